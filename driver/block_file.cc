@@ -1,0 +1,273 @@
+#include "driver/block_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <variant>
+#include <vector>
+
+namespace qm {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+enum class Kind : int8_t { kText, kInteger, kRecord, kList };
+
+struct Field {
+  const char* name;
+  std::variant<std::string SharedBlock::*, int16_t SharedBlock::*,
+               std::vector<std::string> SharedBlock::*>
+      member;
+  Kind kind;
+};
+
+// The shared values in their order.
+const std::vector<Field>& Fields() {
+  static const std::vector<Field> fields = {
+      {"AutoRunText", &SharedBlock::AutoRunText, Kind::kText},
+      {"AutoRunCount", &SharedBlock::AutoRunCount, Kind::kInteger},
+      {"UpdateFlag", &SharedBlock::UpdateFlag, Kind::kInteger},
+      {"DataPath", &SharedBlock::DataPath, Kind::kText},
+      {"LastReply", &SharedBlock::LastReply, Kind::kText},
+      {"BackColor", &SharedBlock::BackColor, Kind::kInteger},
+      {"Cr", &SharedBlock::Cr, Kind::kText},
+      {"AbortMark", &SharedBlock::AbortMark, Kind::kText},
+      {"EscKey", &SharedBlock::EscKey, Kind::kText},
+      {"NextPageKey", &SharedBlock::NextPageKey, Kind::kText},
+      {"RestartKey", &SharedBlock::RestartKey, Kind::kText},
+      {"Password", &SharedBlock::Password, Kind::kText},
+      {"Phone1", &SharedBlock::Phone1, Kind::kText},
+      {"Phone2", &SharedBlock::Phone2, Kind::kText},
+      {"BaudCode", &SharedBlock::BaudCode, Kind::kText},
+      {"ComPort", &SharedBlock::ComPort, Kind::kText},
+      {"DialMode", &SharedBlock::DialMode, Kind::kText},
+      {"DialPrefix", &SharedBlock::DialPrefix, Kind::kText},
+      {"ConnectText", &SharedBlock::ConnectText, Kind::kText},
+      {"HangUpCommand", &SharedBlock::HangUpCommand, Kind::kText},
+      {"ResetCommand", &SharedBlock::ResetCommand, Kind::kText},
+      {"HistoryPath", &SharedBlock::HistoryPath, Kind::kText},
+      {"TaskRecord", &SharedBlock::TaskRecord, Kind::kText},
+      {"IssueRecord", &SharedBlock::IssueRecord, Kind::kRecord},
+      {"IssueList", &SharedBlock::IssueList, Kind::kList},
+      {"KeepWindow", &SharedBlock::KeepWindow, Kind::kInteger},
+      {"IssueFile", &SharedBlock::IssueFile, Kind::kText},
+      {"TelenetHostCommand", &SharedBlock::TelenetHostCommand, Kind::kText},
+      {"TymnetLoginText", &SharedBlock::TymnetLoginText, Kind::kText},
+      {"ServiceName", &SharedBlock::ServiceName, Kind::kText},
+  };
+  return fields;
+}
+
+// Decodes one UTF-8 sequence at i; returns false on a malformed one.
+bool NextCodePoint(const std::string& s, size_t& i, char32_t& cp) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  int extra = 0;
+  if (b < 0x80) {
+    cp = b;
+  } else if ((b & 0xE0) == 0xC0) {
+    cp = b & 0x1F;
+    extra = 1;
+  } else if ((b & 0xF0) == 0xE0) {
+    cp = b & 0x0F;
+    extra = 2;
+  } else if ((b & 0xF8) == 0xF0) {
+    cp = b & 0x07;
+    extra = 3;
+  } else {
+    return false;
+  }
+  for (int k = 1; k <= extra; ++k) {
+    if (i + k >= s.size()) return false;
+    const auto c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xC0) != 0x80) return false;
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  i += static_cast<size_t>(extra) + 1;
+  return true;
+}
+
+bool ReadText(const Json& v, std::string& out) {
+  return v.is_string() && FromJsonText(v.get<std::string>(), out);
+}
+
+bool ReadInteger(const Json& v, int16_t& out) {
+  if (!v.is_number_integer()) return false;
+  const auto n = v.get<int64_t>();
+  if (n < INT16_MIN || n > INT16_MAX) return false;
+  out = static_cast<int16_t>(n);
+  return true;
+}
+
+std::string KindText(Kind kind) {
+  switch (kind) {
+    case Kind::kText: return "a string of characters U+0000 to U+00FF";
+    case Kind::kInteger: return "an integer from -32768 to 32767";
+    case Kind::kRecord: return "a string of exactly 71 characters U+0000 to U+00FF";
+    case Kind::kList: return "an array of strings of exactly 20 characters U+0000 to U+00FF";
+  }
+  return "";
+}
+
+Json ToJson(const SharedBlock& block, const Field& f) {
+  switch (f.kind) {
+    case Kind::kText:
+    case Kind::kRecord: return ToJsonText(block.*std::get<0>(f.member));
+    case Kind::kInteger: return block.*std::get<1>(f.member);
+    case Kind::kList: {
+      Json list = Json::array();
+      for (const std::string& e : block.*std::get<2>(f.member)) list.push_back(ToJsonText(e));
+      return list;
+    }
+  }
+  return {};
+}
+
+bool SameValue(const SharedBlock& a, const SharedBlock& b, const Field& f) {
+  switch (f.kind) {
+    case Kind::kText:
+    case Kind::kRecord: return a.*std::get<0>(f.member) == b.*std::get<0>(f.member);
+    case Kind::kInteger: return a.*std::get<1>(f.member) == b.*std::get<1>(f.member);
+    case Kind::kList: return a.*std::get<2>(f.member) == b.*std::get<2>(f.member);
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string ToJsonText(const std::string& bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      out += c;
+    } else {
+      out += static_cast<char>(0xC0 | (b >> 6));
+      out += static_cast<char>(0x80 | (b & 0x3F));
+    }
+  }
+  return out;
+}
+
+bool FromJsonText(const std::string& utf8, std::string& bytes) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    char32_t cp = 0;
+    if (!NextCodePoint(utf8, i, cp) || cp > 0xFF) return false;
+    out += static_cast<char>(cp);
+  }
+  bytes = std::move(out);
+  return true;
+}
+
+bool ParseBlock(const std::string& text, SharedBlock& block, Json& json, std::string& error) {
+  Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded()) {
+    error = "not JSON";
+    return false;
+  }
+  if (!parsed.is_object()) {
+    error = "not a JSON object";
+    return false;
+  }
+  SharedBlock out;
+  for (const Field& f : Fields()) {
+    auto it = parsed.find(f.name);
+    if (it == parsed.end()) continue;
+    bool ok = false;
+    switch (f.kind) {
+      case Kind::kText: ok = ReadText(*it, out.*std::get<0>(f.member)); break;
+      case Kind::kInteger: ok = ReadInteger(*it, out.*std::get<1>(f.member)); break;
+      case Kind::kRecord:
+        ok = ReadText(*it, out.*std::get<0>(f.member)) &&
+             (out.*std::get<0>(f.member)).size() == kIssueRecordLength;
+        break;
+      case Kind::kList: {
+        ok = it->is_array();
+        std::vector<std::string> list;
+        for (size_t i = 0; ok && i < it->size(); ++i) {
+          std::string entry;
+          ok = ReadText((*it)[i], entry) && entry.size() == kIssueEntryLength;
+          if (ok) list.push_back(std::move(entry));
+        }
+        if (ok) out.*std::get<2>(f.member) = std::move(list);
+        break;
+      }
+    }
+    if (!ok) {
+      error = std::string("key \"") + f.name + "\" must be " + KindText(f.kind);
+      return false;
+    }
+  }
+  block = std::move(out);
+  json = std::move(parsed);
+  return true;
+}
+
+bool LoadBlock(const std::string& path, SharedBlock& block, BlockFile& file, std::string& error) {
+  struct stat st {};
+  std::ifstream in(path, std::ios::binary);
+  if (!in || ::stat(path.c_str(), &st) != 0) {
+    error = path + ": cannot read the block file: " + std::strerror(errno);
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  BlockFile f;
+  if (!ParseBlock(text.str(), block, f.json, error)) {
+    error = path + ": " + error;
+    return false;
+  }
+  f.path = path;
+  f.loaded = block;
+  f.mode = st.st_mode & 07777;
+  file = std::move(f);
+  return true;
+}
+
+std::string BlockText(const BlockFile& file, const SharedBlock& block) {
+  Json json = file.json;
+  for (const Field& f : Fields()) {
+    if (SameValue(block, file.loaded, f)) continue;
+    json[f.name] = ToJson(block, f);
+  }
+  return json.dump(2) + "\n";
+}
+
+bool SaveBlock(const BlockFile& file, const SharedBlock& block, std::string& error) {
+  const std::string text = BlockText(file, block);
+  std::string tmp = file.path + ".XXXXXX";
+  const int fd = ::mkstemp(tmp.data());
+  if (fd < 0) {
+    error = file.path + ": cannot write the block back: " + std::strerror(errno);
+    return false;
+  }
+  // The block holds the password: never readable by others.
+  const mode_t mode = static_cast<mode_t>(file.mode) & ~static_cast<mode_t>(S_IRWXO);
+  bool ok = ::fchmod(fd, mode) == 0;
+  for (size_t done = 0; ok && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  const int saved = errno;
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = ::rename(tmp.c_str(), file.path.c_str()) == 0;
+  if (!ok) {
+    error = file.path + ": cannot write the block back: " + std::strerror(errno ? errno : saved);
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace qm

@@ -1,0 +1,51 @@
+// The block file that carries the shared block between the menu program and
+// this program: a JSON object whose keys are the shared values' names. A text
+// is a JSON string whose characters U+0000-U+00FF stand for the bytes of the
+// PC code page; an integer is a JSON number in the 16-bit signed range. Keys
+// this program does not know belong to the menu program and come back
+// unchanged, in their order, as does every value the run did not change.
+#ifndef QM_DRIVER_BLOCK_FILE_H_
+#define QM_DRIVER_BLOCK_FILE_H_
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "driver/shared_block.h"
+
+namespace qm {
+
+// What LoadBlock read, kept to write the block back.
+struct BlockFile {
+  std::string path;
+  nlohmann::ordered_json json;
+  SharedBlock loaded;  // the values as received, to tell what the run changed
+  unsigned mode = 0600;  // the file's permission bits
+};
+
+// Reads the block at path into block. On failure returns false with one line
+// in error naming the file and the key.
+[[nodiscard]] bool LoadBlock(const std::string& path, SharedBlock& block, BlockFile& file,
+                             std::string& error);
+
+// Parses block text (no file access); error names the key.
+[[nodiscard]] bool ParseBlock(const std::string& text, SharedBlock& block,
+                              nlohmann::ordered_json& json, std::string& error);
+
+// The JSON text of file.json with every value of block that differs from what
+// was loaded put in place (new keys at the end).
+std::string BlockText(const BlockFile& file, const SharedBlock& block);
+
+// Writes the block back atomically (a temporary file beside it, then a
+// rename), with the permissions it had less any for others. On failure returns
+// false with one line in error.
+[[nodiscard]] bool SaveBlock(const BlockFile& file, const SharedBlock& block, std::string& error);
+
+// Bytes to the JSON string form and back. FromJsonText fails (returns false)
+// on a character above U+00FF.
+std::string ToJsonText(const std::string& bytes);
+[[nodiscard]] bool FromJsonText(const std::string& utf8, std::string& bytes);
+
+}  // namespace qm
+
+#endif  // QM_DRIVER_BLOCK_FILE_H_

@@ -1,0 +1,85 @@
+// qmlink BLOCKFILE: one run of the communications program. Reads the shared
+// block the menu program wrote, opens the issue file as channel 3, runs the
+// run driver on the terminal (or headless), writes the block back and, when
+// QMLINK_HUB names a command, hands control to it with the block's path.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "driver/block_file.h"
+#include "driver/run.h"
+#include "driver/run_driver.h"
+#include "driver/shared_block.h"
+#include "platform/files.h"
+#include "platform/posix_platform.h"
+
+namespace {
+
+constexpr int kExitBadBlock = 2;
+constexpr int kExitCannotWriteBack = 1;
+constexpr int kExitFatalStop = 3;
+
+int Usage() {
+  std::fputs("usage: qmlink BLOCKFILE\n"
+             "  Runs one task of the shared block in BLOCKFILE (written by the menu\n"
+             "  program, see `hub`), then writes the block back.\n",
+             stderr);
+  return kExitBadBlock;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 || argv[1][0] == '-') return Usage();
+  const std::string path = argv[1];
+  qm::SharedBlock shared;
+  qm::BlockFile file;
+  std::string error;
+  if (!qm::LoadBlock(path, shared, file, error)) {
+    std::fprintf(stderr, "qmlink: %s\n", error.c_str());
+    return kExitBadBlock;
+  }
+  if (shared.IssueFile.empty() || ::access(shared.IssueFile.c_str(), R_OK | W_OK) != 0) {
+    std::fprintf(stderr, "qmlink: %s: key \"IssueFile\" must name an existing issue file%s%s\n",
+                 path.c_str(), shared.IssueFile.empty() ? "" : ": ", shared.IssueFile.c_str());
+    return kExitBadBlock;
+  }
+
+  auto platform = qm::MakePosixPlatform();
+  qm::Run run(*platform, shared);
+  try {
+    qm::OpenFile(*platform, qm::kChannelIssues, shared.IssueFile, qm::FileMode::kRandom,
+                 static_cast<int32_t>(qm::kIssueRecordLength));
+    qm::RunDriver(run);
+  } catch (const qm::FatalStop& stop) {
+    platform->Shutdown();
+    std::fprintf(stderr,
+                 "qmlink: stopped after more than %d failures; the last: error %d (%s)%s%s\n",
+                 static_cast<int>(qm::kMaxCountedFailures), static_cast<int>(stop.error.code),
+                 qm::ErrorName(stop.error.code), stop.error.detail.empty() ? "" : ": ",
+                 stop.error.detail.c_str());
+    return kExitFatalStop;
+  } catch (const qm::PlatformError& e) {
+    platform->Shutdown();
+    std::fprintf(stderr, "qmlink: %s: error %d (%s): %s\n", shared.IssueFile.c_str(),
+                 static_cast<int>(e.code), qm::ErrorName(e.code), e.detail.c_str());
+    return kExitBadBlock;
+  }
+  qm::DumpScreen(*platform);
+  qm::CloseAllFiles(*platform);
+  platform->Shutdown();
+
+  if (!qm::SaveBlock(file, shared, error)) {
+    std::fprintf(stderr, "qmlink: %s\n", error.c_str());
+    return kExitCannotWriteBack;
+  }
+  if (const char* hub = std::getenv("QMLINK_HUB"); hub != nullptr && *hub != '\0') {
+    const std::string command = std::string(hub) + " \"$1\"";
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), "sh", path.c_str(), static_cast<char*>(nullptr));
+    std::perror("qmlink: cannot hand control to QMLINK_HUB");
+    return kExitCannotWriteBack;
+  }
+  return 0;
+}

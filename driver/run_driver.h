@@ -1,0 +1,24 @@
+// The program's one main routine: dial choice, line set-up, dialling and
+// logon, the task chosen by the task record's first letter, disconnection, the
+// notes or the closing message, and the hand-back. Every way through a run
+// ends in the hand-back; RunDriver then returns and the caller writes the
+// shared block back and passes control to the menu program.
+#ifndef QM_DRIVER_RUN_DRIVER_H_
+#define QM_DRIVER_RUN_DRIVER_H_
+
+#include <string>
+
+#include "driver/run.h"
+
+namespace qm {
+
+// Runs one run on run.p with run.shared as received; leaves run.shared as it
+// is to be handed back.
+void RunDriver(Run& run);
+
+// The serial line's open text for a port and a baud code.
+std::string OpenTextFor(const std::string& com_port, const std::string& baud_code);
+
+}  // namespace qm
+
+#endif  // QM_DRIVER_RUN_DRIVER_H_

@@ -1,0 +1,193 @@
+#include "driver/run_driver.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/fake_platform.h"
+#include "platform/library.h"
+
+namespace qm {
+namespace {
+
+// A run on the fake platform with the settings a package starts with, and a
+// peer that plays the modem, Telenet and the service, written from the texts
+// the dialogues wait for.
+class RunDriverTest : public testing::Test {
+ protected:
+  RunDriverTest() : ctx(fake, shared) {
+    shared.Phone1 = "25550102";
+    shared.Phone2 = "15550101";
+    shared.BaudCode = "2";
+    shared.ComPort = "1";
+    shared.DialPrefix = "ATDT";
+    shared.ConnectText = "CONNECT";
+    shared.HangUpCommand = "+++,ATH0[13]";
+    shared.ResetCommand = "ATZ[13]";
+    shared.Password = "DEMO123456";
+    shared.LastReply = "menu value";
+    shared.TaskRecord = "n";
+  }
+
+  void ModemAnswers() {
+    fake.Reply("ATZ\r", "ATZ\r\r\nOK\r\n", 0.1);
+    fake.Reply("ATDT5550102\r", "\r\nCONNECT 2400\r\n", 2);
+  }
+  void TelenetAndServiceAnswer() {
+    ModemAnswers();
+    fake.Reply("\r", "\r\nTELENET\r\n212 12A\r\n\r\nTERMINAL=", 0.2);
+    fake.Reply("D1\r", "D1\r\n\r\n@", 0.2);
+    fake.Reply("C QMKHOST\r", "C QMKHOST\r\nQMKHOST CONNECTED\r\n???", 0.5);
+    fake.Reply("QUENMARKE\r", "\r\nPASSWORD\r\n@@@@@@@@@@@@\r", 0.3);
+    fake.Reply("DEMO123456\r", "\r\n Quenmarke Information Service\r\nENTER QUERY\r\n\x1e", 0.5);
+  }
+  bool ScreenHas(const std::string& text) const {
+    for (int r = 1; r <= kScreenRows; ++r)
+      if (fake.Row(r).find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  FakePlatform fake;
+  SharedBlock shared;
+  qm::Run ctx;
+};
+
+TEST_F(RunDriverTest, EscAtTheDialMenuOpensNoLineAndDeletesTheContinuationRecord) {
+  shared.TaskRecord = "a12/22/26 3";
+  fake.files["lastupdt.dat"] = "a12/22/26 3";
+  fake.PressKey(kEsc);
+  RunDriver(ctx);
+  EXPECT_EQ(fake.line_opens, 0);
+  EXPECT_EQ(fake.files.count("lastupdt.dat"), 0u);
+  EXPECT_EQ(shared.LastReply, "");  // the saved reply, still empty
+  EXPECT_EQ(shared.TaskRecord, "a12/22/26 3");
+}
+
+TEST_F(RunDriverTest, EscKeepsTheContinuationRecordForOtherLetters) {
+  for (const char* record : {"C12/22/26 3", "X12/22/26 3", "l12/22/26 3"}) {
+    FakePlatform f;
+    SharedBlock s = shared;
+    s.TaskRecord = record;
+    f.files["lastupdt.dat"] = "x";
+    f.PressKey(kEsc);
+    qm::Run r(f, s);
+    RunDriver(r);
+    EXPECT_EQ(f.files.count("lastupdt.dat"), 1u) << record;
+  }
+}
+
+TEST_F(RunDriverTest, NoPhoneNumbersInAnAutomatedRunAbortsIt) {
+  shared.Phone1.clear();
+  shared.Phone2.clear();
+  shared.AutoRunCount = 3;
+  shared.AutoRunText = "nightly";
+  fake.keys_end_when_used_up = true;
+  RunDriver(ctx);
+  EXPECT_EQ(fake.Text(22, 9, 64), "Use System Setup to enter phone numbers.");
+  EXPECT_EQ(fake.Text(23, 9, 64), "Automated Run aborted.");
+  EXPECT_EQ(fake.Text(24, 9, 64), "Press any key for menu...");
+  EXPECT_EQ(shared.AutoRunCount, 0);
+  EXPECT_EQ(shared.AutoRunText, "");
+  EXPECT_EQ(fake.line_opens, 0);
+}
+
+TEST_F(RunDriverTest, ALineThatCannotBeOpenedShowsStatus300AndWaitsForAKey) {
+  shared.AutoRunCount = 1;  // the key is awaited in an automated run too
+  fake.open_fails = true;
+  fake.PressKey("x", 100);
+  RunDriver(ctx);
+  EXPECT_EQ(fake.Text(21, 9, 64), "The program had trouble opening a communications line. Please");
+  EXPECT_GE(fake.elapsed, 100);
+  EXPECT_TRUE(fake.keys.empty());
+  EXPECT_EQ(fake.line_opens, 0);
+}
+
+TEST_F(RunDriverTest, OpenTextCarriesPortAndSpeed) {
+  struct Case {
+    const char* baud_code;
+    const char* want;
+  };
+  const Case cases[] = {{"1", "com2:1200,E,7,1,BIN,CD0,CS0,DS0,RB8192,RS"},
+                        {"2", "com2:2400,E,7,1,BIN,CD0,CS0,DS0,RB8192,RS"},
+                        {"3", "com2:300,E,7,1,BIN,CD0,CS0,DS0,RB8192,RS"},
+                        {"0", "com2:300,E,7,1,BIN,CD0,CS0,DS0,RB8192,RS"},
+                        {"", "com2:300,E,7,1,BIN,CD0,CS0,DS0,RB8192,RS"}};
+  for (const Case& c : cases) EXPECT_EQ(OpenTextFor("2", c.baud_code), c.want) << c.baud_code;
+}
+
+TEST_F(RunDriverTest, NoTaskRunLogsOnThroughTelenetAndDisconnects) {
+  TelenetAndServiceAnswer();
+  fake.PressKey("1");
+  fake.keys_end_when_used_up = true;
+  RunDriver(ctx);
+  EXPECT_EQ(fake.line_settings.baud, 2400);
+  EXPECT_NE(fake.sent.find("DEMO123456\r"), std::string::npos);
+  const size_t disc = fake.sent.find("DISC\r");
+  ASSERT_NE(disc, std::string::npos);
+  EXPECT_NE(fake.sent.find("+++", disc), std::string::npos);
+  EXPECT_NE(fake.sent.find("ATH0\r", disc), std::string::npos);
+  EXPECT_EQ(fake.Text(22, 9, 64), "Retrieval complete. No problems noted.");
+  EXPECT_EQ(fake.Text(23, 9, 64), "Press any key for menu.");
+  EXPECT_EQ(shared.TaskRecord, "");
+  EXPECT_EQ(shared.LastReply, "menu value");
+  EXPECT_FALSE(fake.LineIsOpen());
+  EXPECT_FALSE(ScreenHas("DEMO123456"));
+}
+
+TEST_F(RunDriverTest, TaskLetterHClosesTheLineWithoutDisc) {
+  TelenetAndServiceAnswer();
+  shared.TaskRecord = "h";
+  fake.PressKey("1");
+  fake.keys_end_when_used_up = true;
+  RunDriver(ctx);
+  EXPECT_NE(fake.sent.find("DEMO123456\r"), std::string::npos);
+  EXPECT_EQ(fake.sent.find("DISC"), std::string::npos);
+  EXPECT_EQ(fake.sent.find("ATH0"), std::string::npos);
+  EXPECT_FALSE(fake.LineIsOpen());
+  EXPECT_EQ(shared.TaskRecord, "");
+}
+
+TEST_F(RunDriverTest, NoAnswerAsksDialOrReturn) {
+  ModemAnswers();  // the modem answers the reset, but the number never connects
+  shared.Phone1 = "25559999";
+  fake.PressKey("1");
+  fake.PressKey("R", 200);
+  RunDriver(ctx);
+  EXPECT_EQ(fake.Text(21, 9, 64), "The number called did not answer. Do you want to dial another");
+  EXPECT_EQ(fake.line_opens, 1);
+  EXPECT_FALSE(fake.LineIsOpen());
+}
+
+TEST_F(RunDriverTest, AutomatedLogonFailureTriesPhone2OnceThenGivesUp) {
+  ModemAnswers();
+  fake.Reply("ATDT5550101\r", "\r\nCONNECT 2400\r\n", 2);
+  shared.AutoRunCount = 2;
+  shared.Phone2 = "15550101";
+  fake.keys_end_when_used_up = true;
+  RunDriver(ctx);
+  // Telenet never prompts on Phone1; Tymnet never answers on Phone2.
+  EXPECT_NE(fake.sent.find("ATDT5550102\r"), std::string::npos);
+  EXPECT_NE(fake.sent.find("ATDT5550101\r"), std::string::npos);
+  EXPECT_EQ(fake.line_opens, 2);
+  EXPECT_EQ(shared.AutoRunCount, -2);
+}
+
+TEST_F(RunDriverTest, EscWhileDiallingAnAutomatedRunEndsItAtMinusFour) {
+  ModemAnswers();
+  shared.Phone1 = "25559999";
+  shared.AutoRunCount = 5;
+  fake.PressKey(kEsc, 10);
+  RunDriver(ctx);
+  EXPECT_EQ(shared.AutoRunCount, -4);
+}
+
+TEST_F(RunDriverTest, TaskLettersAreCaseSensitive) {
+  // "n" is no task; the run logs on, disconnects and says so.
+  TelenetAndServiceAnswer();
+  shared.TaskRecord = "n";
+  fake.PressKey("1");
+  fake.keys_end_when_used_up = true;
+  RunDriver(ctx);
+  EXPECT_EQ(fake.Text(22, 9, 64), "Retrieval complete. No problems noted.");
+}
+
+}  // namespace
+}  // namespace qm

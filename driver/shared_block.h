@@ -1,0 +1,56 @@
+// The block of shared values the menu program hands over at start and gets
+// back at the end: the user's settings, one task record and the issue list.
+// Texts are 8-bit strings of the PC code page, integers 16-bit signed. The
+// block file that carries it (block_file.h) keeps the menu program's own
+// values beside these, untouched.
+#ifndef QM_DRIVER_SHARED_BLOCK_H_
+#define QM_DRIVER_SHARED_BLOCK_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+inline constexpr size_t kIssueEntryLength = 20;
+inline constexpr size_t kIssueRecordLength = 71;
+
+struct SharedBlock {
+  std::string AutoRunText;
+  int16_t AutoRunCount = 0;
+  int16_t UpdateFlag = 0;
+  std::string DataPath;
+  std::string LastReply;
+  int16_t BackColor = 0;
+  std::string Cr = "\r";
+  std::string AbortMark;
+  std::string EscKey = "\x1b";
+  std::string NextPageKey = std::string("\0Q", 2);
+  std::string RestartKey = std::string("\0G", 2);
+  std::string Password;
+  std::string Phone1;
+  std::string Phone2;
+  std::string BaudCode;
+  std::string ComPort = "1";
+  std::string DialMode;
+  std::string DialPrefix;
+  std::string ConnectText;
+  std::string HangUpCommand;
+  std::string ResetCommand;
+  std::string HistoryPath;
+  std::string TaskRecord;
+  std::string IssueRecord = std::string(kIssueRecordLength, ' ');
+  std::vector<std::string> IssueList;  // entries of kIssueEntryLength bytes
+  int16_t KeepWindow = 0;
+
+  // Beside the menu program's values: the issue file opened as channel 3, and
+  // the values that name the service on the networks.
+  std::string IssueFile;
+  std::string TelenetHostCommand = "C QMKHOST";
+  std::string TymnetLoginText = "QMKLINK;;";
+  std::string ServiceName = "QUENMARKE";
+};
+
+}  // namespace qm
+
+#endif  // QM_DRIVER_SHARED_BLOCK_H_

@@ -1,0 +1,175 @@
+#include "hub/package.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "driver/block_file.h"
+#include "driver/shared_block.h"
+
+namespace hub {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+std::string Padded(const std::string& s, size_t width) {
+  std::string out = s.substr(0, width);
+  out.resize(width, ' ');
+  return out;
+}
+
+bool ReadFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  out = text.str();
+  return true;
+}
+
+bool WriteFile(const std::string& path, const std::string& data, std::string& error) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << data;
+  out.close();
+  if (!out) {
+    error = path + ": cannot write: " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool IsQuoteLetter(const std::string& l) {
+  return l == "C" || l == "X" || l == "a" || l == "t" || l == "d" || l == "l";
+}
+
+}  // namespace
+
+const std::vector<SampleIssue>& SampleIssues() {
+  static const std::vector<SampleIssue> issues = {
+      {'S', "IBM", true, "IBM"},        {'S', "MSFT", false, "MSFT"},
+      {'S', "GE", false, ""},           {'M', "FMAGX", false, "FMAGX"},
+      {'B', "ATT8.75", false, "T8.75"}, {'O', "IBMAP", false, "IBMAP"},
+      {'T', "TB10Y", false, "TB10Y"},   {'W', "XOM", true, "XOM"},
+      {'V', "CRUDE", false, "CLF272"},  {'X', "DOWIND", false, "IND"},
+      {'X', "DOWUTL", false, "UTL"},    {'X', "DOWTRN", false, "TRN"},
+      {'X', "DOW65", false, "65"},      {'X', "GOLD", false, "GCG27"},
+  };
+  return issues;
+}
+
+std::string IssueRecordFor(const SampleIssue& issue) {
+  std::string r(qm::kIssueRecordLength, ' ');
+  r.replace(0, 8, Padded(issue.name, 8));
+  r[8] = issue.type;
+  r[10] = '4';
+  for (int off : {12, 14, 45}) r.replace(static_cast<size_t>(off), 2, std::string(2, '\0'));
+  r[47] = 'D';
+  r[48] = issue.news ? 'n' : ' ';
+  r.replace(61, 10, Padded(issue.symbol, 10));
+  return r;
+}
+
+std::string IssueEntryFor(const std::string& record) {
+  std::string entry;
+  entry += record[8];
+  entry += record.substr(0, 8);
+  entry += record[48] == 'n' ? 'n' : ' ';
+  entry += record.substr(61, 10);
+  return entry;
+}
+
+bool InitPackage(const std::string& dir, std::string& error) {
+  std::error_code ec;
+  fs::create_directories(fs::path(dir) / "data", ec);
+  if (!ec) fs::create_directories(fs::path(dir) / "history", ec);
+  if (ec) {
+    error = dir + ": cannot create the package folders: " + ec.message();
+    return false;
+  }
+  const std::string root = fs::absolute(dir).lexically_normal().string();
+  std::string issues;
+  for (const SampleIssue& issue : SampleIssues()) issues += IssueRecordFor(issue);
+  if (!WriteFile(root + "/" + kIssueFileName, issues, error)) return false;
+
+  Json block = Json::object();
+  block["MenuColor"] = 3;  // the menu program's own; qmlink hands it back untouched
+  block["AutoRunText"] = "";
+  block["AutoRunCount"] = 0;
+  block["UpdateFlag"] = 0;
+  block["DataPath"] = root + "/data/";
+  block["LastReply"] = "";
+  block["BackColor"] = 1;
+  block["Cr"] = "\r";
+  block["AbortMark"] = "";
+  block["EscKey"] = "\x1b";
+  block["NextPageKey"] = qm::ToJsonText(std::string("\0Q", 2));
+  block["RestartKey"] = qm::ToJsonText(std::string("\0G", 2));
+  block["Password"] = "DEMO123456";
+  block["Phone1"] = "25550102";
+  block["Phone2"] = "15550101";
+  block["BaudCode"] = "2";
+  block["ComPort"] = "1";
+  block["DialMode"] = "";
+  block["DialPrefix"] = "ATDT";
+  block["ConnectText"] = "CONNECT";
+  block["HangUpCommand"] = "+++,ATH0[13]";
+  block["ResetCommand"] = "ATZ[13],ATE1V1[13]";
+  block["HistoryPath"] = root + "/history/";
+  block["TaskRecord"] = "";
+  block["IssueRecord"] = std::string(qm::kIssueRecordLength, ' ');
+  block["IssueList"] = Json::array();
+  block["KeepWindow"] = 0;
+  block["IssueFile"] = root + "/" + kIssueFileName;
+  block["TelenetHostCommand"] = "C QMKHOST";
+  block["TymnetLoginText"] = "QMKLINK;;";
+  block["ServiceName"] = "QUENMARKE";
+  block["LastMenuChoice"] = "Q";
+  const std::string path = root + "/" + kBlockName;
+  if (!WriteFile(path, block.dump(2) + "\n", error)) return false;
+  // The block holds the password.
+  ::chmod(path.c_str(), 0600);
+  return true;
+}
+
+std::string TaskRecordFor(const Task& task, size_t issue_count) {
+  if (!task.parameters.empty()) return task.letter + task.parameters;
+  if (IsQuoteLetter(task.letter)) return task.letter + Padded(task.date, 8) + std::to_string(issue_count);
+  return task.letter;
+}
+
+bool WriteTask(const std::string& dir, const Task& task, std::string& error) {
+  const std::string path = dir + "/" + kBlockName;
+  std::string text;
+  if (!ReadFile(path, text)) {
+    error = path + ": cannot read; run `hub init " + dir + "` first";
+    return false;
+  }
+  qm::SharedBlock block;
+  Json json;
+  if (!qm::ParseBlock(text, block, json, error)) {
+    error = path + ": " + error;
+    return false;
+  }
+  std::string issues;
+  if (!ReadFile(block.IssueFile, issues)) {
+    error = block.IssueFile + ": cannot read the issue file";
+    return false;
+  }
+  Json list = Json::array();
+  for (size_t at = 0; at + qm::kIssueRecordLength <= issues.size(); at += qm::kIssueRecordLength)
+    list.push_back(qm::ToJsonText(IssueEntryFor(issues.substr(at, qm::kIssueRecordLength))));
+  json["IssueList"] = list;
+  json["TaskRecord"] = qm::ToJsonText(TaskRecordFor(task, list.size()));
+  json["AutoRunCount"] = task.automated ? 1 : 0;
+  json["AbortMark"] = "";
+  return WriteFile(path, json.dump(2) + "\n", error);
+}
+
+}  // namespace hub

@@ -1,0 +1,65 @@
+#include "hub/package.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "driver/block_file.h"
+
+namespace hub {
+namespace {
+
+TEST(PackageTest, TaskRecordForEachLetterKind) {
+  struct Case {
+    Task task;
+    size_t count;
+    std::string want;
+  };
+  const Case cases[] = {
+      {{"C", "12/22/26", "", false}, 14, "C12/22/2614"},
+      {{"X", "01/05/27", "", true}, 3, "X01/05/273"},
+      {{"n", "12/22/26", "", false}, 14, "n"},
+      {{"T", "12/22/26", "1NONE.", false}, 14, "T1NONE."},
+      {{"s", "12/22/26", "", false}, 14, "s"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TaskRecordFor(c.task, c.count), c.want) << c.task.letter;
+}
+
+TEST(PackageTest, IssueEntryTakesTypeNameNewsFlagAndSymbol) {
+  const SampleIssue ibm{'S', "IBM", true, "IBM"};
+  const std::string record = IssueRecordFor(ibm);
+  ASSERT_EQ(record.size(), 71u);
+  EXPECT_EQ(IssueEntryFor(record), "SIBM     nIBM       ");
+}
+
+TEST(PackageTest, InitThenWriteTaskGivesABlockQmlinkAccepts) {
+  const std::string dir = testing::TempDir() + "/hubpkg" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir);
+  std::string error;
+  ASSERT_TRUE(InitPackage(dir, error)) << error;
+  ASSERT_TRUE(WriteTask(dir, Task{"C", "12/22/26", "", true}, error)) << error;
+
+  std::ifstream in(dir + "/block.json");
+  std::ostringstream text;
+  text << in.rdbuf();
+  qm::SharedBlock block;
+  nlohmann::ordered_json json;
+  ASSERT_TRUE(qm::ParseBlock(text.str(), block, json, error)) << error;
+  EXPECT_EQ(block.IssueList.size(), SampleIssues().size());
+  EXPECT_EQ(block.TaskRecord, "C12/22/26" + std::to_string(SampleIssues().size()));
+  EXPECT_EQ(block.AutoRunCount, 1);
+  EXPECT_TRUE(std::filesystem::exists(block.IssueFile));
+  EXPECT_EQ(std::filesystem::file_size(block.IssueFile), 71 * SampleIssues().size());
+  EXPECT_EQ(json["MenuColor"], 3);
+  const auto perms = std::filesystem::status(dir + "/block.json").permissions();
+  EXPECT_EQ(perms & std::filesystem::perms::others_all, std::filesystem::perms::none);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace hub

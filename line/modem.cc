@@ -1,0 +1,81 @@
+#include "line/modem.h"
+
+#include <string_view>
+
+#include "line/status.h"
+#include "line/wait.h"
+#include "platform/library.h"
+#include "platform/screen.h"
+
+namespace qm {
+
+namespace {
+
+constexpr char kResetPause = ',';
+constexpr double kResetPauseSeconds = 1.0;
+constexpr double kCommandPauseSeconds = 1.5;
+// Modems of the time lose characters typed faster than this.
+constexpr double kCharacterSpacing = 0.1;
+constexpr double kConnectWait = 30.0;
+
+void SendOne(Run& run, const Handler& handler, char c) {
+  RunStep(run.p.errors, handler, [&] { run.p.LineSend(std::string_view(&c, 1)); });
+}
+
+// Goes through text: a lone pause character pauses pause_seconds, a doubled
+// one sends one of it, every other character is sent after spacing seconds.
+void SendWithPauses(Run& run, const std::string& text, char pause_char, double pause_seconds,
+                    double spacing) {
+  const Handler handler = CommRetryHandler(run);
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    const bool doubled = text[i] == pause_char && i + 1 < n && text[i + 1] == pause_char;
+    if (text[i] == pause_char && !doubled) {
+      Pause(run.p, pause_seconds);
+      continue;
+    }
+    if (doubled) ++i;
+    if (spacing > 0) Pause(run.p, spacing);
+    SendOne(run, handler, text[i]);
+  }
+}
+
+}  // namespace
+
+void ResetModem(Run& run, const std::string& command) {
+  ShowStatus(run, 306);
+  SendWithPauses(run, command, kResetPause, kResetPauseSeconds, 0);
+}
+
+void SendModemCommand(Run& run, const std::string& text, char pause_char) {
+  SendWithPauses(run, text, pause_char, kCommandPauseSeconds, kCharacterSpacing);
+}
+
+int16_t DialNumber(Run& run, const std::string& entry, const std::string& dial_text,
+                   const std::string& connect_text) {
+  Screen& s = run.p.screen;
+  ShowStatus(run, 305);
+  Color(s, 15, run.shared.BackColor);
+  Locate(s, 25, 30);
+  Print(s, "<Esc> to disconnect");
+  Color(s, 7, run.shared.BackColor);
+  if (entry.size() < 2) return kDialNoAnswer;
+
+  // The first character of an entry names the network, not a digit to dial.
+  SendModemCommand(run, dial_text + entry.substr(1) + "\r", '_');
+  ShowStatus(run, 307);
+  const int16_t r = WaitForText(run, connect_text, kNever3, kConnectWait, -1);
+  if (r == kWaitEsc) return kDialEsc;
+  if (r <= 0) return kDialNoAnswer;
+  return kDialConnected;
+}
+
+void HangUp(Run& run, const std::string& command) {
+  if (command.size() < 2) return;
+  ShowStatus(run, 308);
+  SendModemCommand(run, command, ',');
+  SettleLine(run, 1);
+  RunStep(run.p.errors, CommRetryHandler(run), [&] { run.p.CloseLine(); });
+}
+
+}  // namespace qm

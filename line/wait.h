@@ -1,0 +1,75 @@
+// Waiting for text on the serial line: the dialogues wait for an expected or
+// an alternative text (WaitForText), the retrieval tasks gather a service reply
+// up to its end mark (WaitForReply). Received text is collected and searched
+// with plain, case-sensitive substring tests, never interpreted as it arrives.
+// Every wait blocks in Platform::Idle between rounds and ends on its time-out
+// measured across midnight, on Esc and on carrier loss.
+#ifndef QM_LINE_WAIT_H_
+#define QM_LINE_WAIT_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "driver/run.h"
+#include "platform/errors.h"
+
+namespace qm {
+
+// Results of WaitForText.
+inline constexpr int16_t kWaitExpected = 1;
+inline constexpr int16_t kWaitAlternative = -1;
+inline constexpr int16_t kWaitEsc = -2;
+inline constexpr int16_t kWaitCarrierLost = -4;
+inline constexpr int16_t kWaitTimeOut = 0;
+
+// Status codes of WaitForReply.
+inline constexpr int16_t kReplyDone = 1;        // expected text, or Ctrl-X passed on
+inline constexpr int16_t kReplyIdle = -1;       // no text for TimeOut seconds
+inline constexpr int16_t kReplyLineLimit = -2;
+inline constexpr int16_t kReplyEsc = -3;
+inline constexpr int16_t kReplyCarrierLost = -6;
+
+// Texts the modem, the networks and the service never send: passed as the
+// alternative (or both texts) to wait for one text only, or for nothing.
+inline constexpr std::string_view kNever1 = "xXxX";
+inline constexpr std::string_view kNever2 = "xXxXxOOo";
+inline constexpr std::string_view kNever3 = "xXxXo";
+inline constexpr std::string_view kNeverExpected = "mmMMmm";
+inline constexpr std::string_view kNeverAlternative = "MMmmMMmmM";
+
+// Waits until expected, alternative, "NO CARRIER" or Esc, or time_out seconds.
+// With echo not 0, shows what arrives (controls below 28 removed, CR kept).
+// Leaves all that arrived in shared.LastReply. Returns a kWait code.
+int16_t WaitForText(Run& run, std::string_view expected, std::string_view alternative,
+                    double time_out, int16_t echo);
+
+// Gathers a reply until expected arrives in one chunk, line_limit CRs have
+// arrived, time_out seconds pass without text, Esc, Ctrl-X (sent on) or
+// "NO CARRIER" CR. Results in line_count, status (a kReply code) and reply.
+// Runs the line under CommRetryHandler.
+void WaitForReply(Run& run, int16_t line_limit, double time_out, std::string_view expected,
+                  int16_t& line_count, int16_t& status, std::string& reply, int16_t filter_code);
+
+// Text without every character below low_code, except CR.
+std::string StripControls(std::string_view text, int16_t low_code);
+
+// Pauses seconds, then discards what arrives until the line is quiet for a
+// second or Esc is pressed, giving up after two minutes of unbroken chatter.
+// A key is read (and consumed) only while bytes wait.
+void SettleLine(Run& run, int16_t seconds);
+
+// Handlers armed by the communications routines and the retrieval tasks.
+// CommRetryHandler: repeats a step after a device I/O error, counts and skips
+// any other failure (and a device error repeated kMaxImmediateRepeats times).
+Handler CommRetryHandler(Run& run);
+// Sets run.comm_fail_flag to -1 and skips the step.
+Handler CommFailFlagHandler(Run& run);
+// Saves TaskRecord as DataPath + "lastupdt.dat" once (the first failure's code
+// goes to run.saved_error) and skips the step. With ignore_subscript, a
+// subscript-out-of-range failure is skipped without saving.
+Handler CommSaveTasksHandler(Run& run, bool ignore_subscript);
+
+}  // namespace qm
+
+#endif  // QM_LINE_WAIT_H_

@@ -1,0 +1,207 @@
+#include "platform/fake_platform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace qm {
+
+FakePlatform::FakePlatform() = default;
+
+std::string FakePlatform::Text(int row, int col, int count) const {
+  std::string out;
+  for (int c = col; c < col + count && c <= kScreenCols; ++c)
+    out += static_cast<char>(screen.cells[row - 1][c - 1].ch);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+void FakePlatform::Advance(double seconds) {
+  if (seconds > 0) elapsed += seconds;
+  if (elapsed > time_limit) throw std::runtime_error("fake clock ran past its limit: a wait never ended");
+  Collect();
+}
+
+void FakePlatform::PressKey(const std::string& key, double at) {
+  keys.emplace_back(at < 0 ? elapsed : at, key);
+}
+
+void FakePlatform::PressKeys(const std::string& chars, double at) {
+  for (char c : chars) PressKey(std::string(1, c), at);
+}
+
+std::string FakePlatform::ReadKey() {
+  if (keys.empty() || keys.front().first > elapsed) return "";
+  std::string key = keys.front().second;
+  keys.pop_front();
+  return key;
+}
+
+bool FakePlatform::KeysEnded() { return keys_end_when_used_up && keys.empty(); }
+
+double FakePlatform::Clock() { return std::fmod(day_start + elapsed, 86400.0); }
+
+std::string FakePlatform::TimeText() {
+  const int s = static_cast<int>(Clock());
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
+  return buf;
+}
+
+double FakePlatform::NextEvent() const {
+  double next = INFINITY;
+  if (!arrivals_.empty()) next = arrivals_.front().at;
+  if (!keys.empty()) next = std::min(next, keys.front().first);
+  return next;
+}
+
+void FakePlatform::Idle(double seconds, Wake wake) {
+  Collect();
+  if (seconds < 0) seconds = 0;
+  const double deadline = elapsed + seconds;
+  if (wake == Wake::kOnInput) {
+    if (!received_.empty() || (!keys.empty() && keys.front().first <= elapsed)) return;
+    const double next = NextEvent();
+    if (next <= deadline) {
+      Advance(std::max(0.0, next - elapsed));
+      return;
+    }
+  }
+  Advance(deadline - elapsed);
+}
+
+void FakePlatform::Collect() {
+  while (!arrivals_.empty() && arrivals_.front().at <= elapsed) {
+    Arrival a = std::move(arrivals_.front());
+    arrivals_.erase(arrivals_.begin());
+    if (!line_open_) continue;
+    if (a.carrier_drop) {
+      if (carrier_) received_ += "NO CARRIER\r\n";
+      carrier_ = false;
+    } else if (carrier_) {
+      received_ += a.bytes;
+    }
+  }
+}
+
+void FakePlatform::Reply(const std::string& trigger, const std::string& reply, double delay) {
+  rules_.push_back(Rule{trigger, reply, delay});
+}
+
+void FakePlatform::Deliver(const std::string& bytes, double delay) {
+  Arrival a{elapsed + std::max(0.0, delay), bytes, false};
+  auto it = std::upper_bound(arrivals_.begin(), arrivals_.end(), a.at,
+                             [](double t, const Arrival& x) { return t < x.at; });
+  arrivals_.insert(it, std::move(a));
+}
+
+void FakePlatform::DropCarrier(double delay) {
+  Arrival a{elapsed + std::max(0.0, delay), "", true};
+  auto it = std::upper_bound(arrivals_.begin(), arrivals_.end(), a.at,
+                             [](double t, const Arrival& x) { return t < x.at; });
+  arrivals_.insert(it, std::move(a));
+}
+
+void FakePlatform::OpenLine(const LineSettings& settings) {
+  if (open_fails) throw PlatformError{kErrDeviceUnavailable, "fake line cannot be opened"};
+  if (line_open_) throw PlatformError{kErrFileAlreadyOpen, "line already open"};
+  line_settings = settings;
+  line_open_ = true;
+  carrier_ = true;
+  ++line_opens;
+}
+
+int32_t FakePlatform::LineWaiting() {
+  Collect();
+  return static_cast<int32_t>(received_.size());
+}
+
+std::string FakePlatform::LineRead() {
+  if (read_failures > 0) {
+    --read_failures;
+    throw PlatformError{kErrDeviceIO, "fake read failure"};
+  }
+  Collect();
+  std::string out;
+  out.swap(received_);
+  for (char& c : out) c = static_cast<char>(static_cast<unsigned char>(c) & 0x7F);
+  return out;
+}
+
+void FakePlatform::LineSend(std::string_view bytes) {
+  if (!line_open_ || !carrier_) throw PlatformError{kErrDeviceIO, "line is not connected"};
+  if (send_failures > 0) {
+    --send_failures;
+    throw PlatformError{kErrDeviceIO, "fake send failure"};
+  }
+  const std::string text(bytes);
+  sent += text;
+  sends.emplace_back(elapsed, text);
+  unmatched_sent_ += text;
+  while (!rules_.empty()) {
+    const size_t at = unmatched_sent_.find(rules_.front().trigger);
+    if (at == std::string::npos) break;
+    unmatched_sent_.erase(0, at + rules_.front().trigger.size());
+    Deliver(rules_.front().reply, rules_.front().delay);
+    rules_.pop_front();
+  }
+  if (peer) peer(*this, text);
+}
+
+void FakePlatform::CloseLine() {
+  if (!line_open_) return;
+  line_open_ = false;
+  received_.clear();
+  ++line_closes;
+}
+
+const std::string& FakePlatform::PathOf(int handle) const {
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) throw PlatformError{kErrBadFileNumber, "fake handle"};
+  return it->second;
+}
+
+int FakePlatform::FileOpen(const std::string& path, FileAccess access) {
+  if (auto it = open_errors.find(path); it != open_errors.end())
+    throw PlatformError{it->second, path};
+  if (access == FileAccess::kRead && files.count(path) == 0)
+    throw PlatformError{kErrFileNotFound, path};
+  if (access == FileAccess::kWrite) files[path].clear();
+  files[path];  // created when missing
+  handles_[next_handle_] = path;
+  return next_handle_++;
+}
+
+std::string FakePlatform::FileReadAt(int handle, int64_t pos, size_t len) {
+  const std::string& data = files[PathOf(handle)];
+  if (pos < 0 || pos >= static_cast<int64_t>(data.size())) return "";
+  return data.substr(static_cast<size_t>(pos), len);
+}
+
+void FakePlatform::FileWriteAt(int handle, int64_t pos, std::string_view bytes) {
+  const std::string& path = PathOf(handle);
+  if (auto it = write_errors.find(path); it != write_errors.end())
+    throw PlatformError{it->second, path};
+  std::string& data = files[path];
+  const int64_t end = pos + static_cast<int64_t>(bytes.size());
+  const int64_t growth = std::max<int64_t>(0, end - static_cast<int64_t>(data.size()));
+  if (disk_free >= 0) {
+    if (growth > disk_free) throw PlatformError{kErrDiskFull, path};
+    disk_free -= growth;
+  }
+  if (static_cast<int64_t>(data.size()) < end) data.resize(static_cast<size_t>(end), '\0');
+  data.replace(static_cast<size_t>(pos), bytes.size(), bytes);
+}
+
+int64_t FakePlatform::FileSize(int handle) { return static_cast<int64_t>(files[PathOf(handle)].size()); }
+
+void FakePlatform::FileClose(int handle) { handles_.erase(handle); }
+
+void FakePlatform::FileRemove(const std::string& path) {
+  if (auto it = open_errors.find(path); it != open_errors.end())
+    throw PlatformError{it->second, path};
+  if (files.erase(path) == 0) throw PlatformError{kErrFileNotFound, path};
+}
+
+}  // namespace qm

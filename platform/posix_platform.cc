@@ -1,0 +1,267 @@
+#include "platform/posix_platform.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/posix_signals.h"
+
+namespace qm {
+
+namespace {
+
+// Keys beyond this many unread ones stay in the operating system's buffer
+// (a script that pipes an endless stream must not fill the memory).
+constexpr size_t kMaxQueuedKeys = 4096;
+
+PosixPlatform* g_live = nullptr;  // the platform exit() must shut down
+
+extern "C" void ShutdownLiveAtExit() {
+  if (g_live != nullptr) g_live->Shutdown();
+}
+
+double MonotonicSeconds() {
+  timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+std::string LocalText(const char* format) {
+  const time_t now = ::time(nullptr);
+  tm local;
+  ::localtime_r(&now, &local);
+  char buf[32];
+  const size_t n = std::strftime(buf, sizeof buf, format, &local);
+  return std::string(buf, n);
+}
+
+bool Utf8Locale() {
+  const char* codeset = ::nl_langinfo(CODESET);
+  return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+}
+
+}  // namespace
+
+PosixPlatform::PosixPlatform(const PosixOptions& options) {
+  // The clock counts on from the wall clock's moment of day by the monotonic
+  // clock, so that a stepped wall clock cannot break a wait.
+  timespec wall;
+  ::clock_gettime(CLOCK_REALTIME, &wall);
+  mono_start_ = MonotonicSeconds();
+  tm local;
+  ::localtime_r(&wall.tv_sec, &local);
+  day_start_ = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + wall.tv_nsec / 1e9;
+
+  if (!options.screen_log_path.empty()) {
+    screen_log = std::fopen(options.screen_log_path.c_str(), "a");
+    if (screen_log == nullptr)
+      std::fprintf(stderr, "qmlink: screen log %s: %s\n", options.screen_log_path.c_str(),
+                   std::strerror(errno));
+  }
+  if (options.key_fd >= 0 && ::fcntl(options.key_fd, F_GETFD) != -1) key_fd_ = options.key_fd;
+  // Before curses starts, so that it finds the signals taken and installs no
+  // handlers of its own (which would end the program behind the run's back).
+  if (options.handle_signals) {
+    InstallSignalNotes();
+    signals_ = true;
+  }
+  if (options.console == Console::kTerminal && terminal_.Start() && Utf8Locale())
+    decoder_ = KeyDecoder(KeyBytes::kUtf8);
+  static bool at_exit_registered = false;
+  if (!at_exit_registered) {
+    std::atexit(ShutdownLiveAtExit);
+    at_exit_registered = true;
+  }
+  g_live = this;
+}
+
+PosixPlatform::~PosixPlatform() {
+  Shutdown();
+  if (g_live == this) g_live = nullptr;
+}
+
+void PosixPlatform::Shutdown() {
+  line_.Close();
+  terminal_.Stop();
+  if (signals_) {
+    RemoveSignalNotes();
+    signals_ = false;
+  }
+  if (screen_log != nullptr) {
+    std::fclose(screen_log);
+    screen_log = nullptr;
+  }
+}
+
+void PosixPlatform::CheckSignals() {
+  if (!signals_) return;
+  if (const int sig = PendingStopSignal(); sig != 0) {
+    Shutdown();
+    DieBySignal(sig);
+  }
+  if (TakeResizeNote()) terminal_.Resize();
+}
+
+void PosixPlatform::Present() {
+  CheckSignals();
+  terminal_.Show(screen);
+}
+
+void PosixPlatform::CollectKeys() {
+  char buf[256];
+  while (key_fd_ >= 0 && decoder_.QueuedKeys() < kMaxQueuedKeys) {
+    pollfd p{key_fd_, POLLIN, 0};
+    const int r = ::poll(&p, 1, 0);
+    if (r < 0 && errno == EINTR) continue;
+    if (r == 0) return;
+    ssize_t n = -1;
+    if (r > 0 && !(p.revents & POLLNVAL)) {
+      n = ::read(key_fd_, buf, sizeof buf);
+      if (n > 0) {
+        decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)));
+        if (decoder_.Waiting()) escape_deadline_ = MonotonicSeconds() + kEscapeWaitSeconds;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !(p.revents & (POLLHUP | POLLERR)))
+        return;
+    }
+    // End of file, a closed or hung-up standard input: no key comes again.
+    // The descriptor is not ours to close.
+    key_fd_ = -1;
+    decoder_.TimeOut();
+  }
+}
+
+void PosixPlatform::SettleEscape(double now) {
+  if (decoder_.Waiting() && now >= escape_deadline_) decoder_.TimeOut();
+}
+
+std::string PosixPlatform::ReadKey() {
+  CheckSignals();
+  CollectKeys();
+  SettleEscape(MonotonicSeconds());
+  return decoder_.NextKey();
+}
+
+bool PosixPlatform::KeysEnded() {
+  CheckSignals();
+  CollectKeys();
+  return key_fd_ < 0 && !decoder_.HasKey() && !decoder_.Waiting();
+}
+
+void PosixPlatform::Tone(int /*hz*/, int /*ticks*/) {
+  // A terminal has one sound, and the bell never blocks.
+  terminal_.Beep();
+}
+
+double PosixPlatform::Clock() {
+  return std::fmod(day_start_ + (MonotonicSeconds() - mono_start_), 86400.0);
+}
+
+std::string PosixPlatform::DateText() { return LocalText("%m-%d-%Y"); }
+
+std::string PosixPlatform::TimeText() { return LocalText("%H:%M:%S"); }
+
+void PosixPlatform::Idle(double seconds, Wake wake) {
+  CheckSignals();
+  if (!(seconds > 0)) seconds = 0;  // also NaN
+  const double end = MonotonicSeconds() + seconds;
+  for (;;) {
+    CollectKeys();
+    line_.Collect();
+    const double now = MonotonicSeconds();
+    SettleEscape(now);
+    if (wake == Wake::kOnInput && InputWaiting()) return;
+    if (now >= end) return;
+    double until = end;
+    if (decoder_.Waiting()) until = std::min(until, escape_deadline_);
+    const double ms = std::ceil((until - now) * 1000.0);
+    const int timeout = static_cast<int>(std::clamp(ms, 1.0, static_cast<double>(INT_MAX)));
+    // Only descriptors that can still be read: one at its end would make
+    // poll return at once, for ever.
+    pollfd fds[2];
+    nfds_t n = 0;
+    if (key_fd_ >= 0 && decoder_.QueuedKeys() < kMaxQueuedKeys) fds[n++] = pollfd{key_fd_, POLLIN, 0};
+    if (line_.WaitFd() >= 0) fds[n++] = pollfd{line_.WaitFd(), POLLIN, 0};
+    if (::poll(fds, n, timeout) < 0 && errno == EINTR) CheckSignals();
+  }
+}
+
+void PosixPlatform::OpenLine(const LineSettings& settings) {
+  CheckSignals();
+  if (line_.IsOpen()) throw PlatformError{kErrFileAlreadyOpen, "line already open"};
+  line_.Open(LineTarget(settings.port), settings,
+             terminal_.active() ? ChildErrors::kDiscard : ChildErrors::kInherit);
+}
+
+int32_t PosixPlatform::LineWaiting() {
+  CheckSignals();
+  line_.Collect();
+  return static_cast<int32_t>(std::min<size_t>(line_.Waiting(), INT32_MAX));
+}
+
+std::string PosixPlatform::LineRead() {
+  CheckSignals();
+  line_.Collect();
+  return line_.Take();
+}
+
+void PosixPlatform::LineSend(std::string_view bytes) {
+  CheckSignals();
+  try {
+    line_.Send(bytes);
+  } catch (const PlatformError&) {
+    CheckSignals();  // a send cut short by a stop signal ends here
+    throw;
+  }
+}
+
+int PosixPlatform::FileOpen(const std::string& path, FileAccess access) {
+  return files_.Open(path, access);
+}
+
+std::string PosixPlatform::FileReadAt(int handle, int64_t pos, size_t len) {
+  return files_.ReadAt(handle, pos, len);
+}
+
+void PosixPlatform::FileWriteAt(int handle, int64_t pos, std::string_view bytes) {
+  files_.WriteAt(handle, pos, bytes);
+}
+
+int64_t PosixPlatform::FileSize(int handle) { return files_.Size(handle); }
+
+void PosixPlatform::FileClose(int handle) { files_.Close(handle); }
+
+void PosixPlatform::FileRemove(const std::string& path) { PosixFiles::Remove(path); }
+
+bool PosixPlatform::FileExists(const std::string& path) { return PosixFiles::Exists(path); }
+
+bool HasTerminal() { return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1; }
+
+std::unique_ptr<PosixPlatform> MakePosixPlatform() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    // The lowest free number is fd itself, the ones below being open by now.
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) ::open("/dev/null", O_RDWR);
+  }
+  PosixOptions options;
+  options.console = HasTerminal() ? Console::kTerminal : Console::kHeadless;
+  options.key_fd = STDIN_FILENO;
+  if (const char* log = std::getenv("QMLINK_SCREEN"); log != nullptr && *log != '\0')
+    options.screen_log_path = log;
+  return std::make_unique<PosixPlatform>(options);
+}
+
+}  // namespace qm

@@ -1,0 +1,113 @@
+// The platform on a real Linux machine. On a terminal the screen model is
+// drawn with ncursesw and keys are decoded from the terminal's bytes; without
+// one (headless) nothing is drawn and keys are read from standard input as raw
+// bytes, so scripts can pipe them. The line is a serial device, a TCP
+// connection or a command on a pseudo-terminal (serial_line.h); files are
+// plain POSIX files (posix_files.h). Idle() blocks in poll() on the key and
+// line descriptors, reading whatever arrives at once, so no wait spins.
+//
+// Ending. Shutdown() gives the terminal back and ends an exec: command; the
+// destructor and exit() call it too, and the main routine calls it before it
+// prints a fatal report. SIGTERM, SIGINT and SIGHUP only leave a note (see
+// posix_signals.h); the next platform call (every wait makes one within its
+// time slice) shuts down and ends the process by that signal.
+#ifndef QM_PLATFORM_POSIX_PLATFORM_H_
+#define QM_PLATFORM_POSIX_PLATFORM_H_
+
+#include <memory>
+#include <string>
+
+#include "platform/key_decoder.h"
+#include "platform/platform.h"
+#include "platform/posix_files.h"
+#include "platform/serial_line.h"
+#include "platform/terminal_screen.h"
+
+namespace qm {
+
+enum class Console : int8_t {
+  kHeadless = 0,  // nothing drawn; keys as raw bytes from key_fd
+  kTerminal = 1,  // ncursesw on standard input and output
+};
+
+struct PosixOptions {
+  Console console = Console::kHeadless;
+  // Where keys come from; -1 for none (key input has ended from the start).
+  int key_fd = 0;
+  // Where DumpScreen appends the screen's text; empty for nowhere.
+  std::string screen_log_path;
+  // Answer SIGTERM, SIGINT, SIGHUP and SIGWINCH; one platform at a time may.
+  bool handle_signals = true;
+};
+
+class PosixPlatform : public Platform {
+ public:
+  // Starts the console as asked; a terminal that curses cannot drive leaves
+  // the platform headless.
+  explicit PosixPlatform(const PosixOptions& options);
+  PosixPlatform(const PosixPlatform&) = delete;
+  PosixPlatform& operator=(const PosixPlatform&) = delete;
+  ~PosixPlatform() override;
+
+  // Gives the terminal back (endwin), closes the line and the screen log and
+  // removes the signal handlers. Afterwards the platform is headless. Safe to
+  // call more than once.
+  void Shutdown();
+  [[nodiscard]] bool OnTerminal() const { return terminal_.active(); }
+
+  void Present() override;
+  std::string ReadKey() override;
+  bool KeysEnded() override;
+  void Tone(int hz, int ticks) override;
+  double Clock() override;
+  std::string DateText() override;
+  std::string TimeText() override;
+  void Idle(double seconds, Wake wake) override;
+  void OpenLine(const LineSettings& settings) override;
+  bool LineIsOpen() override { return line_.IsOpen(); }
+  int32_t LineWaiting() override;
+  std::string LineRead() override;
+  void LineSend(std::string_view bytes) override;
+  void CloseLine() override { line_.Close(); }
+  int FileOpen(const std::string& path, FileAccess access) override;
+  std::string FileReadAt(int handle, int64_t pos, size_t len) override;
+  void FileWriteAt(int handle, int64_t pos, std::string_view bytes) override;
+  int64_t FileSize(int handle) override;
+  void FileClose(int handle) override;
+  void FileRemove(const std::string& path) override;
+  bool FileExists(const std::string& path) override;
+
+ private:
+  // Acts on a stop signal that has arrived (does not return then) and on a
+  // change of the terminal's size.
+  void CheckSignals();
+  // Reads the keys that have arrived, without blocking.
+  void CollectKeys();
+  // Settles an unfinished escape sequence whose wait is over.
+  void SettleEscape(double now);
+  [[nodiscard]] bool InputWaiting() const { return decoder_.HasKey() || line_.Waiting() > 0; }
+
+  TerminalScreen terminal_;
+  KeyDecoder decoder_;
+  int key_fd_ = -1;           // -1 once key input has ended
+  double escape_deadline_ = 0;  // monotonic seconds
+  SerialLine line_;
+  PosixFiles files_;
+  bool signals_ = false;
+  bool shut_down_ = false;
+  double day_start_ = 0;   // local seconds since midnight when made
+  double mono_start_ = 0;  // monotonic seconds when made
+};
+
+// True when standard input and output are both a terminal.
+bool HasTerminal();
+
+// The platform of a run: on the terminal when there is one, keys from
+// standard input, the screen log named by QMLINK_SCREEN. Standard input,
+// output and error that are closed are first pointed at /dev/null, so that no
+// file or line takes their numbers.
+std::unique_ptr<PosixPlatform> MakePosixPlatform();
+
+}  // namespace qm
+
+#endif  // QM_PLATFORM_POSIX_PLATFORM_H_

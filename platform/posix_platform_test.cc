@@ -1,0 +1,333 @@
+#include "platform/posix_platform.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "gtest/gtest.h"
+
+namespace qm {
+namespace {
+
+// Real-time tests: every wait goes through Idle, and a wait that never ends
+// fails at this bound instead of hanging.
+constexpr auto kGiveUp = std::chrono::seconds(3);
+
+PosixOptions Quiet(int key_fd = -1) {
+  PosixOptions o;
+  o.console = Console::kHeadless;
+  o.key_fd = key_fd;
+  o.handle_signals = false;
+  return o;
+}
+
+// Port 9 of the tests, pointed at a target through its variable.
+constexpr int16_t kTestPort = 9;
+
+LineSettings Port(const std::string& target) {
+  ::setenv("QMLINK_COM9", target.c_str(), 1);
+  LineSettings s;
+  s.port = kTestPort;
+  return s;
+}
+
+// Reads the line into got until done(got) or the bound passes.
+std::string ReadUntil(Platform& p, const std::function<bool(const std::string&)>& done) {
+  std::string got;
+  const auto give_up = std::chrono::steady_clock::now() + kGiveUp;
+  while (!done(got) && std::chrono::steady_clock::now() < give_up) {
+    p.Idle(1.0, Wake::kOnInput);
+    if (p.LineWaiting() > 0) got += p.LineRead();
+  }
+  return got;
+}
+
+bool Contains(const std::string& s, const std::string& part) {
+  return s.find(part) != std::string::npos;
+}
+
+int16_t OpenCode(Platform& p, const LineSettings& s) {
+  try {
+    p.OpenLine(s);
+    return 0;
+  } catch (const PlatformError& e) {
+    return e.code;
+  }
+}
+
+int16_t SendCode(Platform& p, const std::string& bytes) {
+  try {
+    p.LineSend(bytes);
+    return 0;
+  } catch (const PlatformError& e) {
+    return e.code;
+  }
+}
+
+TEST(PosixLineTest, ExecLineEchoesMaskedToSevenBits) {
+  PosixPlatform p(Quiet());
+  p.OpenLine(Port("exec:cat"));
+  ASSERT_TRUE(p.LineIsOpen());
+  p.LineSend("\xC1" "BC\r");
+  EXPECT_EQ(ReadUntil(p, [](const std::string& s) { return s.size() >= 4; }), "ABC\r");
+  EXPECT_EQ(OpenCode(p, Port("exec:cat")), kErrFileAlreadyOpen);
+  p.CloseLine();
+  EXPECT_FALSE(p.LineIsOpen());
+  EXPECT_EQ(SendCode(p, "x"), kErrDeviceIO);
+  p.CloseLine();  // harmless when closed
+}
+
+TEST(PosixLineTest, EndedCommandDeliversNoCarrierOnceThenRefusesSends) {
+  PosixPlatform p(Quiet());
+  p.OpenLine(Port("exec:printf 'bye\\n'"));
+  const std::string got = ReadUntil(p, [](const std::string& s) { return Contains(s, "NO CARRIER"); });
+  EXPECT_EQ(got, "bye\nNO CARRIER\r\n");
+  // Waiting on a dead line neither spins nor repeats the message.
+  p.Idle(0.1, Wake::kTimeOnly);
+  p.Idle(0.1, Wake::kOnInput);
+  EXPECT_EQ(p.LineWaiting(), 0);
+  EXPECT_EQ(SendCode(p, "more\r"), kErrDeviceIO);
+  EXPECT_EQ(p.LineWaiting(), 0);
+  p.CloseLine();
+}
+
+TEST(PosixLineTest, ClosingEndsACommandThatIgnoresHangUp) {
+  PosixPlatform p(Quiet());
+  p.OpenLine(Port("exec:trap '' HUP TERM; echo $$; while :; do sleep 1; done"));
+  const std::string got = ReadUntil(p, [](const std::string& s) { return Contains(s, "\n"); });
+  const pid_t pid = static_cast<pid_t>(std::atoi(got.c_str()));
+  ASSERT_GT(pid, 0) << got;
+  p.CloseLine();
+  // Ended and reaped: not even a zombie is left.
+  EXPECT_EQ(::kill(pid, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+}
+
+TEST(PosixLineTest, TargetsThatCannotBeOpened) {
+  PosixPlatform p(Quiet());
+  EXPECT_EQ(OpenCode(p, Port("")), kErrBadFileName);
+  EXPECT_EQ(OpenCode(p, Port("exec:")), kErrBadFileName);
+  EXPECT_EQ(OpenCode(p, Port("tcp:nohost")), kErrBadFileName);
+  EXPECT_EQ(OpenCode(p, Port("/nonexistent/ttyS9")), kErrDeviceUnavailable);
+  EXPECT_EQ(OpenCode(p, Port("/dev/null")), kErrDeviceUnavailable);  // not a serial device
+  EXPECT_FALSE(p.LineIsOpen());
+}
+
+TEST(PosixLineTest, DeviceLineOnAPseudoTerminal) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  PosixPlatform p(Quiet());
+  p.OpenLine(Port(::ptsname(master)));
+  ASSERT_EQ(::write(master, "\xCFK\r", 3), 3);
+  EXPECT_EQ(ReadUntil(p, [](const std::string& s) { return s.size() >= 3; }), "OK\r");
+  p.LineSend("ATZ\r");
+  char buf[16] = {};
+  ssize_t n = 0;
+  for (int i = 0; i < 100 && n <= 0; ++i) {
+    p.Idle(0.01, Wake::kTimeOnly);
+    n = ::read(master, buf, sizeof buf);
+  }
+  EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), "ATZ\r");
+  ::close(master);  // the device goes away
+  EXPECT_EQ(ReadUntil(p, [](const std::string& s) { return Contains(s, "NO CARRIER"); }),
+            "NO CARRIER\r\n");
+  EXPECT_EQ(SendCode(p, "x"), kErrDeviceIO);
+  p.CloseLine();
+}
+
+class TcpLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener_, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener_, 1), 0);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    target_ = "tcp:127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+  }
+  void TearDown() override {
+    if (listener_ >= 0) ::close(listener_);
+  }
+
+  int listener_ = -1;
+  std::string target_;
+};
+
+TEST_F(TcpLineTest, TalksToThePeerUntilItHangsUp) {
+  PosixPlatform p(Quiet());
+  p.OpenLine(Port(target_));
+  const int peer = ::accept(listener_, nullptr, nullptr);
+  ASSERT_GE(peer, 0);
+  ASSERT_EQ(::send(peer, "CONNECT\xB2\r\n", 10, 0), 10);
+  EXPECT_EQ(ReadUntil(p, [](const std::string& s) { return s.size() >= 10; }), "CONNECT2\r\n");
+  p.LineSend("DISC\r");
+  char buf[16] = {};
+  EXPECT_EQ(::recv(peer, buf, 5, MSG_WAITALL), 5);
+  EXPECT_EQ(std::string(buf, 5), "DISC\r");
+  ::close(peer);
+  EXPECT_EQ(ReadUntil(p, [](const std::string& s) { return Contains(s, "NO CARRIER"); }),
+            "NO CARRIER\r\n");
+  EXPECT_EQ(SendCode(p, "x"), kErrDeviceIO);
+  p.CloseLine();
+}
+
+TEST_F(TcpLineTest, ARefusedConnectionFailsToOpen) {
+  ::close(listener_);  // nobody listens on that port now
+  listener_ = -1;
+  PosixPlatform p(Quiet());
+  EXPECT_EQ(OpenCode(p, Port(target_)), kErrDeviceUnavailable);
+  EXPECT_FALSE(p.LineIsOpen());
+}
+
+// --- Stop signals.
+
+TEST(PosixSignalTest, StopSignalShutsDownAndEndsTheProcessByThatSignal) {
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(report[0]);
+    PosixOptions o = Quiet();
+    o.handle_signals = true;
+    PosixPlatform p(o);
+    p.OpenLine(Port("exec:echo $$; exec sleep 30"));
+    const std::string pid = ReadUntil(p, [](const std::string& s) { return Contains(s, "\n"); });
+    if (::write(report[1], pid.data(), pid.size()) < 0) ::_exit(2);
+    for (int i = 0; i < 50; ++i) p.Idle(0.1, Wake::kOnInput);
+    ::_exit(0);  // the signal never ended the wait
+  }
+  ::close(report[1]);
+  char buf[32] = {};
+  const ssize_t n = ::read(report[0], buf, sizeof buf - 1);
+  ::close(report[0]);
+  ASSERT_GT(n, 0);
+  const pid_t command = static_cast<pid_t>(std::atoi(buf));
+  ASSERT_GT(command, 0);
+  ::kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  // Shutting down ended the line's command too.
+  EXPECT_EQ(::kill(command, 0), -1);
+}
+
+// --- Keys from standard input (headless).
+
+class PipedKeysTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(::pipe(fds_), 0); }
+  void TearDown() override {
+    ::close(fds_[0]);
+    if (fds_[1] >= 0) ::close(fds_[1]);
+  }
+  void Type(const std::string& bytes) {
+    ASSERT_EQ(::write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void EndInput() {
+    ::close(fds_[1]);
+    fds_[1] = -1;
+  }
+  // The next key, waiting for it through Idle.
+  std::string NextKey(Platform& p) {
+    const auto give_up = std::chrono::steady_clock::now() + kGiveUp;
+    for (;;) {
+      std::string key = p.ReadKey();
+      if (!key.empty() || p.KeysEnded() || std::chrono::steady_clock::now() > give_up) return key;
+      p.Idle(1.0, Wake::kOnInput);
+    }
+  }
+
+  int fds_[2] = {-1, -1};
+};
+
+TEST_F(PipedKeysTest, KeysAreDecodedAndTheEndOfInputIsSeen) {
+  PosixPlatform p(Quiet(fds_[0]));
+  Type("a\x1b[A\x1bq\n");
+  EXPECT_EQ(NextKey(p), "a");
+  EXPECT_EQ(NextKey(p), std::string("\0H", 2));
+  EXPECT_EQ(NextKey(p), std::string("\0\x10", 2));
+  EXPECT_EQ(NextKey(p), "\r");
+  EXPECT_FALSE(p.KeysEnded());
+  Type("\x1b");
+  EndInput();
+  EXPECT_EQ(NextKey(p), "\x1b");  // a trailing Esc is settled by the end of input
+  EXPECT_TRUE(p.KeysEnded());
+  EXPECT_EQ(p.ReadKey(), "");
+}
+
+TEST_F(PipedKeysTest, ALoneEscIsDeliveredAfterItsWait) {
+  PosixPlatform p(Quiet(fds_[0]));
+  Type("\x1b");
+  EXPECT_EQ(p.ReadKey(), "");  // might still become a sequence
+  EXPECT_EQ(NextKey(p), "\x1b");
+  Type("q");
+  EXPECT_EQ(NextKey(p), "q");  // not <Alt>Q: the Esc was already settled
+  EXPECT_FALSE(p.KeysEnded());
+}
+
+TEST(PosixKeysTest, NoKeyInputHasEndedFromTheStart) {
+  PosixPlatform none(Quiet(-1));
+  EXPECT_TRUE(none.KeysEnded());
+  EXPECT_EQ(none.ReadKey(), "");
+
+  const int null_fd = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(null_fd, 0);
+  PosixPlatform from_null(Quiet(null_fd));
+  EXPECT_TRUE(from_null.KeysEnded());
+  ::close(null_fd);
+}
+
+// --- Clock.
+
+int SecondsOfDay(const std::string& hhmmss) {
+  return std::stoi(hhmmss.substr(0, 2)) * 3600 + std::stoi(hhmmss.substr(3, 2)) * 60 +
+         std::stoi(hhmmss.substr(6, 2));
+}
+
+TEST(PosixClockTest, ClockFollowsTheLocalTimeOfDay) {
+  // A zone three hours east of UTC catches a clock taken from UTC.
+  const char* saved = std::getenv("TZ");
+  const std::string saved_tz = saved ? saved : "";
+  ::setenv("TZ", "QMT-3", 1);
+  ::tzset();
+  PosixPlatform p(Quiet());
+  const std::string date = p.DateText();
+  const std::string time = p.TimeText();
+  const double clock = p.Clock();
+  if (saved) ::setenv("TZ", saved_tz.c_str(), 1); else ::unsetenv("TZ");
+  ::tzset();
+
+  ASSERT_EQ(date.size(), 10u) << date;
+  EXPECT_EQ(date[2], '-');
+  EXPECT_EQ(date[5], '-');
+  EXPECT_GE(std::stoi(date.substr(6)), 2000) << date;
+  ASSERT_EQ(time.size(), 8u) << time;
+  EXPECT_EQ(time[2], ':');
+  EXPECT_EQ(time[5], ':');
+  ASSERT_GE(clock, 0.0);
+  ASSERT_LT(clock, 86400.0);
+  double apart = std::abs(clock - SecondsOfDay(time));
+  if (apart > 43200) apart = 86400 - apart;  // read on either side of midnight
+  EXPECT_LT(apart, 2.0) << "clock " << clock << " time " << time;
+}
+
+}  // namespace
+}  // namespace qm
