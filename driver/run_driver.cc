@@ -6,6 +6,7 @@
 #include "line/modem.h"
 #include "line/status.h"
 #include "line/wait.h"
+#include "notes/retrieval_notes.h"
 #include "platform/files.h"
 #include "platform/library.h"
 #include "platform/line_settings.h"
@@ -67,8 +68,7 @@ void Finish(Run& run, Driver& d) {
   ShowStatus(run, 0);
   if (!sh.TaskRecord.empty()) sh.TaskRecord.erase(0, 1);
   if (!sh.TaskRecord.empty()) {
-    // The notes report arrives with its own subsystem; until then the notes
-    // stay in the record.
+    ShowRetrievalNotes(run, sh.TaskRecord);
     if (sh.AbortMark == "abort") {
       sh.AbortMark.clear();
       d.return_record.clear();

@@ -36,6 +36,8 @@ int Usage() {
       "        --date DATE    the quote date for the quote letters; today\n"
       "        --params TEXT  the rest of the task record, given whole\n"
       "        --auto         an automated (unattended) run\n"
+      "        --phone1 ENTRY, --phone2 ENTRY  the phone entries (network digit and\n"
+      "                       number: 1 Tymnet, 2 Telenet, 3 direct), kept in the block\n"
       "  show  shows the values qmlink hands back\n"
       "environment: QMLINK (the qmlink program; beside hub), QMLINK_COM<N> (port N's\n"
       "  line; default: exec: the qmhost beside hub in --stdio mode)\n",
@@ -65,7 +67,8 @@ std::string Printable(const std::string& bytes) {
   return out;
 }
 
-int Show(const std::string& dir, std::time_t since) {
+// Files changed at or after since (seconds and nanoseconds of the wall clock).
+int Show(const std::string& dir, struct timespec since) {
   const std::string path = dir + "/" + hub::kBlockName;
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -86,7 +89,10 @@ int Show(const std::string& dir, std::time_t since) {
     for (const auto& e : fs::directory_iterator(dir + sub, ec)) {
       if (!e.is_regular_file() || e.path().filename() == hub::kBlockName) continue;
       struct stat st {};
-      if (::stat(e.path().c_str(), &st) != 0 || st.st_mtime < since) continue;
+      if (::stat(e.path().c_str(), &st) != 0) continue;
+      if (st.st_mtim.tv_sec < since.tv_sec ||
+          (st.st_mtim.tv_sec == since.tv_sec && st.st_mtim.tv_nsec < since.tv_nsec))
+        continue;
       std::printf("written      %s (%lld bytes)\n", e.path().c_str(),
                   static_cast<long long>(st.st_size));
     }
@@ -119,7 +125,8 @@ int RunTask(const std::string& dir, const hub::Task& task, const char* argv0) {
       ::setenv(var.c_str(), target.c_str(), 0);
     }
   }
-  const std::time_t start = std::time(nullptr);
+  struct timespec start {};
+  ::clock_gettime(CLOCK_REALTIME, &start);
   const pid_t child = ::fork();
   if (child < 0) {
     std::perror("hub: fork");
@@ -159,7 +166,7 @@ int main(int argc, char** argv) {
     std::printf("package created in %s\n", dir.c_str());
     return 0;
   }
-  if (command == "show" && argc == 3) return Show(dir, 0);
+  if (command == "show" && argc == 3) return Show(dir, timespec{});
   if (command != "run") return Usage();
   hub::Task task;
   task.date = Today();
@@ -172,6 +179,10 @@ int main(int argc, char** argv) {
       task.date = argv[++i];
     } else if (arg == "--params" && has_value) {
       task.parameters = argv[++i];
+    } else if (arg == "--phone1" && has_value) {
+      task.phone1 = argv[++i];
+    } else if (arg == "--phone2" && has_value) {
+      task.phone2 = argv[++i];
     } else if (arg == "--auto") {
       task.automated = true;
     } else {

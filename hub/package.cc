@@ -169,6 +169,8 @@ bool WriteTask(const std::string& dir, const Task& task, std::string& error) {
   json["TaskRecord"] = qm::ToJsonText(TaskRecordFor(task, list.size()));
   json["AutoRunCount"] = task.automated ? 1 : 0;
   json["AbortMark"] = "";
+  if (task.phone1) json["Phone1"] = qm::ToJsonText(*task.phone1);
+  if (task.phone2) json["Phone2"] = qm::ToJsonText(*task.phone2);
   return WriteFile(path, json.dump(2) + "\n", error);
 }
 

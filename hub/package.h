@@ -4,6 +4,7 @@
 #ifndef QM_HUB_PACKAGE_H_
 #define QM_HUB_PACKAGE_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ struct Task {
   std::string date;        // mm/dd/yy for the quote tasks
   std::string parameters;  // the rest of the task record, when given whole
   bool automated = false;
+  // When set, replace the block's phone entries (kept for later runs).
+  std::optional<std::string> phone1, phone2;
 };
 
 // The task record for a task: the quote letters take the date and the count

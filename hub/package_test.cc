@@ -21,11 +21,11 @@ TEST(PackageTest, TaskRecordForEachLetterKind) {
     std::string want;
   };
   const Case cases[] = {
-      {{"C", "12/22/26", "", false}, 14, "C12/22/2614"},
-      {{"X", "01/05/27", "", true}, 3, "X01/05/273"},
-      {{"n", "12/22/26", "", false}, 14, "n"},
-      {{"T", "12/22/26", "1NONE.", false}, 14, "T1NONE."},
-      {{"s", "12/22/26", "", false}, 14, "s"},
+      {{"C", "12/22/26", "", false, {}, {}}, 14, "C12/22/2614"},
+      {{"X", "01/05/27", "", true, {}, {}}, 3, "X01/05/273"},
+      {{"n", "12/22/26", "", false, {}, {}}, 14, "n"},
+      {{"T", "12/22/26", "1NONE.", false, {}, {}}, 14, "T1NONE."},
+      {{"s", "12/22/26", "", false, {}, {}}, 14, "s"},
   };
   for (const Case& c : cases) EXPECT_EQ(TaskRecordFor(c.task, c.count), c.want) << c.task.letter;
 }
@@ -42,7 +42,7 @@ TEST(PackageTest, InitThenWriteTaskGivesABlockQmlinkAccepts) {
   std::filesystem::remove_all(dir);
   std::string error;
   ASSERT_TRUE(InitPackage(dir, error)) << error;
-  ASSERT_TRUE(WriteTask(dir, Task{"C", "12/22/26", "", true}, error)) << error;
+  ASSERT_TRUE(WriteTask(dir, Task{"C", "12/22/26", "", true, {}, {}}, error)) << error;
 
   std::ifstream in(dir + "/block.json");
   std::ostringstream text;

@@ -21,7 +21,9 @@ int16_t ManualSession(Run& run, const std::string& mode, const std::string& alt_
 // Asks for the 10-character password; result is it, or EscKey.
 void EnterPassword(Run& run, std::string& result);
 // The handler of the logon dialogues: repeats a failed step, counting every
-// failure but a device I/O error (until kMaxImmediateRepeats in a row).
+// failure but a device I/O error; a device error repeated kMaxImmediateRepeats
+// times in a row is counted and the step skipped, so that a dead line ends the
+// dialogue through its "NO CARRIER" instead of stopping the program.
 Handler LogonRetryHandler(Run& run);
 
 }  // namespace qm

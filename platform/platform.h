@@ -85,8 +85,9 @@ class Platform {
   // With Wake::kOnInput it returns as soon as a key or line bytes are waiting.
   virtual void Idle(double seconds, Wake wake) = 0;
 
-  // Serial line, file channel 2. OpenLine throws PlatformError (kErrDeviceUnavailable
-  // or kErrBadFileName) when the line cannot be opened or is already open.
+  // Serial line, file channel 2. OpenLine throws PlatformError: kErrDeviceUnavailable
+  // or kErrBadFileName when the line cannot be opened, kErrFileAlreadyOpen when
+  // it is open already.
   virtual void OpenLine(const LineSettings& settings) = 0;
   virtual bool LineIsOpen() = 0;
   // Bytes received and not yet read. A tcp or exec line whose peer has gone

@@ -77,8 +77,13 @@ PosixPlatform::PosixPlatform(const PosixOptions& options) {
     InstallSignalNotes();
     signals_ = true;
   }
-  if (options.console == Console::kTerminal && terminal_.Start() && Utf8Locale())
-    decoder_ = KeyDecoder(KeyBytes::kUtf8);
+  if (options.console == Console::kTerminal) {
+    if (!terminal_.Start())
+      std::fprintf(stderr, "qmlink: cannot drive this terminal (TERM=%s); no screen is shown\n",
+                   std::getenv("TERM") ? std::getenv("TERM") : "");
+    else if (Utf8Locale())
+      decoder_ = KeyDecoder(KeyBytes::kUtf8);
+  }
   static bool at_exit_registered = false;
   if (!at_exit_registered) {
     std::atexit(ShutdownLiveAtExit);

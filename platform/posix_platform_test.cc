@@ -77,7 +77,7 @@ int16_t SendCode(Platform& p, const std::string& bytes) {
 
 TEST(PosixLineTest, ExecLineEchoesMaskedToSevenBits) {
   PosixPlatform p(Quiet());
-  p.OpenLine(Port("exec:cat"));
+  p.OpenLine(Port("exec:cat 2>/dev/null"));
   ASSERT_TRUE(p.LineIsOpen());
   p.LineSend("\xC1" "BC\r");
   EXPECT_EQ(ReadUntil(p, [](const std::string& s) { return s.size() >= 4; }), "ABC\r");

@@ -1,0 +1,109 @@
+#include "notes/retrieval_notes.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "notes/notes_screen.h"
+#include "notes/retrieval_log.h"
+
+namespace qm {
+
+namespace {
+
+struct NoteCode {
+  char code;
+  const char* text;
+};
+
+// The codes without a tail. "k" (current quotes) and "N" (history) are two
+// tasks' words for the same thing.
+constexpr NoteCode kNoteCodes[] = {
+    {'!', "disk full"},
+    {'#', "disk media error"},
+    {'@', "disk write-protected"},
+    {'t', "//Tickvault not available"},
+    {'j', "data listed as NA"},
+    {'k', "not traded"},
+    {'N', "not traded"},
+    {'d', "//QMA not available"},
+    {'h', "//PV not available"},
+    {'f', "//FUTURES not available"},
+    {'E', "<Esc> pressed"},
+    {'C', "communications problem"},
+    {'S', "symbol in error"},
+    {'p', "no pricing"},
+    {'F', "data file missing or bad"},
+    {'V', "request problem"},
+    {'I', "incomplete history"},
+    {'H', "carrier lost"},
+    {'l', "earlier dates unavailable"},
+};
+
+constexpr char kUnknownNote[] = "unknown problem";
+
+// The 1-based position of the first c at or after from, 0 when there is none.
+int32_t FindFrom(const std::string& notes, char c, int32_t from) {
+  const size_t start = from < 1 ? 0 : static_cast<size_t>(from - 1);
+  if (start >= notes.size()) return 0;
+  const size_t at = notes.find(c, start);
+  return at == std::string::npos ? 0 : static_cast<int32_t>(at + 1);
+}
+
+}  // namespace
+
+bool IsProblemForm(const std::string& notes) { return notes.starts_with("xx"); }
+
+bool IsNewsForm(const std::string& notes) { return notes.starts_with("x") && !IsProblemForm(notes); }
+
+std::string NotesField(const std::string& notes, int32_t position, int32_t length) {
+  const int64_t size = static_cast<int64_t>(notes.size());
+  const int64_t first = std::max<int64_t>(position, 1);
+  const int64_t end = std::min<int64_t>(static_cast<int64_t>(position) + length, size + 1);
+  if (first >= end) return "";
+  return notes.substr(static_cast<size_t>(first - 1), static_cast<size_t>(end - first));
+}
+
+std::string DecodeNote(const std::string& notes, int32_t& position) {
+  const int32_t tail = position + kNoteEntryLength;
+  const std::string code = NotesField(notes, position + kNoteKeyLength, 1);
+  if (code.empty()) return kUnknownNote;
+  switch (code[0]) {
+    case 'x': {
+      const int32_t cr = FindFrom(notes, '\r', tail);
+      const int32_t end = cr > 0 ? cr : static_cast<int32_t>(notes.size()) + 1;
+      std::string text = NotesField(notes, tail, end - tail);
+      // Free text carries no length: the next entry is found by its own "x"
+      // code, ten characters after its start.
+      const int32_t next_x = FindFrom(notes, 'x', tail);
+      position = next_x > 0 ? next_x - kNoteKeyLength - kNoteEntryLength
+                            : static_cast<int32_t>(notes.size()) + 1;
+      return text;
+    }
+    case '*': {
+      std::string split = NotesField(notes, tail, kSplitTailLength);
+      split.erase(0, std::min(split.find_first_not_of(' '), split.size()));
+      position += kSplitTailLength;
+      return "split " + split;
+    }
+    case 'z': {
+      std::string number = NotesField(notes, tail, kNumberTailLength);
+      position += kNumberTailLength;
+      return std::string(kUnknownNote) + " " + number;
+    }
+    default:
+      for (const NoteCode& c : kNoteCodes)
+        if (c.code == code[0]) return c.text;
+      return kUnknownNote;
+  }
+}
+
+void ShowRetrievalNotes(Run& run, const std::string& notes) {
+  if (notes.empty()) return;
+  if (run.shared.AutoRunCount != 0) {
+    AppendNotesBlock(run, notes);
+    return;
+  }
+  ShowNotesScreen(run, notes);
+}
+
+}  // namespace qm

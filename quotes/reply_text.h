@@ -1,0 +1,52 @@
+// Reading service replies by position. The passes of the quote task find
+// words and columns in a reply the way the service's pages are laid out:
+// positions count from 1 and 0 means "not there", so that a position found in
+// one search can start the next. Numbers are read the way the pages print
+// them and written back as the program's files show them.
+#ifndef QM_QUOTES_REPLY_TEXT_H_
+#define QM_QUOTES_REPLY_TEXT_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+// Position (from 1) of the first occurrence of what in text that starts at or
+// after from (a from below 1 counts as 1); 0 when there is none. An empty what
+// is found at from itself while from lies inside the text.
+int32_t Find(std::string_view text, std::string_view what, int32_t from = 1);
+
+// Position of the first CR that comes after position after (the search starts
+// at after + 1); 0 when there is none.
+int32_t NextCr(std::string_view text, int32_t after);
+
+// Up to length characters of text from position start (from 1). Shorter, or
+// empty, where the text ends; a start below 1 counts as 1.
+std::string_view Mid(std::string_view text, int32_t start, int32_t length);
+// Everything from position start to the end.
+std::string_view MidFrom(std::string_view text, int32_t start);
+
+// The character at position pos, or '\0' outside the text.
+char CharAt(std::string_view text, int32_t pos);
+
+// text blank-padded or cut to width characters.
+std::string PadOrCut(std::string_view text, size_t width);
+std::string_view TrimLeading(std::string_view text);
+std::string_view TrimTrailing(std::string_view text);
+
+// The number at the start of text: leading blanks skipped, an optional sign,
+// digits with an optional point, and an optional exponent (E or D, either
+// case, with digits after it); 0 when there is none.
+double ReadNumber(std::string_view text);
+// The same number as a single, held at the largest single when it is larger.
+float ReadSingle(std::string_view text);
+
+// A number's shortest decimal text (platform NumberText) without the blank
+// that begins the text of a number that is not negative: ".5", "98", "-2.25".
+std::string DecimalText(float value);
+std::string DecimalText(double value);
+
+}  // namespace qm
+
+#endif  // QM_QUOTES_REPLY_TEXT_H_
