@@ -1,0 +1,93 @@
+// qmhost: the service host. Parses the options, then serves modem lines on
+// a TCP port or on standard input and output until stopped (SIGINT, SIGTERM)
+// or, with --stdio, until the input ends.
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/options.h"
+#include "host/server.h"
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+int stop_pipe[2] = {-1, -1};
+
+void OnStop(int) {
+  const char byte = 0;
+  [[maybe_unused]] const ssize_t n = ::write(stop_pipe[1], &byte, 1);
+}
+
+bool InstallStopHandlers() {
+  if (::pipe2(stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  struct sigaction sa {};
+  sa.sa_handler = OnStop;
+  sigemptyset(&sa.sa_mask);
+  ::sigaction(SIGINT, &sa, nullptr);
+  ::sigaction(SIGTERM, &sa, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+  return true;
+}
+
+// A line on a terminal must pass every byte as it comes: no echo, no line
+// editing, no CR translation, no signals from control characters.
+struct RawTerminal {
+  bool active = false;
+  termios saved{};
+  void Enter(int fd) {
+    if (!::isatty(fd) || ::tcgetattr(fd, &saved) != 0) return;
+    termios raw = saved;
+    ::cfmakeraw(&raw);
+    active = ::tcsetattr(fd, TCSANOW, &raw) == 0;
+  }
+  void Leave(int fd) {
+    if (active) ::tcsetattr(fd, TCSANOW, &saved);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  qmhost::Options options;
+  std::string error;
+  if (!qmhost::ParseOptions(args, options, error)) {
+    std::fprintf(stderr, "qmhost: %s\n(qmhost --help lists the options)\n", error.c_str());
+    return kExitUsage;
+  }
+  if (options.help) {
+    std::fputs(qmhost::UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (!InstallStopHandlers()) {
+    std::perror("qmhost: pipe");
+    return kExitFailure;
+  }
+
+  if (options.mode == qmhost::ServeMode::kListen) {
+    uint16_t port = 0;
+    const int fd = qmhost::OpenListener(options.listen_address, options.listen_port, port, error);
+    if (fd < 0) {
+      std::fprintf(stderr, "qmhost: cannot listen on %s\n", error.c_str());
+      return kExitFailure;
+    }
+    std::printf("listening on %s:%u\n", options.listen_address.c_str(), port);
+    std::fflush(stdout);
+    const int status = qmhost::ServeListener(fd, options, stop_pipe[0]);
+    ::close(fd);
+    return status;
+  }
+
+  RawTerminal terminal;
+  terminal.Enter(STDIN_FILENO);
+  const int status = qmhost::ServeStream(STDIN_FILENO, STDOUT_FILENO, options, stop_pipe[0]);
+  terminal.Leave(STDIN_FILENO);
+  return status;
+}

@@ -1,0 +1,195 @@
+#include "host/options.h"
+
+#include <arpa/inet.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace qmhost {
+
+namespace {
+
+constexpr size_t kNameLimit = 32;
+
+bool ParseNumber(const std::string& text, double min, double max, double& value) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(v)) return false;
+  if (v < min || v > max) return false;
+  value = v;
+  return true;
+}
+
+bool ParseWhole(const std::string& text, long min, long max, long& value) {
+  if (text.empty() || text.size() > 9) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  const long v = std::strtol(text.c_str(), nullptr, 10);
+  if (v < min || v > max) return false;
+  value = v;
+  return true;
+}
+
+// A name or password as a caller types it: printable, no blanks, bounded.
+bool Typeable(const std::string& text, bool allow_semicolon) {
+  if (text.empty() || text.size() > kNameLimit) return false;
+  for (char c : text) {
+    if (c <= ' ' || c > '~') return false;
+    if (c == ';' && !allow_semicolon) return false;
+  }
+  return true;
+}
+
+bool ParseListen(const std::string& text, Options& out) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos) return false;
+  std::string host = text.substr(0, colon);
+  if (host == "localhost") host = "127.0.0.1";
+  in_addr addr{};
+  if (::inet_pton(AF_INET, host.c_str(), &addr) != 1) return false;
+  long port = 0;
+  if (!ParseWhole(text.substr(colon + 1), 0, 65535, port)) return false;
+  out.listen_address = host;
+  out.listen_port = static_cast<uint16_t>(port);
+  return true;
+}
+
+bool ParseNumberEntry(const std::string& text, Options& out) {
+  const size_t eq = text.find('=');
+  if (eq == std::string::npos) return false;
+  const std::string raw = text.substr(0, eq);
+  for (char c : raw) {
+    const bool dial = (c >= '0' && c <= '9') || c == '*' || c == '#' || c == '-' || c == ' ' ||
+                      c == ',' || c == '(' || c == ')';
+    if (!dial) return false;
+  }
+  const std::string digits = DialledDigits(raw);
+  const auto destination = DestinationNamed(text.substr(eq + 1));
+  if (digits.empty() || !destination) return false;
+  out.config.phone_book[digits] = *destination;
+  return true;
+}
+
+}  // namespace
+
+bool ParseOptions(const std::vector<std::string>& args, Options& out, std::string& error) {
+  out = Options{};
+  bool listen = false, stdio = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i];
+    std::string value;
+    bool has_value = false;
+    const size_t eq = name.find('=');
+    if (name.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+      has_value = true;
+    }
+    auto flag = [&]() {
+      if (has_value) error = name + " takes no value";
+      return !has_value;
+    };
+    auto take = [&]() {
+      if (has_value) return true;
+      if (i + 1 >= args.size()) {
+        error = name + " needs a value";
+        return false;
+      }
+      value = args[++i];
+      return true;
+    };
+    auto bad = [&](const char* what) {
+      error = name + ": " + what + ": \"" + value + "\"";
+      return false;
+    };
+
+    if (name == "--help" || name == "-h") {
+      if (!flag()) return false;
+      out.help = true;
+    } else if (name == "--verbose" || name == "-v") {
+      if (!flag()) return false;
+      out.verbose = true;
+    } else if (name == "--stdio") {
+      if (!flag()) return false;
+      stdio = true;
+    } else if (name == "--listen") {
+      if (!take()) return false;
+      if (!ParseListen(value, out)) return bad("not an IPv4 ADDRESS:PORT");
+      listen = true;
+    } else if (name == "--speed") {
+      long v = 0;
+      if (!take()) return false;
+      if (!ParseWhole(value, 300, 115200, v)) return bad("not a speed from 300 to 115200");
+      out.config.connect_speed = static_cast<int32_t>(v);
+    } else if (name == "--connect-delay") {
+      if (!take()) return false;
+      if (!ParseNumber(value, 0, 60, out.config.connect_delay))
+        return bad("not a number of seconds from 0 to 60");
+    } else if (name == "--pace") {
+      if (!take()) return false;
+      if (!ParseNumber(value, 0, 1e6, out.pace_baud) || (out.pace_baud > 0 && out.pace_baud < 10))
+        return bad("not 0 or a speed from 10 to 1000000");
+    } else if (name == "--number") {
+      if (!take()) return false;
+      if (!ParseNumberEntry(value, out))
+        return bad("not NUMBER=tymnet, telenet, direct or busy");
+    } else if (name == "--user") {
+      if (!take()) return false;
+      if (!Typeable(value, true)) return bad("a password is 1 to 32 printable characters");
+      out.config.service.passwords.push_back(value);
+    } else if (name == "--service-name") {
+      if (!take()) return false;
+      if (!Typeable(value, true)) return bad("a name is 1 to 32 printable characters");
+      out.config.service.name = value;
+    } else if (name == "--telenet-host") {
+      if (!take()) return false;
+      if (!Typeable(value, true)) return bad("a name is 1 to 32 printable characters");
+      out.config.networks.telenet_host = value;
+    } else if (name == "--tymnet-login") {
+      if (!take()) return false;
+      if (!Typeable(value, false)) return bad("a login is 1 to 32 printable characters, no \";\"");
+      out.config.networks.tymnet_login = value;
+    } else {
+      error = "unknown option \"" + args[i] + "\"";
+      return false;
+    }
+  }
+  if (out.help) return true;
+  if (listen == stdio) {
+    error = listen ? "give --listen or --stdio, not both" : "give --listen ADDRESS:PORT or --stdio";
+    return false;
+  }
+  out.mode = listen ? ServeMode::kListen : ServeMode::kStdio;
+  return true;
+}
+
+std::string UsageText() {
+  return
+      "usage: qmhost --listen ADDRESS:PORT [options]\n"
+      "       qmhost --stdio [options]\n"
+      "Plays the modem, the Tymnet and Telenet networks and the Quenmarke service\n"
+      "for the qmlink program.\n"
+      "  --listen ADDRESS:PORT  one modem line per TCP connection (PORT 0: a free\n"
+      "                         port); prints \"listening on ADDRESS:PORT\"\n"
+      "  --stdio                one modem line on standard input and output\n"
+      "  --speed BAUD           the speed in \"CONNECT BAUD\" (2400)\n"
+      "  --connect-delay SECS   seconds from the dial to the answer (2)\n"
+      "  --pace BAUD            send no faster than a line of BAUD (0: unpaced)\n"
+      "  --number NUMBER=KIND   add a phone number; KIND tymnet, telenet, direct\n"
+      "                         or busy (repeatable)\n"
+      "  --user PASSWORD        add a service password (repeatable; DEMO123456\n"
+      "                         is always known)\n"
+      "  --service-name NAME    the service's name at its prompt (QUENMARKE)\n"
+      "  --telenet-host NAME    the host of Telenet's \"C NAME\" (QMKHOST)\n"
+      "  --tymnet-login NAME    the Tymnet login, typed as NAME;; (QMKLINK)\n"
+      "  --verbose, -v          log the dialogue states on standard error\n"
+      "  --help, -h             this text\n"
+      "Phone book: 5550101 Tymnet, 5550102 Telenet, 5550103 the service's direct\n"
+      "line, 5550199 busy; any other number gives NO CARRIER.\n";
+}
+
+}  // namespace qmhost

@@ -1,0 +1,106 @@
+#include "host/options.h"
+
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+
+namespace qmhost {
+namespace {
+
+TEST(OptionsTest, DefaultsAreWhatTheProgramExpects) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(ParseOptions({"--stdio"}, o, error)) << error;
+  EXPECT_EQ(o.mode, ServeMode::kStdio);
+  EXPECT_EQ(o.config.connect_speed, 2400);
+  EXPECT_DOUBLE_EQ(o.config.connect_delay, 2.0);
+  EXPECT_DOUBLE_EQ(o.pace_baud, 0);
+  EXPECT_EQ(o.config.networks.telenet_host, "QMKHOST");
+  EXPECT_EQ(o.config.networks.tymnet_login, "QMKLINK");
+  EXPECT_EQ(o.config.service.name, "QUENMARKE");
+  EXPECT_EQ(o.config.service.passwords, std::vector<std::string>{"DEMO123456"});
+  EXPECT_EQ(o.config.phone_book, DefaultPhoneBook());
+  EXPECT_FALSE(o.verbose);
+}
+
+TEST(OptionsTest, EveryOptionTakesItsValue) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(ParseOptions({"--listen", "127.0.0.1:0", "--speed=1200", "--connect-delay", "0",
+                            "--pace", "2400", "--number", "555-1234=Telenet", "--number",
+                            "5550101=busy", "--user", "SECRET0001", "--user=SECRET0002",
+                            "--service-name", "OTHER", "--telenet-host", "HOST2",
+                            "--tymnet-login", "LOGIN2", "-v"},
+                           o, error))
+      << error;
+  EXPECT_EQ(o.mode, ServeMode::kListen);
+  EXPECT_EQ(o.listen_address, "127.0.0.1");
+  EXPECT_EQ(o.listen_port, 0);
+  EXPECT_EQ(o.config.connect_speed, 1200);
+  EXPECT_DOUBLE_EQ(o.config.connect_delay, 0);
+  EXPECT_DOUBLE_EQ(o.pace_baud, 2400);
+  EXPECT_EQ(o.config.phone_book.at("5551234"), Destination::kTelenet);
+  EXPECT_EQ(o.config.phone_book.at("5550101"), Destination::kBusy);
+  EXPECT_EQ(o.config.service.passwords,
+            (std::vector<std::string>{"DEMO123456", "SECRET0001", "SECRET0002"}));
+  EXPECT_EQ(o.config.service.name, "OTHER");
+  EXPECT_EQ(o.config.networks.telenet_host, "HOST2");
+  EXPECT_EQ(o.config.networks.tymnet_login, "LOGIN2");
+  EXPECT_TRUE(o.verbose);
+}
+
+TEST(OptionsTest, ListenTakesLocalhostAndAPort) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(ParseOptions({"--listen", "localhost:2323"}, o, error)) << error;
+  EXPECT_EQ(o.listen_address, "127.0.0.1");
+  EXPECT_EQ(o.listen_port, 2323);
+}
+
+TEST(OptionsTest, HelpNeedsNoMode) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(ParseOptions({"--help"}, o, error)) << error;
+  EXPECT_TRUE(o.help);
+  EXPECT_NE(UsageText().find("--connect-delay"), std::string::npos);
+}
+
+TEST(OptionsTest, BadCommandLinesAreRefused) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"--stdio", "--listen", "127.0.0.1:0"},
+      {"--bogus", "--stdio"},
+      {"--stdio", "extra"},
+      {"--listen"},
+      {"--listen", "127.0.0.1"},
+      {"--listen", "example.com:23"},
+      {"--listen", "127.0.0.1:65536"},
+      {"--listen", "127.0.0.1:-1"},
+      {"--stdio", "--speed", "fast"},
+      {"--stdio", "--speed", "100"},
+      {"--stdio", "--connect-delay", "-1"},
+      {"--stdio", "--connect-delay", "nan"},
+      {"--stdio", "--pace", "5"},
+      {"--stdio", "--number", "5551234"},
+      {"--stdio", "--number", "=telenet"},
+      {"--stdio", "--number", "5551234=modem"},
+      {"--stdio", "--number", "55x1234=telenet"},
+      {"--stdio", "--user", ""},
+      {"--stdio", "--user", "HAS BLANK"},
+      {"--stdio", "--user", std::string(40, 'P')},
+      {"--stdio", "--tymnet-login", "A;B"},
+      {"--stdio=yes"},
+  };
+  for (const auto& args : cases) {
+    Options o;
+    std::string error;
+    std::string line;
+    for (const std::string& a : args) line += a + " ";
+    EXPECT_FALSE(ParseOptions(args, o, error)) << line;
+    EXPECT_FALSE(error.empty()) << line;
+  }
+}
+
+}  // namespace
+}  // namespace qmhost
