@@ -58,7 +58,10 @@ void EditField(Platform& p, int row, int col, int width, const std::string& init
   const bool masked = option2 == kFieldMasked;
   auto draw = [&] {
     std::string shown = masked ? std::string(text.size(), '*') : text;
-    if (width > 0 && static_cast<int>(shown.size()) >= width)
+    // A text longer than the field scrolls, keeping room for the cursor; one
+    // that just fills it is shown whole, so a full password shows all its
+    // stars.
+    if (width > 0 && static_cast<int>(shown.size()) > width)
       shown = shown.substr(shown.size() - static_cast<size_t>(width - 1));
     const int cursor = col + static_cast<int>(shown.size());
     shown.resize(static_cast<size_t>(width > 0 ? width : 0), ' ');
