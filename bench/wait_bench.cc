@@ -15,25 +15,16 @@
 #include <cstring>
 #include <string>
 
+#include "bench/bench_clock.h"
 #include "platform/posix_platform.h"
 
 namespace {
 
+using bench::CpuSeconds;
+using bench::Monotonic;
+
 constexpr int16_t kBenchPort = 9;
 constexpr double kTargetPercent = 1.0;
-
-double Monotonic() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
-double CpuSeconds() {
-  rusage ru;
-  getrusage(RUSAGE_SELF, &ru);
-  auto s = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-  return s(ru.ru_utime) + s(ru.ru_stime);
-}
 
 struct Variant {
   const char* name;

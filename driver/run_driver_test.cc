@@ -179,14 +179,27 @@ TEST_F(RunDriverTest, EscWhileDiallingAnAutomatedRunEndsItAtMinusFour) {
   EXPECT_EQ(shared.AutoRunCount, -4);
 }
 
-TEST_F(RunDriverTest, TaskLettersAreCaseSensitive) {
-  // "n" is no task; the run logs on, disconnects and says so.
-  TelenetAndServiceAnswer();
-  shared.TaskRecord = "n";
-  fake.PressKey("1");
-  fake.keys_end_when_used_up = true;
-  RunDriver(ctx);
-  EXPECT_EQ(fake.Text(22, 9, 64), "Retrieval complete. No problems noted.");
+TEST_F(RunDriverTest, OneLetterRecordsThatNameNoTaskEndWithTheClosingMessage) {
+  // Task letters are case-sensitive: "c" is not "C", "x" is not "X".
+  for (const char* record : {"n", "c", "x", "S"}) {
+    FakePlatform f;
+    SharedBlock s = shared;
+    s.TaskRecord = record;
+    f.Reply("ATZ\r", "OK\r\n");
+    f.Reply("ATDT5550102\r", "\r\nCONNECT 2400\r\n", 2);
+    f.Reply("\r", "TERMINAL=", 0.2);
+    f.Reply("D1\r", "@", 0.2);
+    f.Reply("C QMKHOST\r", "???", 0.5);
+    f.Reply("QUENMARKE\r", "@@@@@@@@@@@@\r", 0.3);
+    f.Reply("DEMO123456\r", "ENTER QUERY\x1e", 0.5);
+    f.PressKey("1");
+    f.keys_end_when_used_up = true;
+    qm::Run r(f, s);
+    RunDriver(r);
+    EXPECT_NE(f.sent.find("DISC\r"), std::string::npos) << record;
+    EXPECT_EQ(f.Text(22, 9, 64), "Retrieval complete. No problems noted.") << record;
+    EXPECT_EQ(s.TaskRecord, "") << record;
+  }
 }
 
 }  // namespace
