@@ -7,6 +7,7 @@
 #include "line/status.h"
 #include "line/wait.h"
 #include "notes/retrieval_notes.h"
+#include "terminal/terminal_session.h"
 #include "platform/files.h"
 #include "platform/library.h"
 #include "platform/line_settings.h"
@@ -90,8 +91,15 @@ void RunTask(Run& run, Driver& d) {
   SettleLine(run, 2);
   d.return_record.clear();
   d.task_handled = false;
-  // The tasks join the dispatch as they land; until then their letters run
-  // no task.
+  if (d.task_letter == "T") {
+    TerminalSession(run);
+    run.shared.TaskRecord.clear();
+    d.task_handled = true;
+    ClearScreen(run.p.screen);
+    ShowStatus(run, 0);
+  }
+  // The quote and history tasks join the dispatch as they land; until then
+  // their letters run no task.
   Finish(run, d);
 }
 

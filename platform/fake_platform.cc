@@ -67,6 +67,12 @@ void FakePlatform::Idle(double seconds, Wake wake) {
       Advance(std::max(0.0, next - elapsed));
       return;
     }
+  } else if (wake == Wake::kOnKey) {
+    if (KeysEnded() || (!keys.empty() && keys.front().first <= elapsed)) return;
+    if (!keys.empty() && keys.front().first <= deadline) {
+      Advance(keys.front().first - elapsed);
+      return;
+    }
   }
   Advance(deadline - elapsed);
 }

@@ -28,7 +28,7 @@ std::string WaitKey(Platform& p) {
     if (!key.empty()) return key;
     if (p.KeysEnded()) return kEsc;
     p.Present();
-    p.Idle(kKeyWaitSlice, Wake::kOnInput);
+    p.Idle(kKeyWaitSlice, Wake::kOnKey);
   }
 }
 
@@ -46,7 +46,7 @@ std::string AskChoice(Platform& p, const std::string& a, const std::string& b) {
     if (key.empty()) {
       if (p.KeysEnded()) return a;
       p.Present();
-      p.Idle(kKeyWaitSlice, Wake::kOnInput);
+      p.Idle(kKeyWaitSlice, Wake::kOnKey);
     }
   }
 }
@@ -88,7 +88,7 @@ void EditField(Platform& p, int row, int col, int width, const std::string& init
         }
       }
       p.Present();
-      p.Idle(slice, Wake::kOnInput);
+      p.Idle(slice, Wake::kOnKey);
       continue;
     }
     last_key = p.Clock();

@@ -99,3 +99,19 @@ TEST(LibraryTest, EditFieldTimeLimitCountsFromTheLastKey) {
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST(LibraryTest, KeyWaitsSleepThroughLineTextUntilAKey) {
+  FakePlatform p;
+  p.OpenLine(LineSettings{});
+  for (int i = 1; i <= 40; ++i) p.Deliver("text\r", i);
+  p.PressKey("k", 50);
+  EXPECT_EQ(WaitKey(p), "k");
+  EXPECT_NEAR(p.elapsed, 50, 1e-9);
+  EXPECT_EQ(p.LineWaiting(), 40 * 5);  // collected, not lost
+}
+
+}  // namespace
+}  // namespace qm

@@ -28,6 +28,9 @@ namespace qm {
 enum class Wake : int8_t {
   kOnInput = 0,  // a key or line bytes arrived (or were already waiting)
   kTimeOnly = 1,  // only the time; arriving input is collected meanwhile
+  // A key arrived or key input ended; line bytes are collected meanwhile, so
+  // that a wait for the user does not spin while the service keeps talking.
+  kOnKey = 2,
 };
 
 // How a file is opened at the primitive level (files.h builds channels on it).

@@ -190,6 +190,7 @@ void PosixPlatform::Idle(double seconds, Wake wake) {
     const double now = MonotonicSeconds();
     SettleEscape(now);
     if (wake == Wake::kOnInput && InputWaiting()) return;
+    if (wake == Wake::kOnKey && (decoder_.HasKey() || key_fd_ < 0)) return;
     if (now >= end) return;
     double until = end;
     if (decoder_.Waiting()) until = std::min(until, escape_deadline_);

@@ -8,12 +8,6 @@
 
 namespace qm {
 
-namespace {
-
-constexpr std::string_view kNoCapture = "NONE.";
-
-}  // namespace
-
 int16_t RequestedSaveMode(std::string_view task_record) {
   if (task_record.size() < 2) return kSaveNone;
   if (task_record[1] == '1') return kSaveAuto;
@@ -26,7 +20,6 @@ std::string CaptureName(std::string_view task_record) {
   std::string_view name = task_record.substr(2);
   // The menu program pads its fields with blanks.
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  if (name == kNoCapture) return "";
   return std::string(name);
 }
 

@@ -23,8 +23,11 @@ inline constexpr int16_t kSaveOnKey = 2;  // the page on the screen, on <Alt>S
 // "2" as above, anything else (or nothing) kSaveNone.
 int16_t RequestedSaveMode(std::string_view task_record);
 
+// What a task record's capture file name is when the user wants none.
+inline constexpr std::string_view kNoCaptureName = "NONE.";
+
 // The capture file name of a task record: from its third character, trailing
-// blanks removed. Empty when the record names none ("NONE.") or is shorter.
+// blanks removed; empty when the record is shorter.
 std::string CaptureName(std::string_view task_record);
 
 // Whether name is one plain file name, so that the file lands in the current

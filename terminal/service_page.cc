@@ -110,6 +110,7 @@ void ReadServicePage(Run& run, double time_out, std::string_view marker, int16_t
   status = 0;
   double start = p.Clock();
   std::string key = p.ReadKey();
+  if (key == kCtrlX) Send(run, handler, kCtrlX);
   bool key_held = false;
   while (status == 0 && ElapsedSince(p, start) < time_out) {
     while (key != kEsc && status == 0 && LineHasBytes(run, handler)) {
@@ -120,6 +121,9 @@ void ReadServicePage(Run& run, double time_out, std::string_view marker, int16_t
         status = kPageDone;
       }
       ShowText(p, std::string_view(chunk).substr(0, shown));
+      // A service that keeps sending never lets the reader idle, where the
+      // screen is otherwise brought up to date.
+      p.Present();
       key = p.ReadKey();
       key_held = false;
       if (key == kCtrlX) Send(run, handler, kCtrlX);

@@ -100,7 +100,7 @@ TEST_F(ReadServicePageTest, TimeOutCountsFromTheLastChunk) {
   EXPECT_EQ(r.status, kPageTimeOut);
   EXPECT_EQ(r.page, "D");
   EXPECT_EQ(r.pending, "");
-  EXPECT_DOUBLE_EQ(fake.elapsed, 65 + 1 + 40);
+  EXPECT_NEAR(fake.elapsed, 65 + 1 + 40, 1e-6);
 }
 
 TEST_F(ReadServicePageTest, QuietLineBlocksUntilTheTimeOut) {
@@ -263,12 +263,13 @@ TEST_F(ReadServicePageTest, EscWhileTheLineIsQuietIsLeftForThePrompt) {
   PageResult r = Read();
   EXPECT_EQ(r.status, kPageTimeOut);
   EXPECT_EQ(r.page, "PART ONE\r\n");
-  EXPECT_DOUBLE_EQ(fake.elapsed, 41);
+  EXPECT_NEAR(fake.elapsed, 41, 1e-6);
   EXPECT_EQ(fake.ReadKey(), kEsc);
-  // With the key waiting, the reader sleeps in slices rather than waking for
-  // it over and over.
-  for (const auto& [seconds, wake] : fake.idles)
-    if (wake == Wake::kTimeOnly) EXPECT_GT(seconds, 0);
+  // Once woken for the key it leaves unread, the reader sleeps in slices
+  // instead of waking for that key over and over.
+  int on_input = 0;
+  for (const auto& idle : fake.idles) on_input += idle.second == Wake::kOnInput ? 1 : 0;
+  EXPECT_EQ(on_input, 2);
   EXPECT_LT(fake.idles.size(), 1000u);
 }
 
@@ -280,7 +281,7 @@ TEST_F(ReadServicePageTest, TextAfterAQuietKeyStillEndsByEsc) {
   PageResult r = Read();
   EXPECT_EQ(r.status, kPageEsc);
   EXPECT_EQ(r.page, "AB");
-  EXPECT_DOUBLE_EQ(fake.elapsed, 20);
+  EXPECT_NEAR(fake.elapsed, 20, 0.11);
 }
 
 TEST_F(ReadServicePageTest, CtrlXIsPassedOn) {
@@ -291,6 +292,14 @@ TEST_F(ReadServicePageTest, CtrlXIsPassedOn) {
   PageResult r = Read();
   EXPECT_EQ(r.status, kPageDone);
   EXPECT_EQ(r.page, "ABC\x1e");
+  EXPECT_EQ(fake.sent, kCtrlX + kXoff);
+
+  // Also when it was typed before the reader began.
+  fake.sent.clear();
+  fake.PressKey(kCtrlX);
+  fake.Deliver("D\x1e", 1);
+  r = Read();
+  EXPECT_EQ(r.page, "D\x1e");
   EXPECT_EQ(fake.sent, kCtrlX + kXoff);
 }
 

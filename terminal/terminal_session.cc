@@ -61,7 +61,7 @@ void OpenCapture(Run& run, Session& ss, const Handler& handler) {
   const std::string& record = run.shared.TaskRecord;
   const int16_t asked = RequestedSaveMode(record);
   const std::string name = CaptureName(record);
-  if (name.empty()) return;  // "NONE.": no file, no saving
+  if (name == kNoCaptureName) return;
   int16_t failure = 0;
   bool opened = false;
   if (IsSafeCaptureName(name)) {
@@ -186,7 +186,7 @@ void TerminalSession(Run& run) {
 
   while (!ss.ending) {
     DrawPrompt(run, ss);
-    std::string request;
+      std::string request;
     EditField(p, 25, 17, kRequestWidth, "", request, 0, kFieldPlain, kRequestTimeLimit,
               kRequestMaxLength);
     if (request == kAltSKey) {
