@@ -7,6 +7,7 @@
 #include "line/status.h"
 #include "line/wait.h"
 #include "notes/retrieval_notes.h"
+#include "quotes/quote_task.h"
 #include "terminal/terminal_session.h"
 #include "platform/files.h"
 #include "platform/library.h"
@@ -35,6 +36,10 @@ enum class Step : int8_t {
   kUserEnd,      // ended by the user before logon
   kHandBack,
 };
+
+bool IsQuoteLetter(const std::string& l) {
+  return l == "C" || l == "X" || l == "a" || l == "t" || l == "d" || l == "l";
+}
 
 bool Automated(const Run& run) { return run.shared.AutoRunCount > 0; }
 
@@ -98,8 +103,14 @@ void RunTask(Run& run, Driver& d) {
     ClearScreen(run.p.screen);
     ShowStatus(run, 0);
   }
-  // The quote and history tasks join the dispatch as they land; until then
-  // their letters run no task.
+  if (IsQuoteLetter(d.task_letter)) {
+    d.return_record = run.shared.TaskRecord.substr(0, 9);
+    RunQuoteTask(run);
+    d.return_record += "updat";
+    d.task_handled = true;
+  }
+  // The history task joins the dispatch when it lands; until then its
+  // letters run no task.
   Finish(run, d);
 }
 

@@ -202,5 +202,38 @@ TEST_F(RunDriverTest, OneLetterRecordsThatNameNoTaskEndWithTheClosingMessage) {
   }
 }
 
+TEST_F(RunDriverTest, AQuoteTaskHandsBackItsFirstNineCharactersAndUpdat) {
+  struct Case {
+    const char* record;
+    const char* abort_mark;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"C12/22/260", "", "C12/22/26updat"},
+      {"l12/22/2600", "", "l12/22/26updat"},
+      {"C12", "", "C12updat"},  // shorter than nine: whole, then "updat"
+  };
+  for (const Case& c : cases) {
+    FakePlatform f;
+    SharedBlock s = shared;
+    s.TaskRecord = c.record;
+    s.AbortMark = c.abort_mark;
+    f.Reply("ATZ\r", "OK\r\n");
+    f.Reply("ATDT5550102\r", "\r\nCONNECT 2400\r\n", 2);
+    f.Reply("\r", "TERMINAL=", 0.2);
+    f.Reply("D1\r", "@", 0.2);
+    f.Reply("C QMKHOST\r", "???", 0.5);
+    f.Reply("QUENMARKE\r", "@@@@@@@@@@@@\r", 0.3);
+    f.Reply("DEMO123456\r", "ENTER QUERY\x1e", 0.5);
+    f.Reply(",DATE\r", "\r\nDATE     12/22/26\r\nENTER QUERY\x1e", 0.5);
+    f.PressKey("1");
+    f.keys_end_when_used_up = true;
+    qm::Run r(f, s);
+    RunDriver(r);
+    EXPECT_EQ(s.TaskRecord, c.want) << c.record;
+    EXPECT_NE(f.sent.find("DISC\r"), std::string::npos) << c.record;
+  }
+}
+
 }  // namespace
 }  // namespace qm

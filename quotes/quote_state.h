@@ -87,7 +87,7 @@ struct QuoteTask {
 };
 
 // The fields of entry p (from 1) of the shared IssueList, blank-padded where
-// the entry is short; p must lie within the list.
+// the entry is short; all blanks for a p outside the list.
 char TypeLetterOf(const Run& run, int32_t p);
 std::string CodeFieldOf(const Run& run, int32_t p);    // bytes 1-10
 std::string SymbolFieldOf(const Run& run, int32_t p);  // bytes 11-20

@@ -1,0 +1,130 @@
+#include "quotes/averages.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "quotes/futures_quotes.h"
+#include "quotes/quotes_file.h"
+#include "quotes/reply_text.h"
+#include "quotes/request_exchange.h"
+
+namespace qm {
+
+namespace {
+
+constexpr int16_t kEntryLineLimit = 20;
+constexpr int16_t kRequestLineLimit = 40;
+constexpr size_t kFieldWidth = 10;
+constexpr size_t kCollectedSymbol = 5;
+constexpr const char* kAverages[] = {"IND", "UTL", "TRN", "65"};
+constexpr std::string_view kPlaceholderValue = "0.00";
+
+std::string_view NextSymbol(std::string_view list, size_t& pos) {
+  size_t end = list.find(' ', pos);
+  if (end == std::string_view::npos) end = list.size();
+  const std::string_view symbol = list.substr(pos, end - pos);
+  pos = end;
+  while (pos < list.size() && list[pos] == ' ') ++pos;
+  return symbol;
+}
+
+// The stored line's symbol and the blank after it: what an issue's key must
+// equal for the line to begin with it.
+std::string_view StoredKey(std::string_view stored) {
+  const size_t blank = stored.find(' ');
+  return blank == std::string_view::npos ? std::string_view{} : stored.substr(0, blank + 1);
+}
+
+std::string IndexLine(std::string_view code, std::string_view stored) {
+  ColumnLine line = MarkedLine(code);
+  if (Mid(stored, 7, 4) == kPlaceholderValue) {
+    Append(line, kDateNotAvailable);
+  } else {
+    PutAt(line, 32, Mid(stored, 7, 10));
+    PutAt(line, 42, Mid(stored, 17, 10));
+    PutAt(line, 52, Mid(stored, 27, 10));
+    PutAt(line, 62, Mid(stored, 37, 10));
+  }
+  return line.text;
+}
+
+}  // namespace
+
+void PriceAverages(Run& run, QuoteTask& task) {
+  if (task.averages_list.size() <= 1) return;
+  const std::string work = task.averages_list.substr(1);
+  task.averages_list.clear();
+  // The user asked to stop, or nothing can answer: no further request.
+  if (task.run_status == kRunEsc || task.run_status == kRunCarrierLost) return;
+  MakeRequest(run, task, "//QMA", kEntryLineLimit, RequestForm::kEntry, "//QMA retry");
+  if (Find(task.reply, "ENTER") == 0 && task.run_status != kRunCarrierLost)
+    task.run_status = kRunNoAverages;
+
+  size_t pos = 0;
+  while (task.run_status >= 0 && pos < work.size()) {
+    const std::string_view symbol = NextSymbol(work, pos);
+    const std::string request = std::string(symbol) + " " + task.quote_date;
+    bool resent = false;
+    int32_t h = 0;
+    for (;;) {
+      if (!MakeRequest(run, task, request, kRequestLineLimit, RequestForm::kItem)) return;
+      h = Find(task.reply, "00/S");
+      if (h != 0) break;
+      if (Find(task.reply, "DATE REQ") != 0) {
+        const std::string_view rest = std::string_view(work).substr(pos);
+        for (const char* average : kAverages) {
+          if (Find(request, average) == 0 && Find(rest, average) == 0) continue;
+          task.collected_lines.push_back(PadOrCut(average, kCollectedSymbol + 1) +
+                                         std::string(kPlaceholderValue));
+          ++task.i;
+        }
+        return;
+      }
+      if (resent) break;
+      resent = true;
+    }
+    if (h != 0) {
+      const int32_t l = NextCr(task.reply, h);
+      if (l != 0 && Mid(task.reply, l + 1, 8) == task.quote_date) {
+        const std::string high = ConvertQuotePrice(task, "p", l + 10);
+        const std::string low = ConvertQuotePrice(task, "p", l + 20);
+        std::string close = ConvertQuotePrice(task, "p", l + 30);
+        if (ReadNumber(close) == 0) close = low;
+        const std::string volume = ConvertQuotePrice(task, "v", l + 41);
+        task.collected_lines.push_back(PadOrCut(symbol, kCollectedSymbol) + " " +
+                                       PadOrCut(high, kFieldWidth) + PadOrCut(low, kFieldWidth) +
+                                       PadOrCut(close, kFieldWidth) +
+                                       PadOrCut(volume, kFieldWidth));
+      }
+    }
+    ++task.i;
+  }
+}
+
+void WriteIndexLines(Run& run, QuoteTask& task) {
+  if (task.first_x_position < 1) return;
+  std::unordered_map<std::string_view, std::vector<size_t>> by_key;
+  for (size_t k = 0; k < task.collected_lines.size(); ++k)
+    by_key[StoredKey(task.collected_lines[k])].push_back(k);
+
+  for (int32_t p = task.first_x_position; p <= task.issue_count; ++p) {
+    if (TypeLetterOf(run, p) != 'X') continue;
+    const std::string key =
+        std::string(TrimTrailing(std::string_view(SymbolFieldOf(run, p)).substr(0, 9))) + " ";
+    const std::string code = CodeFieldOf(run, p).substr(0, 9);
+    std::vector<size_t> matches;
+    if (key.find(' ') == key.size() - 1) {
+      if (const auto it = by_key.find(key); it != by_key.end()) matches = it->second;
+    } else {
+      for (size_t k = 0; k < task.collected_lines.size(); ++k)
+        if (task.collected_lines[k].compare(0, key.size(), key) == 0) matches.push_back(k);
+    }
+    for (size_t k : matches) {
+      if (!WriteQuotesLine(run, task, IndexLine(code, task.collected_lines[k]), p)) return;
+    }
+  }
+}
+
+}  // namespace qm

@@ -1,0 +1,105 @@
+#include "quotes/headlines.h"
+
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+#include "quotes/reply_text.h"
+#include "quotes/request_exchange.h"
+
+namespace qm {
+
+namespace {
+
+constexpr int16_t kNewsLineLimit = 40;
+constexpr std::string_view kHeadlineMark = "\x1c";  // code 28
+constexpr int32_t kStampBeforeSlash = 2;
+constexpr int32_t kStampLength = 5;
+
+void WriteHeadlineLine(Run& run, QuoteTask& task, std::string_view text) {
+  RunStep(run.p.errors, task.handler, [&] { WriteLine(run.p, kChannelFile, text); });
+}
+
+// Whether the stamp occurs in the reply from a position that only moves
+// forward; remembers the occurrence it found so that a long copy stays
+// linear.
+class StampSearch {
+ public:
+  StampSearch(const std::string& reply, const std::string& stamp) : reply_(reply), stamp_(stamp) {}
+  bool From(int32_t q) {
+    if (!searched_ || (found_ != 0 && found_ < q)) {
+      found_ = Find(reply_, stamp_, q);
+      searched_ = true;
+    }
+    return found_ != 0;
+  }
+
+ private:
+  const std::string& reply_;
+  const std::string& stamp_;
+  bool searched_ = false;
+  int32_t found_ = 0;
+};
+
+// Copies the headline lines after q (a CR, with e the CR that ends the first
+// line) two at a time while the stamp of the latest day still follows.
+void CopyHeadlines(Run& run, QuoteTask& task, const std::string& stamp, int32_t q, int32_t e) {
+  const std::string& reply = task.reply;
+  StampSearch stamp_search(reply, stamp);
+  for (;;) {
+    WriteHeadlineLine(run, task, Mid(reply, q + 1, e - q - 1));
+    q = e;
+    e = NextCr(reply, q);
+    if (e == 0) return;
+    WriteHeadlineLine(run, task, Mid(reply, q + 1, e - q - 1));
+    q = e;
+    e = NextCr(reply, q);
+    if (e == 0 || !stamp_search.From(q)) return;
+  }
+}
+
+}  // namespace
+
+void FetchHeadlines(Run& run, QuoteTask& task) {
+  if (task.carrier_lost) return;
+  bool created = false;
+  std::string stamp;
+  for (int32_t p = 1; p <= task.issue_count; ++p) {
+    if (CodeFieldOf(run, p)[9] != kNewsWanted) continue;
+    if (task.tickvault_used != 0) {
+      // Esc or a lost carrier ends the pass here too: the user asked to stop,
+      // or no headline could come.
+      if (!MakeRequest(run, task, "//QMNEWS", kNewsLineLimit, RequestForm::kNewsEntry)) break;
+      task.tickvault_used = 0;
+    }
+    const std::string symbol(TrimTrailing(std::string_view(SymbolFieldOf(run, p)).substr(0, 5)));
+    const int32_t n = Find(task.news_list, " " + symbol + " ");
+    if (n == 0) continue;
+    if (!MakeRequest(run, task, "." + symbol + " 01", kNewsLineLimit, RequestForm::kHeadline))
+      break;
+    if (!created) {
+      RunStep(run.p.errors, task.handler,
+              [&] { OpenFile(run.p, kChannelFile, kHeadlineFile, FileMode::kOutput); });
+      WriteHeadlineLine(run, task, task.date_line);
+      created = true;
+    }
+    const std::string& reply = task.reply;
+    int32_t q = Find(reply, kHeadlineMark);
+    if (q == 0) continue;
+    q = NextCr(reply, q);
+    if (q != 0) q = NextCr(reply, q);
+    if (q == 0) continue;
+    const int32_t e = NextCr(reply, q);
+    if (e == 0) continue;
+    if (const int32_t slash = Find(reply, "/", q); slash != 0)
+      stamp = std::string(Mid(reply, slash - kStampBeforeSlash, kStampLength));
+
+    int32_t m = Find(task.news_list, "m", n);
+    if (m == 0) m = static_cast<int32_t>(task.news_list.size());
+    WriteHeadlineLine(run, task, TrimTrailing(Mid(task.news_list, n + 1, m - n)));
+    CopyHeadlines(run, task, stamp, q, e);
+  }
+  if (created) RunStep(run.p.errors, task.handler, [&] { CloseFile(run.p, kChannelFile); });
+}
+
+}  // namespace qm

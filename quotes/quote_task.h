@@ -1,0 +1,26 @@
+// The quote task: prices the menu program's list of issues in the service's
+// current-quotes, futures, averages and TICKVAULT databases, writes one line
+// per priced issue to quotes.dat and the headlines of flagged issues to
+// headline.dat, saves the unpriced rest in lastupdt.dat when it stops early,
+// and hands its result back in TaskRecord. The run driver calls it, logged
+// on, for the task letters "C", "X", "a", "t", "d" and "l".
+#ifndef QM_QUOTES_QUOTE_TASK_H_
+#define QM_QUOTES_QUOTE_TASK_H_
+
+#include "driver/run.h"
+
+namespace qm {
+
+// Runs the task that TaskRecord describes: its letter, the quote date
+// (characters 2-9, mm/dd/yy) and the issue count (from character 10), over
+// entries 1 to that count of IssueList. On return TaskRecord holds "h" (the
+// carrier was lost) or a blank, followed by "" when every issue was dealt
+// with, or "xx" and a message when the task stopped early or the list was
+// too long. Also sets UpdateFlag to -1 and deletes lastupdt.dat when no
+// continuation was saved, appends "Retrieval complete." to autolog.dat in an
+// automated run, and sets AutoRunCount to 0 after Esc.
+void RunQuoteTask(Run& run);
+
+}  // namespace qm
+
+#endif  // QM_QUOTES_QUOTE_TASK_H_

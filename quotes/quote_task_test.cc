@@ -1,0 +1,322 @@
+#include "quotes/quote_task.h"
+
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/library.h"
+#include "quotes/quote_testing.h"
+
+namespace qm {
+namespace {
+
+using testing_quotes::Answer;
+using testing_quotes::Cols;
+using testing_quotes::Entry;
+using testing_quotes::Page;
+using testing_quotes::QuoteTaskTest;
+
+// The service's pages, laid out by hand at the positions the program reads.
+const std::string kDatePage = Page({",DATE", "DATE     12/22/26  14:05:11 EST", "ENTER QUERY"});
+const std::string kEntered = Page({"ENTER"});
+const std::string kHeader = "VOLUME IN 00'S, YIELD IN %   SYMBOL  LAST";  // H = 28
+const std::string kIbm = Cols({{1, "IBM"}, {10, "123 1/2  +1/4   4512  3.2"}});
+const std::string kGe = Cols({{1, "GE"}, {11, "98.25   -.50   9911  1.1"}});
+const std::string kTickvault = Page({"TICKVAULT", "TYPE 1 FOR INTRADAY, 2 FOR DETAILS"});
+const std::string kReport = Page({"SELECT D FOR Daily, W FOR Weekly"});
+const std::string kEndDate = Page({"ENTER 1,End Date (MM/DD/YY)"});
+const std::string kIssuePrompt = Page({"Issue:"});
+
+std::string SymbolPage() {
+  return Page({"Date          Volume       High          Low           Cls/Bid", "--------",
+               Cols({{1, "12/22/26"}, {15, "     123456"}, {30, "    45.125"}, {44, "    44.250"},
+                     {58, "    45.000"}}),
+               "Issue:"});
+}
+
+class RunQuoteTaskTest : public QuoteTaskTest {
+ protected:
+  void Task(const std::string& record, std::initializer_list<std::string> entries) {
+    shared.TaskRecord = record;
+    shared.IssueList.assign(entries.begin(), entries.end());
+  }
+  void Dialogue() {
+    service.On("//TICKVAULT", kTickvault);
+    service.On("2", kReport);
+    service.On("D", kEndDate);
+    service.On("1,12/22/26", kIssuePrompt);
+  }
+  std::string Record() {
+    return fake.files.count("data/lastupdt.dat") ? fake.files["data/lastupdt.dat"] : "(none)";
+  }
+  std::string Log() { return fake.files.count("autolog.dat") ? fake.files["autolog.dat"] : ""; }
+  std::string LogLine() {
+    return "Retrieval complete.                    " + fake.TimeText() + "  12-22-2026\r\n";
+  }
+};
+
+TEST_F(RunQuoteTaskTest, AListOfEveryKindIsPricedThroughEachDatabase) {
+  Task("C12/22/267", {Entry('S', "IBM", "IBM", 'n'), Entry('S', "GENELEC", "GE"),
+                      Entry('M', "VANGUARD", "VFIAX"), Entry('X', "DOW", "IND"),
+                      Entry('X', "SP500", "SPX"), Entry('V', "ESZ24", "ESZ24    5"),
+                      Entry('W', "APPLE", "AAPL")});
+  shared.AutoRunCount = 2;
+  fake.files["data/lastupdt.dat"] = "X12/21/26";
+  service.On(",DATE", kDatePage);
+  service.On("//RQT", kEntered);
+  service.On("IBM GE", Page({kHeader, kIbm, kGe, "NEWS AVAILABLE ON: IBM 10:30am"}));
+  service.On("+VFIAX", Page({kHeader, Cols({{1, "VFIAX"}, {11, "452.10  +1.05"}})}));
+  service.On("//FUTURES", kEntered);
+  service.On("1SPX,00a,HLS", Page({"\x1d" "0C:H500012:L498050:S499925"}));
+  service.On("//QMA", kEntered);
+  service.On("IND 12/22/26",
+             Page({"DJ INDUSTRIALS  VOL 00/S",
+                   Cols({{1, "12/22/26"}, {10, "  3950.12"}, {20, "  3901.45"}, {30, "  3940"},
+                         {41, "18765432"}})}));
+  service.On("1ES,Z24,HLSOP", Page({"\x1d" "5A:H9816:L9801:O9800:S9808"}));
+  Dialogue();
+  service.On("AAPL", SymbolPage());
+  service.On("//QMNEWS", kEntered);
+  service.On(".IBM 01", "\x1cQMNEWS\rDATE  TIME  HEADLINE\r12/22 10:30 IBM WINS NAVY CONTRACT\r"
+                        "      WORTH $2 BILLION\r12/21 16:00 IBM NAMES CFO\r  X\rENTER\r\x1e");
+
+  RunQuoteTask(run);
+
+  EXPECT_EQ(service.requests,
+            (std::vector<std::string>{",DATE", "//RQT", "IBM GE", "+VFIAX", "//FUTURES",
+                                      "1SPX,00a,HLS", "//QMA", "IND 12/22/26", "1ES,Z24,HLSOP",
+                                      "//TICKVAULT", "2", "D", "1,12/22/26", "AAPL", "//QMNEWS",
+                                      ".IBM 01"}));
+  EXPECT_EQ(Quotes(),
+            "DATE     12/22/26  14:05:11 EST\r\n"
+            "SIBM     n123 1/2  +1/4   4512  3.2\r\n"
+            "SGENELEC   98.25   -.50   9911  1.1\r\n"
+            "MVANGUARD  452.10  +1.05\r\n"
+            "VESZ24               98.00     98.50     98.03125  98.25     \r\n"
+            "WAPPLE     . . .               45.125    44.250    45.000    1234.56\r\n"
+            "XDOW       . . .               3950.12   3901.45   3940.00   18765432  \r\n"
+            "XSP500     . . .               5000.12   4980.50   4999.25             \r\n");
+  EXPECT_EQ(fake.files["headline.dat"],
+            "DATE     12/22/26  14:05:11 EST\r\nIBM 10:30am\r\n"
+            "12/22 10:30 IBM WINS NAVY CONTRACT\r\n      WORTH $2 BILLION\r\n");
+  EXPECT_EQ(shared.TaskRecord, " ");
+  EXPECT_EQ(shared.UpdateFlag, -1);
+  EXPECT_EQ(Record(), "(none)");
+  EXPECT_EQ(Log(), LogLine());
+  EXPECT_EQ(shared.AutoRunCount, 2);
+  EXPECT_FALSE(IsOpen(fake, kChannelFile));
+}
+
+TEST_F(RunQuoteTaskTest, ALostCarrierSavesTheRestAndSkipsTheDisconnect) {
+  Task("C12/22/266", {Entry('S', "A", "A", 'n'), Entry('S', "B", "B"), Entry('S', "C", "C"),
+                      Entry('S', "D", "D"), Entry('S', "E", "E"), Entry('S', "F", "F")});
+  shared.AutoRunCount = 1;
+  service.On(",DATE", kDatePage);
+  service.On("//RQT", kEntered);
+  service.On("A B C D E", Page({"YIELD", "A        1", "B        2", "C        3", "D        4",
+                                "E        5", "NEWS AVAILABLE ON: A 1:00pm"}));
+  service.On("F", Answer{"", true});
+  RunQuoteTask(run);
+  EXPECT_EQ(shared.TaskRecord, "hxxcarrier lost");
+  EXPECT_EQ(Record(), "X12/22/26" + Entry('S', "F", "F"));
+  EXPECT_EQ(Quotes(),
+            "DATE     12/22/26  14:05:11 EST\r\nSA       n1\r\nSB        2\r\nSC        3\r\n"
+            "SD        4\r\nSE        5\r\n");
+  // No headline is asked on the dead line, and the run is not complete.
+  EXPECT_EQ(service.requests.back(), "F");
+  EXPECT_EQ(fake.files.count("headline.dat"), 0u);
+  EXPECT_EQ(shared.UpdateFlag, 0);
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(RunQuoteTaskTest, EscStopsTheTaskAndTheAutomatedRun) {
+  Task("C12/22/262", {Entry('S', "IBM", "IBM"), Entry('S', "GENELEC", "GE")});
+  shared.AutoRunCount = 3;
+  service.On(",DATE", kDatePage);
+  service.On("//RQT", "");
+  fake.PressKey(kEsc, 10);
+  RunQuoteTask(run);
+  EXPECT_EQ(shared.TaskRecord, " xx<Esc> pressed");
+  EXPECT_EQ(shared.AutoRunCount, 0);
+  EXPECT_EQ(Record(), "X12/22/26" + Entry('S', "IBM", "IBM") + Entry('S', "GENELEC", "GE"));
+}
+
+TEST_F(RunQuoteTaskTest, AFailedDateRequestSavesTheWholeList) {
+  Task("C12/22/262", {Entry('V', "ESZ24", "ESZ24    3"), Entry('W', "APPLE", "AAPL")});
+  RunQuoteTask(run);
+  EXPECT_EQ(service.requests, (std::vector<std::string>{",DATE", ",DATE"}));
+  EXPECT_EQ(shared.TaskRecord, " xxcommunications problem");
+  EXPECT_EQ(Record(), "X12/22/26" + Entry('V', "ESZ24", "ESZ24    3") + Entry('W', "APPLE", "AAPL"));
+  EXPECT_EQ(Quotes(), "");
+  EXPECT_EQ(fake.files.count("quotes.dat"), 1u);
+}
+
+TEST_F(RunQuoteTaskTest, TheDatabasesNotAvailableGiveTheirMessages) {
+  const struct {
+    const char* name;
+    std::string entry;
+    const char* request;
+    const char* message;
+  } cases[] = {
+      {"quotes", Entry('S', "IBM", "IBM"), "//RQT", " xx//RQT not available. Retry later."},
+      {"futures", Entry('V', "ESZ24", "ESZ24    3"), "//FUTURES",
+       " xx//FUTURES not available. Retry later."},
+      {"averages", Entry('X', "DOW", "IND"), "//QMA", " xx//QMA not available. Retry later."},
+  };
+  for (const auto& c : cases) {
+    testing_quotes::Session t;
+    t.shared.TaskRecord = "C12/22/261";
+    t.shared.IssueList = {c.entry};
+    t.service.On(",DATE", kDatePage);
+    t.service.On(c.request, Page({"SORRY, TRY LATER"}));
+    RunQuoteTask(t.run);
+    EXPECT_EQ(t.shared.TaskRecord, c.message) << c.name;
+    EXPECT_EQ(t.service.requests.back(), c.request) << c.name;
+    EXPECT_EQ(t.fake.files["data/lastupdt.dat"], "X12/22/26" + c.entry) << c.name;
+  }
+}
+
+TEST_F(RunQuoteTaskTest, AListLongerThanTheArrayAsksNothingAndEndsAsComplete) {
+  Task("C12/22/265", {Entry('S', "IBM", "IBM"), Entry('S', "GENELEC", "GE")});
+  shared.AutoRunCount = 1;
+  fake.files["data/lastupdt.dat"] = "X12/21/26";
+  RunQuoteTask(run);
+  EXPECT_TRUE(service.requests.empty());
+  EXPECT_EQ(shared.TaskRecord, " xxcommunications problem");
+  EXPECT_EQ(Record(), "(none)");
+  EXPECT_EQ(shared.UpdateFlag, -1);
+  EXPECT_EQ(Log(), LogLine());
+  EXPECT_EQ(fake.files.count("quotes.dat"), 1u);
+}
+
+TEST_F(RunQuoteTaskTest, AContinuationAppendsWithoutDateRequest) {
+  Task("X12/22/261", {Entry('S', "IBM", "IBM", 'n')});
+  fake.files["quotes.dat"] = "DATE     12/22/26\r\nSOLD      1\r\n";
+  service.On("//RQT", kEntered);
+  service.On("IBM", Page({kHeader, kIbm, "NEWS AVAILABLE ON: IBM 10:30am"}));
+  service.On(".IBM 01", "\x1cNEWS\rDATE\r12/22 10:30 IBM WINS\r      MORE\r\x1e");
+  RunQuoteTask(run);
+  EXPECT_EQ(service.requests, (std::vector<std::string>{"//RQT", "IBM", ".IBM 01"}));
+  EXPECT_EQ(Quotes(),
+            "DATE     12/22/26\r\nSOLD      1\r\nSIBM     n123 1/2  +1/4   4512  3.2\r\n");
+  EXPECT_EQ(fake.files["headline.dat"], "\r\nIBM 10:30am\r\n12/22 10:30 IBM WINS\r\n      MORE\r\n");
+  EXPECT_EQ(shared.TaskRecord, " ");
+}
+
+TEST_F(RunQuoteTaskTest, AnEmptyListMakesOnlyTheDateRequest) {
+  Task("C12/22/260", {});
+  service.On(",DATE", kDatePage);
+  RunQuoteTask(run);
+  EXPECT_EQ(service.requests, std::vector<std::string>{",DATE"});
+  EXPECT_EQ(Quotes(), "DATE     12/22/26  14:05:11 EST\r\n");
+  EXPECT_EQ(shared.TaskRecord, " ");
+  EXPECT_EQ(shared.UpdateFlag, -1);
+}
+
+TEST_F(RunQuoteTaskTest, UnknownTypesAndUnmatchedBatchesNeverStallTheTask) {
+  Task("C12/22/263", {Entry('Q', "ODD", "ODD"), Entry('S', "IBM", "IBM"),
+                      Entry('S', "GENELEC", "GE")});
+  service.On(",DATE", kDatePage);
+  service.On("//RQT", kEntered);
+  // The service never lists IBM: asked three times, then IBM is passed over.
+  for (int k = 0; k < 3; ++k) service.On("IBM GE", Page({kHeader, kGe}));
+  service.On("GE", Page({kHeader, kGe}));
+  RunQuoteTask(run);
+  EXPECT_EQ(service.requests, (std::vector<std::string>{",DATE", "//RQT", "IBM GE", "IBM GE",
+                                                        "IBM GE", "GE"}));
+  EXPECT_EQ(Quotes(),
+            "DATE     12/22/26  14:05:11 EST\r\nSGENELEC   98.25   -.50   9911  1.1\r\n");
+  EXPECT_EQ(shared.TaskRecord, " ");
+}
+
+TEST_F(RunQuoteTaskTest, TypeXIssuesOfSeparateBatchesAreAllWritten) {
+  Task("C12/22/263", {Entry('X', "SP500", "SPX"), Entry('S', "IBM", "IBM"),
+                      Entry('X', "NASDAQ", "NDX")});
+  service.On(",DATE", kDatePage);
+  service.On("//RQT", kEntered);
+  service.On("//FUTURES", kEntered);
+  service.On("1SPX,00a,HLS", Page({"\x1d" "0A:H5:L4:S5"}));
+  service.On("IBM", Page({kHeader, kIbm}));
+  service.On("1NDX,00a,HLS", Page({"\x1d" "0A:H9:L8:S9"}));
+  RunQuoteTask(run);
+  EXPECT_EQ(Quotes(),
+            "DATE     12/22/26  14:05:11 EST\r\n"
+            "SIBM      123 1/2  +1/4   4512  3.2\r\n"
+            "XSP500     . . .               5.00      4.00      5.00                \r\n"
+            "XNASDAQ    . . .               9.00      8.00      9.00                \r\n");
+  EXPECT_EQ(shared.TaskRecord, " ");
+}
+
+TEST_F(RunQuoteTaskTest, AFailedIndexBatchIsResumedFromItsStartWithoutWritingIt) {
+  Task("C12/22/262", {Entry('X', "DOW", "IND"), Entry('X', "SP500", "SPX")});
+  service.On(",DATE", kDatePage);
+  service.On("//FUTURES", kEntered);
+  service.On("1SPX,00a,HLS", Page({"\x1d" "0A:H5:L4:S5"}));
+  service.On("//QMA", kEntered);
+  // IND never answers.
+  RunQuoteTask(run);
+  EXPECT_EQ(service.requests.back(), "IND 12/22/26");
+  EXPECT_EQ(shared.TaskRecord, " xxcommunications problem");
+  EXPECT_EQ(Record(), "X12/22/26" + Entry('X', "DOW", "IND") + Entry('X', "SP500", "SPX"));
+  EXPECT_EQ(Quotes(), "DATE     12/22/26  14:05:11 EST\r\n");
+}
+
+TEST_F(RunQuoteTaskTest, MoreThan500DailyClosesTakeASecondPassAndLoseNone) {
+  shared.TaskRecord = "C12/22/26501";
+  for (int k = 0; k < 501; ++k) shared.IssueList.push_back(Entry('W', "APPLE", "AAPL"));
+  service.On(",DATE", kDatePage);
+  for (int pass = 0; pass < 2; ++pass) Dialogue();
+  for (int k = 0; k < 501; ++k) service.On("AAPL", SymbolPage());
+  RunQuoteTask(run);
+  int tickvault = 0, lines = 0;
+  for (const std::string& r : service.requests) tickvault += r == "//TICKVAULT";
+  for (size_t at = 0; (at = Quotes().find("WAPPLE", at)) != std::string::npos; ++at) ++lines;
+  EXPECT_EQ(tickvault, 2);
+  EXPECT_EQ(lines, 501);
+  EXPECT_EQ(shared.TaskRecord, " ");
+}
+
+// --- A quotes file that fails.
+
+TEST_F(RunQuoteTaskTest, AFullDiskStopsThePricingOnceAndTheRunHandsBack) {
+  shared.TaskRecord = "C12/22/26150";
+  for (int k = 0; k < 150; ++k) shared.IssueList.push_back(Entry('W', "APPLE", "AAPL"));
+  service.On(",DATE", kDatePage);
+  Dialogue();
+  for (int k = 0; k < 150; ++k) service.On("AAPL", SymbolPage());
+  // Room for the date line and two close lines (33 + 2 x 70 bytes).
+  fake.disk_free = 33 + 2 * 70;
+  RunQuoteTask(run);
+  EXPECT_EQ(shared.TaskRecord, " xxdisk full");
+  // The third issue's line was lost: nothing is asked after it.
+  EXPECT_EQ(service.requests.size(), 8u);
+  EXPECT_EQ(Quotes().size(), 33u + 2 * 70);
+  EXPECT_LE(run.comm_errors, 3);
+  EXPECT_FALSE(fake.errors.handling_off);
+  // No room for the continuation either: none is left that would resume a
+  // cut-off list.
+  EXPECT_EQ(Record(), "(none)");
+  EXPECT_FALSE(IsOpen(fake, kChannelFile));
+}
+
+TEST_F(RunQuoteTaskTest, AQuotesFileThatCannotBeWrittenSavesEverything) {
+  Task("C12/22/261", {Entry('S', "IBM", "IBM")});
+  fake.write_errors["quotes.dat"] = kErrWriteProtected;
+  service.On(",DATE", kDatePage);
+  RunQuoteTask(run);
+  EXPECT_EQ(service.requests, std::vector<std::string>{",DATE"});
+  EXPECT_EQ(shared.TaskRecord, " xxdisk write-protected");
+  EXPECT_EQ(Record(), "X12/22/26" + Entry('S', "IBM", "IBM"));
+}
+
+TEST_F(RunQuoteTaskTest, AQuotesFileThatCannotBeOpenedAsksNothing) {
+  Task("C12/22/261", {Entry('S', "IBM", "IBM")});
+  fake.open_errors["quotes.dat"] = kErrPathNotFound;
+  RunQuoteTask(run);
+  EXPECT_TRUE(service.requests.empty());
+  EXPECT_EQ(shared.TaskRecord, " xxcommunications problem");
+  EXPECT_EQ(Record(), "X12/22/26" + Entry('S', "IBM", "IBM"));
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,138 @@
+// Test helpers for the quote task: a fake line whose peer plays the service
+// from replies the tests write by hand, issue entries, and page lines laid
+// out at the columns the service's pages use.
+#ifndef QM_QUOTES_QUOTE_TESTING_H_
+#define QM_QUOTES_QUOTE_TESTING_H_
+
+#include <deque>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/run.h"
+#include "driver/shared_block.h"
+#include "gtest/gtest.h"
+#include "line/wait.h"
+#include "platform/dates.h"
+#include "platform/fake_platform.h"
+#include "platform/files.h"
+#include "quotes/quote_state.h"
+
+namespace qm {
+namespace testing_quotes {
+
+inline constexpr char kMark = '\x1e';  // the service's end of page
+
+// A 20-byte IssueEntry: type letter, issue code (8), news flag, symbol (10).
+inline std::string Entry(char type, const std::string& code, const std::string& symbol,
+                         char news = ' ') {
+  std::string e(1, type);
+  e += (code + std::string(8, ' ')).substr(0, 8);
+  e += news;
+  e += (symbol + std::string(10, ' ')).substr(0, 10);
+  return e;
+}
+
+// A page line: each text starts at its column (from 1), blanks between.
+inline std::string Cols(std::initializer_list<std::pair<int, std::string>> parts) {
+  std::string line;
+  for (const auto& [col, text] : parts) {
+    if (line.size() < static_cast<size_t>(col - 1)) line.resize(static_cast<size_t>(col - 1), ' ');
+    line += text;
+  }
+  return line;
+}
+
+// Lines joined by CR, each ended by one, then the end-of-page mark.
+inline std::string Page(std::initializer_list<std::string> lines) {
+  std::string page;
+  for (const std::string& l : lines) page += l + "\r";
+  return page + kMark;
+}
+
+// How the service answers one request.
+struct Answer {
+  std::string text;        // what arrives; empty: nothing (the wait times out)
+  bool drop_carrier = false;  // the line dies instead
+  double delay = 0.5;
+};
+
+// The service for the tests: every text sent (a request and its CR) gets the
+// next answer queued for it; a request with no answer queued gets none.
+class Service {
+ public:
+  void On(const std::string& request, std::string reply) {
+    answers_[request].push_back(Answer{std::move(reply)});
+  }
+  void On(const std::string& request, Answer answer) {
+    answers_[request].push_back(std::move(answer));
+  }
+  void Attach(FakePlatform& fake) {
+    fake.peer = [this](FakePlatform& f, const std::string& text) {
+      std::string request = text;
+      if (!request.empty() && request.back() == '\r') request.pop_back();
+      requests.push_back(request);
+      auto it = answers_.find(request);
+      if (it == answers_.end() || it->second.empty()) return;
+      const Answer a = it->second.front();
+      it->second.pop_front();
+      if (a.drop_carrier)
+        f.DropCarrier(a.delay);
+      else if (!a.text.empty())
+        f.Deliver(a.text, a.delay);
+    };
+  }
+  std::vector<std::string> requests;  // every text sent, without its CR
+
+ private:
+  std::map<std::string, std::deque<Answer>> answers_;
+};
+
+// A run on the fake platform, logged on, with a task ready for one pass.
+struct Session {
+  Session() : run(fake, shared) {
+    fake.OpenLine(LineSettings{});
+    service.Attach(fake);
+    shared.DataPath = "data/";
+    task.handler = CommRetryHandler(run);
+    task.letter = "C";
+    task.quote_date = "12/22/26";
+    task.quote_day = DateToDay("12/22/26");
+    task.quote_date_digits = "20261222";
+  }
+  Session(const Session&) = delete;
+
+  // Puts entries in IssueList, counts them, and makes them one batch.
+  void List(std::initializer_list<std::string> entries) {
+    shared.IssueList.assign(entries.begin(), entries.end());
+    task.issue_count = static_cast<int32_t>(shared.IssueList.size());
+    task.batch_start = 1;
+    task.batch_size = task.issue_count;
+  }
+  void OpenQuotes() { OpenFile(fake, kChannelFile, "quotes.dat", FileMode::kOutput); }
+  std::string Quotes() { return fake.files["quotes.dat"]; }
+
+  FakePlatform fake;
+  SharedBlock shared;
+  qm::Run run;
+  Service service;
+  QuoteTask task;
+};
+
+class QuoteTaskTest : public ::testing::Test {
+ protected:
+  Session s;
+  FakePlatform& fake = s.fake;
+  SharedBlock& shared = s.shared;
+  qm::Run& run = s.run;
+  Service& service = s.service;
+  QuoteTask& task = s.task;
+  std::string Quotes() { return s.Quotes(); }
+};
+
+}  // namespace testing_quotes
+}  // namespace qm
+
+#endif  // QM_QUOTES_QUOTE_TESTING_H_

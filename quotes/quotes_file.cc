@@ -1,0 +1,62 @@
+#include "quotes/quotes_file.h"
+
+#include <algorithm>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+
+namespace qm {
+
+void Append(ColumnLine& line, std::string_view value) {
+  line.text += value;
+  for (char c : value) {
+    if (c == '\r' || c == '\n')
+      line.column = 1;
+    else
+      ++line.column;
+  }
+}
+
+void PutAt(ColumnLine& line, int column, std::string_view value) {
+  if (line.column > column) {
+    line.text += "\r\n";
+    line.column = 1;
+  }
+  line.text.append(static_cast<size_t>(column - line.column), ' ');
+  line.column = column;
+  Append(line, value);
+}
+
+ColumnLine MarkedLine(std::string_view code) {
+  ColumnLine line;
+  Append(line, code);
+  Append(line, kNoValueMark);
+  PutAt(line, kFirstValueColumn, "");
+  return line;
+}
+
+std::string NoteLine(std::string_view code, std::string_view note) {
+  ColumnLine line = MarkedLine(code);
+  Append(line, note);
+  return line.text;
+}
+
+bool WriteQuotesLine(Run& run, QuoteTask& task, std::string_view line, int32_t position) {
+  bool written = false;
+  if (task.file_error == 0) {
+    int16_t code = 0;
+    const Handler noting = [&](int16_t failure, int16_t repeats) {
+      code = failure;
+      return task.handler(failure, repeats);
+    };
+    written = RunStep(run.p.errors, noting, [&] { WriteLine(run.p, kChannelFile, line); });
+    if (!written) task.file_error = code;
+  }
+  if (!written) {
+    if (task.run_status >= 0) task.run_status = kRunFileFailed;
+    task.lost_from = std::min(task.lost_from, position);
+  }
+  return written;
+}
+
+}  // namespace qm

@@ -1,0 +1,51 @@
+// Lines of the quotes file quotes.dat, open on channel 1 while the task
+// prices: the date line, the service's own quote lines, and the lines the task
+// lays out in columns (note, close and futures forms). Each line is built in
+// memory and written in one step, so that a failing disk costs one failure per
+// task, not one per column.
+#ifndef QM_QUOTES_QUOTES_FILE_H_
+#define QM_QUOTES_QUOTES_FILE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "driver/run.h"
+#include "quotes/quote_state.h"
+
+namespace qm {
+
+inline const std::string kQuotesFile = "quotes.dat";
+inline constexpr std::string_view kNoValueMark = "  . . .";  // columns 10-16
+inline constexpr int kFirstValueColumn = 32;
+inline constexpr std::string_view kDateNotAvailable = "date not available";
+inline constexpr std::string_view kNoPricing = "no pricing";
+inline constexpr std::string_view kSymbolInError = "symbol in error";
+
+// A text line laid out by the column rule of the program's text files: a
+// value starts at its column, the gap filled with blanks; when the text
+// already reaches that column, the value starts at that column of the next
+// line.
+struct ColumnLine {
+  std::string text;
+  int column = 1;  // where the next character goes
+};
+void Append(ColumnLine& line, std::string_view value);
+void PutAt(ColumnLine& line, int column, std::string_view value);
+
+// code (the type letter and issue code, 9 characters), "  . . ." and blanks
+// up to column 32: the start of the note and close forms.
+ColumnLine MarkedLine(std::string_view code);
+// The note form: MarkedLine(code) and note at column 32.
+std::string NoteLine(std::string_view code, std::string_view note);
+
+// Writes line and CR LF to quotes.dat under the task's handler; true when it
+// was written. A failed write stops the pricing: task.file_error takes the
+// code, the run status becomes kRunFileFailed (unless already negative), and
+// task.lost_from notes position. After a failure nothing more is tried, so
+// every later line counts as lost at once.
+bool WriteQuotesLine(Run& run, QuoteTask& task, std::string_view line, int32_t position);
+
+}  // namespace qm
+
+#endif  // QM_QUOTES_QUOTES_FILE_H_
