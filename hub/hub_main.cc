@@ -29,6 +29,7 @@ int Usage() {
   std::fputs(
       "usage: hub init DIR\n"
       "       hub run DIR [--task LETTER] [--date MM/DD/YY] [--params TEXT] [--auto]\n"
+      "               [--resume] [--phone1 ENTRY] [--phone2 ENTRY]\n"
       "       hub show DIR\n"
       "  init  creates a package folder: block.json, issues.dat, data/, history/\n"
       "  run   writes one task into the block, runs qmlink on it, shows the result\n"
@@ -36,6 +37,8 @@ int Usage() {
       "        --date DATE    the quote date for the quote letters; today\n"
       "        --params TEXT  the rest of the task record, given whole\n"
       "        --auto         an automated (unattended) run\n"
+      "        --resume       continue the quote task that stopped early, from the\n"
+      "                       package's lastupdt.dat (an \"X\" task)\n"
       "        --phone1 ENTRY, --phone2 ENTRY  the phone entries (network digit and\n"
       "                       number: 1 Tymnet, 2 Telenet, 3 direct), kept in the block\n"
       "  show  shows the values qmlink hands back\n"
@@ -183,6 +186,12 @@ int main(int argc, char** argv) {
       task.phone1 = argv[++i];
     } else if (arg == "--phone2" && has_value) {
       task.phone2 = argv[++i];
+    } else if (arg == "--resume") {
+      std::string error;
+      if (!hub::ReadContinuation(dir, task, error)) {
+        std::fprintf(stderr, "hub: %s\n", error.c_str());
+        return 1;
+      }
     } else if (arg == "--auto") {
       task.automated = true;
     } else {

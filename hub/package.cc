@@ -163,8 +163,12 @@ bool WriteTask(const std::string& dir, const Task& task, std::string& error) {
     return false;
   }
   Json list = Json::array();
-  for (size_t at = 0; at + qm::kIssueRecordLength <= issues.size(); at += qm::kIssueRecordLength)
-    list.push_back(qm::ToJsonText(IssueEntryFor(issues.substr(at, qm::kIssueRecordLength))));
+  if (task.issues) {
+    for (const std::string& entry : *task.issues) list.push_back(qm::ToJsonText(entry));
+  } else {
+    for (size_t at = 0; at + qm::kIssueRecordLength <= issues.size(); at += qm::kIssueRecordLength)
+      list.push_back(qm::ToJsonText(IssueEntryFor(issues.substr(at, qm::kIssueRecordLength))));
+  }
   json["IssueList"] = list;
   json["TaskRecord"] = qm::ToJsonText(TaskRecordFor(task, list.size()));
   json["AutoRunCount"] = task.automated ? 1 : 0;
@@ -172,6 +176,37 @@ bool WriteTask(const std::string& dir, const Task& task, std::string& error) {
   if (task.phone1) json["Phone1"] = qm::ToJsonText(*task.phone1);
   if (task.phone2) json["Phone2"] = qm::ToJsonText(*task.phone2);
   return WriteFile(path, json.dump(2) + "\n", error);
+}
+
+bool ReadContinuation(const std::string& dir, Task& task, std::string& error) {
+  const std::string path = dir + "/" + kBlockName;
+  std::string text;
+  qm::SharedBlock block;
+  Json json;
+  if (!ReadFile(path, text) || !qm::ParseBlock(text, block, json, error)) {
+    error = path + ": cannot read the block " + error;
+    return false;
+  }
+  const std::string record_path = block.DataPath + "lastupdt.dat";
+  std::string record;
+  if (!ReadFile(record_path, record)) {
+    error = record_path + ": no continuation record: the last quote task completed";
+    return false;
+  }
+  constexpr size_t kHead = 9;
+  if (record.size() < kHead || record[0] != 'X' ||
+      (record.size() - kHead) % qm::kIssueEntryLength != 0) {
+    error = record_path + ": not a quote task's continuation record";
+    return false;
+  }
+  task.letter = "X";
+  task.date = record.substr(1, 8);
+  task.parameters.clear();
+  std::vector<std::string> entries;
+  for (size_t at = kHead; at < record.size(); at += qm::kIssueEntryLength)
+    entries.push_back(record.substr(at, qm::kIssueEntryLength));
+  task.issues = std::move(entries);
+  return true;
 }
 
 }  // namespace hub

@@ -41,7 +41,14 @@ struct Task {
   bool automated = false;
   // When set, replace the block's phone entries (kept for later runs).
   std::optional<std::string> phone1, phone2;
+  // When set, the issue list to price (else the whole issue file).
+  std::optional<std::vector<std::string>> issues;
 };
+
+// The continuation task that a stopped quote task left in the package's
+// lastupdt.dat: letter "X", its date and the entries still to price. Returns
+// false with a message in error when there is none or it is malformed.
+bool ReadContinuation(const std::string& dir, Task& task, std::string& error);
 
 // The task record for a task: the quote letters take the date and the count
 // of issues in the list.

@@ -14,6 +14,16 @@
 namespace hub {
 namespace {
 
+Task MakeTask(const char* letter, const char* date, const char* parameters = "",
+              bool automated = false) {
+  Task t;
+  t.letter = letter;
+  t.date = date;
+  t.parameters = parameters;
+  t.automated = automated;
+  return t;
+}
+
 TEST(PackageTest, TaskRecordForEachLetterKind) {
   struct Case {
     Task task;
@@ -21,11 +31,11 @@ TEST(PackageTest, TaskRecordForEachLetterKind) {
     std::string want;
   };
   const Case cases[] = {
-      {{"C", "12/22/26", "", false, {}, {}}, 14, "C12/22/2614"},
-      {{"X", "01/05/27", "", true, {}, {}}, 3, "X01/05/273"},
-      {{"n", "12/22/26", "", false, {}, {}}, 14, "n"},
-      {{"T", "12/22/26", "1NONE.", false, {}, {}}, 14, "T1NONE."},
-      {{"s", "12/22/26", "", false, {}, {}}, 14, "s"},
+      {MakeTask("C", "12/22/26"), 14, "C12/22/2614"},
+      {MakeTask("X", "01/05/27", "", true), 3, "X01/05/273"},
+      {MakeTask("n", "12/22/26"), 14, "n"},
+      {MakeTask("T", "12/22/26", "1NONE."), 14, "T1NONE."},
+      {MakeTask("s", "12/22/26"), 14, "s"},
   };
   for (const Case& c : cases) EXPECT_EQ(TaskRecordFor(c.task, c.count), c.want) << c.task.letter;
 }
@@ -42,7 +52,7 @@ TEST(PackageTest, InitThenWriteTaskGivesABlockQmlinkAccepts) {
   std::filesystem::remove_all(dir);
   std::string error;
   ASSERT_TRUE(InitPackage(dir, error)) << error;
-  ASSERT_TRUE(WriteTask(dir, Task{"C", "12/22/26", "", true, {}, {}}, error)) << error;
+  ASSERT_TRUE(WriteTask(dir, MakeTask("C", "12/22/26", "", true), error)) << error;
 
   std::ifstream in(dir + "/block.json");
   std::ostringstream text;
@@ -58,6 +68,28 @@ TEST(PackageTest, InitThenWriteTaskGivesABlockQmlinkAccepts) {
   EXPECT_EQ(json["MenuColor"], 3);
   const auto perms = std::filesystem::status(dir + "/block.json").permissions();
   EXPECT_EQ(perms & std::filesystem::perms::others_all, std::filesystem::perms::none);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(PackageTest, AContinuationRecordBecomesAnXTask) {
+  const std::string dir = testing::TempDir() + "/hubcont" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir);
+  std::string error;
+  ASSERT_TRUE(InitPackage(dir, error)) << error;
+  Task task;
+  EXPECT_FALSE(ReadContinuation(dir, task, error));  // none yet
+
+  const std::string a = "SIBM     nIBM       ", b = "XDOWIND   IND       ";
+  std::ofstream(dir + "/data/lastupdt.dat", std::ios::binary) << "X12/22/26" << a << b;
+  ASSERT_TRUE(ReadContinuation(dir, task, error)) << error;
+  EXPECT_EQ(task.letter, "X");
+  ASSERT_TRUE(task.issues.has_value());
+  EXPECT_EQ(*task.issues, (std::vector<std::string>{a, b}));
+  EXPECT_EQ(TaskRecordFor(task, task.issues->size()), "X12/22/262");
+
+  std::ofstream(dir + "/data/lastupdt.dat", std::ios::binary) << "X12/22/26" << "short";
+  EXPECT_FALSE(ReadContinuation(dir, task, error));
+  EXPECT_NE(error.find("lastupdt.dat"), std::string::npos);
   std::filesystem::remove_all(dir);
 }
 
