@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything, creates a sample package in a temporary folder and runs
-# one automated run of qmlink against the embedded service host, then shows
-# the run's last screen and what it handed back.
+# Builds everything, creates a sample package in a temporary folder (issues of
+# all eight types, some flagged for news), and runs one automated quote run
+# through Telenet against the embedded service host. Then shows quotes.dat,
+# headline.dat and the autolog.dat line, and where they are.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/build.sh >/dev/null
@@ -9,9 +10,12 @@ bin="$PWD/build/bin"
 pkg="$(mktemp -d "${TMPDIR:-/tmp}/qmlink-demo.XXXXXX")"
 "$bin/hub" init "$pkg"
 export QMLINK_SCREEN="$pkg/screen.txt"
-echo "dialling the service host through Telenet (about 20 seconds)..."
-"$bin/hub" run "$pkg" --task n --auto </dev/null
+echo "pricing the sample issues through Telenet on the service host (about 30 seconds)..."
+"$bin/hub" run "$pkg" --task C --auto </dev/null
+for f in quotes.dat headline.dat autolog.dat; do
+  echo
+  echo "--- $pkg/$f"
+  if [ -f "$pkg/$f" ]; then tr -d '\r' <"$pkg/$f"; echo; else echo "(not written)"; fi
+done
 echo
-echo "the run's last screen:"
-tail -n 26 "$pkg/screen.txt" | head -n 25
-echo "the package is in $pkg"
+echo "the package is in $pkg (the run's screens are in screen.txt)"

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "host/databases.h"
+#include "host/market_days.h"
 #include "host/options.h"
 #include "host/server.h"
 
@@ -65,6 +67,14 @@ int main(int argc, char** argv) {
   if (options.help) {
     std::fputs(qmhost::UsageText().c_str(), stdout);
     return 0;
+  }
+  qmhost::DatabaseSettings databases;
+  databases.today = options.today_given ? options.today : qmhost::LocalToday();
+  databases.unavailable = options.unavailable;
+  if (!qmhost::InstallDatabases(options.seed, options.data_dir, databases, options.config.service,
+                                error)) {
+    std::fprintf(stderr, "qmhost: %s\n", error.c_str());
+    return kExitUsage;
   }
   if (!InstallStopHandlers()) {
     std::perror("qmhost: pipe");

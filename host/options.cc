@@ -2,9 +2,13 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+
+#include "host/databases.h"
 
 namespace qmhost {
 
@@ -42,6 +46,34 @@ bool Typeable(const std::string& text, bool allow_semicolon) {
     if (c == ';' && !allow_semicolon) return false;
   }
   return true;
+}
+
+bool ParseSeed(const std::string& text, uint64_t& value) {
+  if (text.empty() || text.size() > 19) return false;
+  uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+  }
+  value = v;
+  return true;
+}
+
+// "RQT,QMA" or "//RQT": the databases named, as entered.
+bool ParseDatabases(const std::string& text, std::vector<std::string>& out) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t comma = text.find(',', start);
+    std::string name = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name.rfind("//", 0) != 0) name = "//" + name;
+    const auto& known = DatabaseNames();
+    if (std::find(known.begin(), known.end(), name) == known.end()) return false;
+    out.push_back(name);
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+  return false;
 }
 
 bool ParseListen(const std::string& text, Options& out) {
@@ -153,6 +185,29 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
       if (!take()) return false;
       if (!Typeable(value, false)) return bad("a login is 1 to 32 printable characters, no \";\"");
       out.config.networks.tymnet_login = value;
+    } else if (name == "--seed") {
+      if (!take()) return false;
+      if (!ParseSeed(value, out.seed)) return bad("not a whole number");
+    } else if (name == "--data-dir") {
+      if (!take()) return false;
+      if (value.empty()) return bad("not a folder");
+      out.data_dir = value;
+    } else if (name == "--today") {
+      if (!take()) return false;
+      if (!ParseIsoDate(value, out.today)) return bad("not a date YYYY-MM-DD from 1900 to 2099");
+      out.today_given = true;
+    } else if (name == "--drop-after" || name == "--mute-after") {
+      long v = 0;
+      if (!take()) return false;
+      if (!ParseWhole(value, 0, 999999999, v)) return bad("not a number of requests");
+      (name == "--drop-after" ? out.config.service.drop_after : out.config.service.mute_after) =
+          static_cast<int32_t>(v);
+    } else if (name == "--no-enter") {
+      if (!has_value) {
+        out.unavailable = DatabaseNames();
+      } else if (!ParseDatabases(value, out.unavailable)) {
+        return bad("not a list of RQT, FUTURES, QMA, TICKVAULT, QMNEWS");
+      }
     } else {
       error = "unknown option \"" + args[i] + "\"";
       return false;
@@ -186,10 +241,20 @@ std::string UsageText() {
       "  --service-name NAME    the service's name at its prompt (QUENMARKE)\n"
       "  --telenet-host NAME    the host of Telenet's \"C NAME\" (QMKHOST)\n"
       "  --tymnet-login NAME    the Tymnet login, typed as NAME;; (QMKLINK)\n"
+      "  --seed N               the synthetic market's seed (1987)\n"
+      "  --data-dir DIR         daily prices from DIR/SYMBOL.csv files instead (header\n"
+      "                         date,open,high,low,close,volume,open_interest;\n"
+      "                         dates yyyy-mm-dd); only their symbols are listed\n"
+      "  --today YYYY-MM-DD     the service's date (the local date)\n"
+      "  --drop-after N         answer N queries, then clear the call at the next\n"
+      "  --mute-after N         answer N queries, then fall silent\n"
+      "  --no-enter[=LIST]      answer database entries (all, or LIST: RQT,FUTURES,\n"
+      "                         QMA,TICKVAULT,QMNEWS) as unavailable, without ENTER\n"
       "  --verbose, -v          log the dialogue states on standard error\n"
       "  --help, -h             this text\n"
       "Phone book: 5550101 Tymnet, 5550102 Telenet, 5550103 the service's direct\n"
-      "line, 5550199 busy; any other number gives NO CARRIER.\n";
+      "line, 5550199 busy; any other number gives NO CARRIER.\n"
+      "Databases: ,DATE  //RQT  //FUTURES  //QMA  //TICKVAULT  //QMNEWS  ..CP\n";
 }
 
 }  // namespace qmhost

@@ -1,6 +1,7 @@
-// qmhost's command line: how it serves lines (--listen or --stdio) and the
+// qmhost's command line: how it serves lines (--listen or --stdio), the
 // settings of its modem, networks and service, each with the default the
-// program's own settings expect.
+// program's own settings expect, and where its databases take their prices
+// from, with the switches that make the service fail on purpose.
 #ifndef QM_HOST_OPTIONS_H_
 #define QM_HOST_OPTIONS_H_
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "host/call.h"
+#include "host/market.h"
 
 namespace qmhost {
 
@@ -22,11 +24,17 @@ struct Options {
   double pace_baud = 0;        // 0: unpaced
   bool verbose = false;
   bool help = false;
+  uint64_t seed = kDefaultSeed;          // --seed: the synthetic market
+  std::string data_dir;                  // --data-dir: prices from files instead
+  Day today = 0;                         // --today
+  bool today_given = false;              // else the local date at start
+  std::vector<std::string> unavailable;  // --no-enter: databases answered as down
 };
 
 // Parses the arguments after the program name into out. Returns false with a
 // one-line error on an unknown option, a missing or malformed value, or when
 // neither or both of --listen and --stdio are given (unless --help is).
+// Reads no file: the data folder is read when the databases are installed.
 [[nodiscard]] bool ParseOptions(const std::vector<std::string>& args, Options& out,
                                 std::string& error);
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "host/databases.h"
 
 namespace qmhost {
 namespace {
@@ -58,6 +59,36 @@ TEST(OptionsTest, ListenTakesLocalhostAndAPort) {
   EXPECT_EQ(o.listen_port, 2323);
 }
 
+TEST(OptionsTest, DatabaseOptionsAndTheirDefaults) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(ParseOptions({"--stdio"}, o, error)) << error;
+  EXPECT_EQ(o.seed, kDefaultSeed);
+  EXPECT_TRUE(o.data_dir.empty());
+  EXPECT_FALSE(o.today_given);
+  EXPECT_TRUE(o.unavailable.empty());
+  EXPECT_LT(o.config.service.drop_after, 0);
+  EXPECT_LT(o.config.service.mute_after, 0);
+
+  ASSERT_TRUE(ParseOptions({"--stdio", "--seed", "42", "--data-dir", "/tmp/prices", "--today",
+                            "2026-12-22", "--drop-after", "3", "--mute-after=0", "--no-enter"},
+                           o, error))
+      << error;
+  EXPECT_EQ(o.seed, 42u);
+  EXPECT_EQ(o.data_dir, "/tmp/prices");
+  EXPECT_TRUE(o.today_given);
+  EXPECT_EQ(SlashDate(o.today), "12/22/26");
+  EXPECT_EQ(o.config.service.drop_after, 3);
+  EXPECT_EQ(o.config.service.mute_after, 0);
+  EXPECT_EQ(o.unavailable, DatabaseNames());
+
+  ASSERT_TRUE(ParseOptions({"--stdio", "--no-enter=rqt,//QMA"}, o, error)) << error;
+  EXPECT_EQ(o.unavailable, (std::vector<std::string>{"//RQT", "//QMA"}));
+  for (const char* option : {"--seed", "--data-dir", "--today", "--drop-after", "--mute-after",
+                             "--no-enter"})
+    EXPECT_NE(UsageText().find(option), std::string::npos) << option;
+}
+
 TEST(OptionsTest, HelpNeedsNoMode) {
   Options o;
   std::string error;
@@ -91,6 +122,15 @@ TEST(OptionsTest, BadCommandLinesAreRefused) {
       {"--stdio", "--user", std::string(40, 'P')},
       {"--stdio", "--tymnet-login", "A;B"},
       {"--stdio=yes"},
+      {"--stdio", "--seed", "-1"},
+      {"--stdio", "--seed", "12345678901234567890"},
+      {"--stdio", "--today", "12/22/26"},
+      {"--stdio", "--today", "2026-02-30"},
+      {"--stdio", "--drop-after", "-1"},
+      {"--stdio", "--mute-after", "many"},
+      {"--stdio", "--no-enter=PV"},
+      {"--stdio", "--no-enter=RQT,"},
+      {"--stdio", "--data-dir="},
   };
   for (const auto& args : cases) {
     Options o;

@@ -101,7 +101,8 @@ const QueryHandler* FindHandler(const ServiceConfig& config, std::string_view qu
     if (StartsWithNoCase(query, h.prefix) && (!best || h.prefix.size() > best->prefix.size()))
       best = &h;
   }
-  if (best || database.empty()) return best;
+  // A line naming a database never goes to the one the caller is in.
+  if (best || database.empty() || StartsWithNoCase(query, "//")) return best;
   for (const QueryHandler& h : config.handlers) {
     if (h.prefix == database) return &h;
   }
@@ -118,6 +119,13 @@ void TakeQuery(ServiceState& s, const ServiceConfig& config, Outbox& out) {
     EndSession(s, "DISCONNECTED\r\n", out);
     return;
   }
+  if (config.drop_after >= 0 && s.queries >= config.drop_after) {
+    Note(out, "service: clearing the call instead of answering (--drop-after)");
+    s.step = ServiceStep::kEnded;
+    out.call_ended = true;
+    return;
+  }
+  ++s.queries;
   const QueryHandler* h = overflow ? nullptr : FindHandler(config, query, s.database);
   if (h) {
     Note(out, "service: query for " + h->prefix);
@@ -157,6 +165,11 @@ void ServiceReceive(ServiceState& s, const ServiceConfig& config, char c, Outbox
       if (TypeInto(s.line, c, kServiceLineLimit, Echo::kOff, out)) TakePassword(s, config, out);
       return;
     case ServiceStep::kQuery:
+      if (config.mute_after >= 0 && s.queries >= config.mute_after) {
+        if (!s.muted) Note(out, "service: no longer answering (--mute-after)");
+        s.muted = true;
+        return;
+      }
       if (TypeInto(s.line, c, kServiceLineLimit, Echo::kOn, out)) TakeQuery(s, config, out);
       return;
     case ServiceStep::kEnded:

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/database_session.h"
 #include "host/outbox.h"
 #include "host/typed_line.h"
 
@@ -23,7 +24,9 @@ struct ServiceState;
 // send, without the end-of-page mark, which the service adds; a database
 // page ends with the database's own prompt, a page of the top level with
 // TopLevelPrompt(). A handler that enters a database sets session.database to
-// its prefix: the lines that then match no prefix go to it.
+// its prefix: the lines that then match no prefix go to it, except lines
+// starting "//", which only name databases. A page may hold end-of-page
+// marks of its own: it is then several pages sent one after the other.
 using QueryAnswer = std::function<std::string(ServiceState& session, std::string_view query)>;
 
 struct QueryHandler {
@@ -34,7 +37,13 @@ struct QueryHandler {
 struct ServiceConfig {
   std::string name = "QUENMARKE";              // answered at the name prompt
   std::vector<std::string> passwords = {"DEMO123456"};
-  std::vector<QueryHandler> handlers;          // none yet: every query is refused
+  std::vector<QueryHandler> handlers;          // none: every query is refused
+  // For tests of callers: after this many queries (lines typed at the query
+  // prompt, DISC aside) the next one clears the call instead of being
+  // answered, or the service falls silent for good (no echo, no answer).
+  // Negative: never.
+  int32_t drop_after = -1;
+  int32_t mute_after = -1;
 };
 
 enum class ServiceStep : int8_t { kName, kPassword, kQuery, kEnded };
@@ -46,6 +55,9 @@ struct ServiceState {
   int name_failures = 0;
   int password_failures = 0;
   std::string database;    // prefix of the database entered; empty at the top
+  DatabaseSession db;      // the place within that database
+  int32_t queries = 0;     // query lines taken so far (DISC aside)
+  bool muted = false;      // fallen silent after mute_after queries
 };
 
 // Tries allowed for the service name and for the password before the

@@ -53,11 +53,11 @@ bool IsQuoteLetter(const std::string& l) {
 
 const std::vector<SampleIssue>& SampleIssues() {
   static const std::vector<SampleIssue> issues = {
-      {'S', "IBM", true, "IBM"},        {'S', "MSFT", false, "MSFT"},
-      {'S', "GE", false, ""},           {'M', "FMAGX", false, "FMAGX"},
+      {'S', "IBM", true, "IBM"},        {'S', "MSFT", true, "MSFT"},
+      {'S', "GE", true, ""},            {'M', "FMAGX", false, "FMAGX"},
       {'B', "ATT8.75", false, "T8.75"}, {'O', "IBMAP", false, "IBMAP"},
       {'T', "TB10Y", false, "TB10Y"},   {'W', "XOM", true, "XOM"},
-      {'V', "CRUDE", false, "CLF272"},  {'X', "DOWIND", false, "IND"},
+      {'V', "CRUDE", false, "CLF27    4"},  {'X', "DOWIND", false, "IND"},
       {'X', "DOWUTL", false, "UTL"},    {'X', "DOWTRN", false, "TRN"},
       {'X', "DOW65", false, "65"},      {'X', "GOLD", false, "GCG27"},
   };

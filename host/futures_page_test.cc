@@ -1,0 +1,194 @@
+#include "host/futures_page.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "host/page_readers.h"
+
+namespace qmhost {
+namespace {
+
+using readers::Filtered;
+using readers::FuturesReading;
+using readers::ReadFutures;
+
+Day Iso(const char* text) {
+  Day d = 0;
+  EXPECT_TRUE(ParseIsoDate(text, d)) << text;
+  return d;
+}
+
+std::string Reply(const std::string& request, const std::string& page) {
+  return Filtered(request + "\r\n" + page + "\x1e");
+}
+
+// The one page a short request is answered with.
+std::string OnePage(const Market& market, Day today, const std::string& request) {
+  const std::vector<std::string> pages = FuturesPages(market, today, request);
+  EXPECT_EQ(pages.size(), 1u) << request;
+  return pages.empty() ? "" : Reply(request, pages[0]);
+}
+
+enum Field { kHigh, kLow, kOpen, kSettle, kPrevious };
+
+class FuturesPageTest : public ::testing::Test {
+ protected:
+  Market market;
+  Day today = Iso("2026-12-22");
+};
+
+// Each request form the quote task makes, read back as it reads it.
+TEST_F(FuturesPageTest, PricesReadBackInEveryPriceCode) {
+  struct Case {
+    std::string request;
+    Issue issue;
+    char code;
+    std::vector<Field> fields;
+  } cases[] = {
+      {"1SPX,00a,HLS", {IssueClass::kIndex, "SPX"}, '0', {kHigh, kLow, kSettle}},  // type X
+      {"1US,H27,SP", {IssueClass::kFuture, "USH27"}, '5', {kSettle, kPrevious}},    // digit 1, 2
+      {"1C,N27,HLSOP", {IssueClass::kFuture, "CN27"}, '3',
+       {kHigh, kLow, kSettle, kOpen, kPrevious}},                                   // digit 5-8
+      {"1SP,Z26,HLSP", {IssueClass::kFuture, "SPZ26"}, '0', {kHigh, kLow, kSettle, kPrevious}},
+      {"1GC,G27,HLSP", {IssueClass::kFuture, "GCG27"}, '0', {kHigh, kLow, kSettle, kPrevious}},
+      {"1IND,00a,HLS", {IssueClass::kAverage, "IND"}, '0', {kHigh, kLow, kSettle}},
+      {"1GCG27,00a,HLS", {IssueClass::kFuture, "GCG27"}, '0', {kHigh, kLow, kSettle}},
+  };
+  for (const Case& c : cases) {
+    const FuturesReading r = ReadFutures(OnePage(market, today, c.request));
+    ASSERT_GT(r.mark, 0) << c.request;
+    EXPECT_EQ(r.code, c.code) << c.request;
+    Bar bar, before;
+    ASSERT_TRUE(BarOn(market, c.issue, today, bar));
+    ASSERT_TRUE(BarOn(market, c.issue, PreviousMarketDay(today), before));
+    const double expected[] = {bar.high, bar.low, bar.open, bar.close, before.close};
+    for (int f = 0; f < 5; ++f) {
+      const bool wanted = std::find(c.fields.begin(), c.fields.end(), f) != c.fields.end();
+      EXPECT_EQ(r.has[f], wanted) << c.request << " field " << f;
+      if (wanted) {
+        EXPECT_NEAR(r.value[f], expected[f], 1e-6) << c.request << " field " << f;
+      }
+    }
+    EXPECT_FALSE(r.has_volume) << c.request;
+    EXPECT_FALSE(r.has_interest) << c.request;
+  }
+}
+
+TEST_F(FuturesPageTest, VolumeAndOpenInterestByDate) {
+  const Issue issue{IssueClass::kFuture, "SPZ26"};
+  Bar bar;
+  ASSERT_TRUE(BarOn(market, issue, today, bar));
+  struct Case {
+    std::string request;
+    bool volume, interest;
+  } cases[] = {
+      {"2SP,Z26,V,20261222,-1", true, false},
+      {"2SP,Z26,I,20261222,-1", false, true},
+      {"2SP,Z26,IV,20261222,-1", true, true},
+      {"4SPZ26,IV,20261222,-1", true, true},  // digit 9: the whole symbol
+  };
+  for (const Case& c : cases) {
+    const FuturesReading r = ReadFutures(OnePage(market, today, c.request));
+    ASSERT_GT(r.mark, 0) << c.request;
+    EXPECT_EQ(r.has_volume, c.volume) << c.request;
+    EXPECT_EQ(r.has_interest, c.interest) << c.request;
+    if (c.volume) {
+      EXPECT_EQ(r.volume, static_cast<double>(bar.volume)) << c.request;
+    }
+    if (c.interest) {
+      EXPECT_EQ(r.interest, static_cast<double>(bar.open_interest)) << c.request;
+    }
+    EXPECT_GT(bar.volume, 0);
+    EXPECT_GT(bar.open_interest, 0);
+  }
+  // A closed day answers with the trading day before it.
+  const std::string reply = OnePage(market, Iso("2026-12-28"), "2SP,Z26,V,20261225,-1");
+  Bar christmas_eve;
+  ASSERT_TRUE(BarOn(market, issue, Iso("2026-12-24"), christmas_eve));
+  EXPECT_NE(reply.find("D261224"), std::string::npos) << reply;
+  EXPECT_EQ(ReadFutures(reply).volume, static_cast<double>(christmas_eve.volume));
+}
+
+TEST_F(FuturesPageTest, DecimalCodesAreNeverD) {
+  for (int decimals = 0; decimals <= 6; ++decimals) {
+    Market files;
+    files.from_files = true;
+    PriceFile f;
+    f.decimals = decimals;
+    f.bars.push_back({today, 1.5, 2.5, 1.25, 2.125, 10, 20});
+    files.files["SPZ26"] = f;
+    const std::string codes = PriceCodes(files, {IssueClass::kFuture, "SPZ26"});
+    EXPECT_NE(codes[1], 'D') << decimals;
+    const FuturesReading r = ReadFutures(OnePage(files, today, "1SP,Z26,HLS"));
+    EXPECT_EQ(r.divisor, std::pow(10.0, decimals)) << decimals;
+    if (decimals >= 3) {
+      EXPECT_NEAR(r.value[kSettle], 2.125, 1e-9) << decimals;
+    }
+  }
+}
+
+TEST_F(FuturesPageTest, CodedPricesOfEachCode) {
+  EXPECT_EQ(CodedPrice(98.5, "5A"), 9816);
+  EXPECT_EQ(CodedPrice(98.0, "5A"), 9800);
+  EXPECT_EQ(CodedPrice(98.03125, "5A"), 9801);
+  EXPECT_EQ(CodedPrice(123.5, "3A"), 1234);
+  EXPECT_EQ(CodedPrice(123.45, "0C"), 12345);
+  EXPECT_EQ(CodedPrice(7, "0A"), 7);
+  EXPECT_EQ(CodedPrice(1.234, "02"), 1234);
+}
+
+TEST_F(FuturesPageTest, LongRangesComeInPagesAndOnlyTheLastSaysSo) {
+  const std::vector<std::string> pages = FuturesPages(market, today, "2SP,Z26,HLSVI,20260101,20261222");
+  ASSERT_GT(pages.size(), 10u);
+  size_t records = 0;
+  for (size_t p = 0; p < pages.size(); ++p) {
+    const std::string page = Filtered(pages[p]);
+    const size_t fs = page.find('\x1c');
+    ASSERT_NE(fs, std::string::npos);
+    EXPECT_EQ(page[fs + 8], p + 1 == pages.size() ? 'E' : 'C') << p;
+    int on_page = 0;
+    for (char c : page) on_page += c == '\x1d';
+    EXPECT_LE(on_page, static_cast<int>(kRecordsPerPage));
+    EXPECT_LT(std::count(page.begin(), page.end(), '\r'), 25) << p;  // the history task's line limit
+    records += static_cast<size_t>(on_page);
+  }
+  EXPECT_EQ(records, BarsBetween(market, {IssueClass::kFuture, "SPZ26"}, Iso("2026-01-01"), today, 1000).size());
+  EXPECT_NE(pages.back().find(std::string(FuturesPrompt())), std::string::npos);
+}
+
+TEST_F(FuturesPageTest, RefusalsHoldNoPriceMark) {
+  struct Case {
+    const char* request;
+    const char* says;
+  } cases[] = {
+      {"1ZZ9,Z26,HLS", "SYMBOL NOT FOUND"},
+      {"1SP,A26,HLS", "SYMBOL NOT FOUND"},
+      {"9SP,Z26,HLS", "INVALID REQUEST"},
+      {"1SP", "INVALID REQUEST"},
+      {"2SP,Z26,V,2026-12-22,-1", "INVALID REQUEST"},
+      {"2SP,Z26,V,20261222,-0", "INVALID REQUEST"},
+  };
+  for (const Case& c : cases) {
+    const std::string reply = OnePage(market, today, c.request);
+    EXPECT_EQ(reply.find('\x1d'), std::string::npos) << c.request;
+    EXPECT_NE(reply.find(c.says), std::string::npos) << c.request << ": " << reply;
+  }
+  // A market from files knows only its files.
+  Market files;
+  files.from_files = true;
+  EXPECT_NE(OnePage(files, today, "1SP,Z26,HLS").find("SYMBOL NOT FOUND"), std::string::npos);
+}
+
+TEST_F(FuturesPageTest, DaysAfterTodayAreNotThereYet) {
+  const std::string reply = OnePage(market, today, "2SP,Z26,HLS,20270101,20270201");
+  EXPECT_EQ(reply.find('\x1d'), std::string::npos);
+  EXPECT_NE(reply.find("NO DATA"), std::string::npos);
+  const size_t fs = reply.find('\x1c');
+  ASSERT_NE(fs, std::string::npos);
+  EXPECT_EQ(reply[fs + 8], 'E');
+}
+
+}  // namespace
+}  // namespace qmhost

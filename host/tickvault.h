@@ -1,0 +1,40 @@
+// The Tickvault historical database "//TICKVAULT" and its menu dialogue: the
+// opening menu ("... FOR DETAILS:"), "2" for the price reports, the period
+// ("Daily, Weekly or Monthly"), the range ("... End Date ...": a start date or
+// a count, then the end date, "1,12/22/26" for that day alone), then one
+// issue at a time at "Enter Issue: ". A report page has a header holding
+// "Cls/Bid", a rule, then one line per period, newest first: the date in
+// columns 1-8, the volume in shares ending at column 25, high at 39, low at
+// 53, close at 67. Refusals: "... not found." (RETURN then brings the issue
+// prompt back), "... Invalid issue symbol.", "No pricing available ...".
+// An empty line steps back one prompt; "/T" returns to the menu anywhere.
+#ifndef QM_HOST_TICKVAULT_H_
+#define QM_HOST_TICKVAULT_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/database_session.h"
+#include "host/market.h"
+
+namespace qmhost {
+
+// Lines of prices on one report page; a longer report is sent a page at a
+// time (or all at once after "/SCROLL").
+inline constexpr size_t kTickvaultLinesPerPage = 40;
+
+// The answer to "//TICKVAULT" (and "/T"): the menu. Sets the dialogue to it.
+std::string TickvaultOpening(DatabaseSession& session);
+
+// The prompt of the step the dialogue is at.
+std::string TickvaultPrompt(const DatabaseSession& session);
+
+// The answer to one line typed in Tickvault, as pages to send one after the
+// other (the last ends with the prompt of the step the dialogue is then at).
+std::vector<std::string> TickvaultAnswer(const Market& market, Day today,
+                                         DatabaseSession& session, std::string_view line);
+
+}  // namespace qmhost
+
+#endif  // QM_HOST_TICKVAULT_H_

@@ -1,0 +1,208 @@
+#include "host/tickvault.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "host/page_readers.h"
+
+namespace qmhost {
+namespace {
+
+using readers::Filtered;
+
+Day Iso(const char* text) {
+  Day d = 0;
+  EXPECT_TRUE(ParseIsoDate(text, d)) << text;
+  return d;
+}
+
+bool Holds(const std::string& text, const char* what) { return text.find(what) != std::string::npos; }
+
+class TickvaultTest : public ::testing::Test {
+ protected:
+  // One line typed, answered in one page, as the program holds it.
+  std::string Ask(const std::string& line) {
+    const std::vector<std::string> pages = TickvaultAnswer(market, today, session, line);
+    EXPECT_EQ(pages.size(), 1u) << line;
+    return pages.empty() ? "" : Filtered(line + "\r\n" + pages[0] + "\x1e");
+  }
+
+  // The quote task's way in, up to the issue prompt, for one day.
+  void WalkIn(const std::string& quote_date) {
+    ASSERT_TRUE(Holds(Filtered(TickvaultOpening(session)), "FOR DETAILS"));
+    ASSERT_TRUE(Holds(Ask("2"), "aily"));
+    ASSERT_TRUE(Holds(Ask("D"), "End Date"));
+    ASSERT_TRUE(Holds(Ask("1," + quote_date), "ssue:"));
+  }
+
+  Market market;
+  Day today = Iso("2026-12-22");
+  DatabaseSession session;
+};
+
+TEST_F(TickvaultTest, TheDailyLineOfTheQuoteDateReadsBack) {
+  WalkIn("12/22/26");
+  for (const char* symbol : {"IBM", "DEC", "BRK.A", "ABCDEFGHI"}) {
+    const std::string reply = Ask(symbol);
+    const readers::DailyReading r = readers::ReadDailyClose(reply);
+    ASSERT_TRUE(r.found) << symbol << "\n" << reply;
+    EXPECT_EQ(r.date, "12/22/26");
+    Bar bar;
+    ASSERT_TRUE(BarOn(market, {IssueClass::kStock, symbol}, today, bar));
+    EXPECT_DOUBLE_EQ(std::stod(r.high), bar.high) << symbol;
+    EXPECT_DOUBLE_EQ(std::stod(r.low), bar.low) << symbol;
+    EXPECT_DOUBLE_EQ(std::stod(r.close), bar.close) << symbol;
+    EXPECT_DOUBLE_EQ(r.volume, bar.volume / 100.0) << symbol;
+    // The values read are whole fields: no other text runs into them.
+    EXPECT_EQ(r.high.find(' '), std::string::npos) << symbol;
+    EXPECT_EQ(r.low.find(' '), std::string::npos) << symbol;
+    EXPECT_EQ(r.close.find(' '), std::string::npos) << symbol;
+    EXPECT_TRUE(Holds(reply, "ssue:")) << symbol;
+    for (const char* refusal : {"not found", "invalid", "Invalid", "No pricing av"})
+      EXPECT_FALSE(Holds(reply, refusal)) << symbol << ": " << refusal;
+  }
+}
+
+TEST_F(TickvaultTest, AClosedQuoteDateShowsTheTradingDayBefore) {
+  today = Iso("2026-12-28");
+  WalkIn("12/25/26");
+  const readers::DailyReading r = readers::ReadDailyClose(Ask("IBM"));
+  ASSERT_TRUE(r.found);
+  EXPECT_EQ(r.date, "12/24/26");
+}
+
+TEST_F(TickvaultTest, OtherClassesByTheirSymbols) {
+  WalkIn("12/22/26");
+  struct Case {
+    const char* symbol;
+    Issue issue;
+  } cases[] = {
+      {"110", {IssueClass::kAverage, "IND"}}, {"113", {IssueClass::kAverage, "65"}},
+      {"SPX.I", {IssueClass::kIndex, "SPX"}}, {"-IBMAL", {IssueClass::kOption, "IBMAL"}},
+      {"#TB", {IssueClass::kTreasury, "TB"}}, {"/ATT", {IssueClass::kBond, "ATT"}},
+  };
+  for (const Case& c : cases) {
+    const readers::DailyReading r = readers::ReadDailyClose(Ask(c.symbol));
+    ASSERT_TRUE(r.found) << c.symbol;
+    Bar bar;
+    ASSERT_TRUE(BarOn(market, c.issue, today, bar));
+    EXPECT_NEAR(std::stod(r.close), bar.close, 1e-9) << c.symbol;
+  }
+}
+
+TEST_F(TickvaultTest, UnknownSymbolsAreNotFoundAndReturnBringsThePrompt) {
+  WalkIn("12/22/26");
+  const std::string reply = Ask("ZZZ9");
+  EXPECT_TRUE(Holds(reply, "not found"));
+  EXPECT_FALSE(Holds(reply, "Invalid"));
+  EXPECT_FALSE(Holds(reply, "ssue:"));
+  EXPECT_TRUE(Holds(Ask(""), "ssue:"));
+  EXPECT_TRUE(readers::ReadDailyClose(Ask("IBM")).found);
+}
+
+TEST_F(TickvaultTest, MalformedSymbolsAreInvalidAndSendingThemAgainKeepsThePrompt) {
+  WalkIn("12/22/26");
+  for (const char* symbol : {"A!B", "ABCDEFGHIJ", "-"}) {
+    const std::string reply = Ask(symbol);
+    EXPECT_TRUE(Holds(reply, "Invalid")) << symbol;
+    EXPECT_FALSE(Holds(reply, "not found")) << symbol;
+    EXPECT_TRUE(Holds(Ask(symbol), "ssue:")) << symbol;
+  }
+}
+
+TEST_F(TickvaultTest, NoPricingBeforeAFilesFirstDay) {
+  market.from_files = true;
+  PriceFile f;
+  f.bars.push_back({Iso("2026-12-21"), 10, 11, 9, 10.5, 1000, 0});
+  market.files["NEWCO"] = f;
+  WalkIn("12/18/26");
+  const std::string reply = Ask("NEWCO");
+  EXPECT_TRUE(Holds(reply, "No pricing av")) << reply;
+  EXPECT_TRUE(Holds(reply, "ssue:"));
+  EXPECT_TRUE(Holds(Ask("IBM"), "not found"));  // a file market lists only its files
+}
+
+TEST_F(TickvaultTest, LongReportsComeInPages) {
+  ASSERT_TRUE(Holds(Filtered(TickvaultOpening(session)), "FOR DETAILS"));
+  Ask("2");
+  Ask("D");
+  Ask("01/02/26,12/22/26");
+  const std::vector<std::string> pages = TickvaultAnswer(market, today, session, "IBM");
+  const std::vector<Bar> bars =
+      BarsBetween(market, {IssueClass::kStock, "IBM"}, Iso("2026-01-02"), today, 1000);
+  ASSERT_EQ(pages.size(), (bars.size() + kTickvaultLinesPerPage - 1) / kTickvaultLinesPerPage);
+  std::vector<std::string> dates;
+  for (size_t p = 0; p < pages.size(); ++p) {
+    const std::string page = Filtered(pages[p]);
+    const bool last = p + 1 == pages.size();
+    EXPECT_EQ(Holds(page, "ssue:"), last) << p;
+    EXPECT_FALSE(Holds(page, "search")) << p;
+    EXPECT_TRUE(Holds(page, "Cls/Bid")) << p;
+    EXPECT_LT(std::count(page.begin(), page.end(), '\r'), 58) << p;  // within 60 lines with the echo
+    for (int32_t l = readers::NextCr(page, readers::Pos(page, "Cls/Bid")); l != 0;
+         l = readers::NextCr(page, l)) {
+      if (readers::Mid(page, l + 3, 1) == "/") dates.push_back(readers::Mid(page, l + 1, 8));
+    }
+  }
+  ASSERT_EQ(dates.size(), bars.size());
+  for (size_t i = 0; i < bars.size(); ++i) EXPECT_EQ(dates[i], SlashDate(bars[bars.size() - 1 - i].day));
+}
+
+TEST_F(TickvaultTest, WeeksAndMonthsGatherTheirDays) {
+  Ask("2");
+  Ask("W");
+  Ask("3,12/22/26");
+  const std::string reply = Ask("IBM");
+  std::vector<std::string> lines;
+  for (int32_t l = readers::NextCr(reply, readers::Pos(reply, "Cls/Bid")); l != 0; l = readers::NextCr(reply, l)) {
+    if (readers::Mid(reply, l + 3, 1) == "/") lines.push_back(readers::Mid(reply, l + 1, 67));
+  }
+  ASSERT_EQ(lines.size(), 3u) << reply;
+  EXPECT_EQ(lines[0].substr(0, 8), "12/22/26");  // this week so far
+  EXPECT_EQ(lines[1].substr(0, 8), "12/18/26");
+  EXPECT_EQ(lines[2].substr(0, 8), "12/11/26");
+  const std::vector<Bar> week =
+      BarsBetween(market, {IssueClass::kStock, "IBM"}, Iso("2026-12-14"), Iso("2026-12-18"), 10);
+  double high = 0;
+  int64_t volume = 0;
+  for (const Bar& b : week) {
+    high = std::max(high, b.high);
+    volume += b.volume;
+  }
+  EXPECT_DOUBLE_EQ(readers::NumberOf(lines[1].substr(29, 10)), high);
+  EXPECT_DOUBLE_EQ(readers::NumberOf(lines[1].substr(14, 11)), static_cast<double>(volume));
+  EXPECT_DOUBLE_EQ(readers::NumberOf(lines[1].substr(57, 10)), week.back().close);
+
+  Ask("");  // back to the range
+  Ask("");  // back to the period
+  Ask("M");
+  Ask("2,12/22/26");
+  const std::string months = Ask("IBM");
+  EXPECT_TRUE(Holds(months, "\r12/22/26"));
+  EXPECT_TRUE(Holds(months, "\r11/30/26"));
+}
+
+TEST_F(TickvaultTest, EmptyLinesStepBackAndSlashTLeadsHome) {
+  WalkIn("12/22/26");
+  EXPECT_TRUE(Holds(Ask(""), "End Date"));
+  EXPECT_TRUE(Holds(Ask(""), "aily"));
+  EXPECT_TRUE(Holds(Ask(""), "FOR DETAILS"));
+  WalkIn("12/22/26");
+  EXPECT_TRUE(Holds(Ask("/t"), "FOR DETAILS"));
+  EXPECT_EQ(session.tickvault, TickvaultStep::kMenu);
+  // Scroll mode is set where the period is asked, and the answer asks again.
+  Ask("2");
+  EXPECT_TRUE(Holds(Ask("/SCROLL"), "aily"));
+  EXPECT_TRUE(session.scroll);
+  EXPECT_TRUE(Holds(Ask("X"), "aily"));  // not a period
+  EXPECT_TRUE(Holds(Ask("D"), "End Date"));
+  EXPECT_TRUE(Holds(Ask("12/40/26"), "End Date"));  // not a date
+  EXPECT_TRUE(Holds(Ask("12/22/26"), "ssue:"));      // an end date alone: that day
+  EXPECT_EQ(readers::ReadDailyClose(Ask("IBM")).date, "12/22/26");
+}
+
+}  // namespace
+}  // namespace qmhost
