@@ -1,6 +1,8 @@
 #include "hub/package.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -34,11 +36,22 @@ bool ReadFile(const std::string& path, std::string& out) {
   return true;
 }
 
-bool WriteFile(const std::string& path, const std::string& data, std::string& error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << data;
-  out.close();
-  if (!out) {
+// Writes data to path; a file that does not exist yet is created with mode
+// (less the umask), so that a block is never readable by others, not even
+// for a moment.
+bool WriteFile(const std::string& path, const std::string& data, std::string& error,
+               mode_t mode = 0666) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+  bool ok = fd >= 0;
+  // An older file keeps its mode through O_TRUNC; a private one is made so.
+  if (ok && mode != 0666) ok = ::fchmod(fd, mode) == 0;
+  for (size_t done = 0; ok && done < data.size();) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    ok = n > 0 || (n < 0 && errno == EINTR);
+    if (n > 0) done += static_cast<size_t>(n);
+  }
+  if (fd >= 0 && ::close(fd) != 0) ok = false;
+  if (!ok) {
     error = path + ": cannot write: " + std::strerror(errno);
     return false;
   }
@@ -131,11 +144,8 @@ bool InitPackage(const std::string& dir, std::string& error) {
   block["TymnetLoginText"] = "QMKLINK;;";
   block["ServiceName"] = "QUENMARKE";
   block["LastMenuChoice"] = "Q";
-  const std::string path = root + "/" + kBlockName;
-  if (!WriteFile(path, block.dump(2) + "\n", error)) return false;
   // The block holds the password.
-  ::chmod(path.c_str(), 0600);
-  return true;
+  return WriteFile(root + "/" + kBlockName, block.dump(2) + "\n", error, 0600);
 }
 
 std::string TaskRecordFor(const Task& task, size_t issue_count) {
