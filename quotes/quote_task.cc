@@ -5,6 +5,7 @@
 #include <string>
 
 #include "line/wait.h"
+#include "notes/retrieval_log.h"
 #include "platform/dates.h"
 #include "platform/files.h"
 #include "platform/parse_value.h"
@@ -23,9 +24,6 @@
 namespace qm {
 
 namespace {
-
-const std::string kRetrievalLog = "autolog.dat";
-constexpr size_t kLogTimeColumn = 40;
 
 int32_t IssueCountOf(const std::string& task_record) {
   const double count = std::nearbyint(ReadNumber(MidFrom(task_record, 10)));
@@ -107,18 +105,6 @@ void PriceBatches(Run& run, QuoteTask& task) {
   }
 }
 
-void LogCompletion(Run& run, QuoteTask& task) {
-  Platform& p = run.p;
-  std::string line = "Retrieval complete.";
-  line.resize(kLogTimeColumn - 1, ' ');
-  line += p.TimeText() + "  " + p.DateText();
-  if (RunStep(p.errors, task.handler,
-              [&] { OpenFile(p, kChannelFile, kRetrievalLog, FileMode::kAppend); })) {
-    RunStep(p.errors, task.handler, [&] { WriteLine(p, kChannelFile, line); });
-  }
-  RunStep(p.errors, task.handler, [&] { CloseFile(p, kChannelFile); });
-}
-
 }  // namespace
 
 void RunQuoteTask(Run& run) {
@@ -158,7 +144,7 @@ void RunQuoteTask(Run& run) {
   if (!continuation_saved) {
     sh.UpdateFlag = -1;
     DeleteContinuation(run, task);
-    if (sh.AutoRunCount > 0) LogCompletion(run, task);
+    if (sh.AutoRunCount > 0) AppendCompletionLine(run, task.handler);
   }
   const bool line_dead = task.run_status == kRunCarrierLost || task.carrier_lost;
   sh.TaskRecord.insert(0, line_dead ? "h" : " ");
