@@ -195,6 +195,11 @@ void ScanNewsList(QuoteTask& task, int32_t h) {
 }
 
 void PriceQuoteBatch(Run& run, QuoteTask& task) {
+  if (task.reenter_current_quotes) {
+    task.reenter_current_quotes = false;
+    EnterCurrentQuotes(run, task);
+    if (task.run_status < 0) return;
+  }
   bool resent = false;
   int32_t h = 0;
   for (;;) {

@@ -118,6 +118,7 @@ void PriceDailyCloses(Run& run, QuoteTask& task) {
   if (task.run_status >= 0) task.i = std::max(task.i, batch_end);
   task.batch_text.clear();
   task.futures_command = "//FUTURES";
+  task.reenter_current_quotes = true;
 }
 
 }  // namespace qm

@@ -68,6 +68,10 @@ struct QuoteTask {
   std::string date_line;  // DateLine
   std::string news_list = " ";  // NewsList: a blank, then 14-character entries
   std::string futures_command = "//FUTURES";  // FuturesCommand; empty once entered
+  // Set when TICKVAULT was left for another database: the current-quotes
+  // batches that follow enter "//RQT" again, as the futures pass enters
+  // "//FUTURES" again, instead of sending their symbols to TICKVAULT.
+  bool reenter_current_quotes = false;
   int32_t first_x_position = -1;  // FirstXPosition
   // CollectedLines: the type X results in the order they were stored, waiting
   // for the type X output pass.

@@ -107,6 +107,26 @@ TEST_F(RunQuoteTaskTest, AListOfEveryKindIsPricedThroughEachDatabase) {
   EXPECT_FALSE(IsOpen(fake, kChannelFile));
 }
 
+TEST_F(RunQuoteTaskTest, StocksAfterDailyClosesEnterTheCurrentQuotesAgain) {
+  Task("C12/22/263", {Entry('S', "IBM", "IBM"), Entry('W', "APPLE", "AAPL"),
+                      Entry('S', "GENELEC", "GE")});
+  service.On(",DATE", kDatePage);
+  service.On("//RQT", kEntered);
+  service.On("//RQT", kEntered);
+  service.On("IBM", Page({kHeader, kIbm}));
+  Dialogue();
+  service.On("AAPL", SymbolPage());
+  service.On("GE", Page({kHeader, kGe}));
+
+  RunQuoteTask(run);
+
+  EXPECT_EQ(service.requests,
+            (std::vector<std::string>{",DATE", "//RQT", "IBM", "//TICKVAULT", "2", "D",
+                                      "1,12/22/26", "AAPL", "//RQT", "GE"}));
+  EXPECT_NE(Quotes().find("SGENELEC   98.25"), std::string::npos) << Quotes();
+  EXPECT_EQ(Record(), "(none)");
+}
+
 TEST_F(RunQuoteTaskTest, ALostCarrierSavesTheRestAndSkipsTheDisconnect) {
   Task("C12/22/266", {Entry('S', "A", "A", 'n'), Entry('S', "B", "B"), Entry('S', "C", "C"),
                       Entry('S', "D", "D"), Entry('S', "E", "E"), Entry('S', "F", "F")});
