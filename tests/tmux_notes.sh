@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# In a real terminal (tmux, 80x25): an interactive quote run whose current-
-# quotes database is unavailable ends on the retrieval notes screen with the
-# single problem message; a key returns to the menu with the run abandoned.
+# In a real terminal (tmux, 80x25), the retrieval notes screen of real runs:
+# an interactive quote run whose current-quotes database is unavailable ends
+# with the single problem message, and a key returns to the menu with the run
+# abandoned; a run whose record carries notes lists them, shows the two
+# explanation screens and goes back to the notes, and Esc returns to the menu.
 # usage: tmux_notes.sh BINDIR
 set -euo pipefail
 bin=$1
@@ -26,4 +28,30 @@ keys x
 wait_for "hub done" 30
 screen | grep -q 'TaskRecord   ""' || fail "an abandoned run must hand back an empty record"
 screen | grep -q 'AbortMark    ""' || fail "the abort mark must be emptied"
+
+# A one-letter task record that names no task hands the rest to the notes.
+cat >"$work/run2.sh" <<RUN
+export QMLINK_COM1="exec:$bin/qmhost --stdio --connect-delay 0.5"
+"$bin/hub" run "$work/pkg" --task n --params "IBM       SGE        pXOM       H"
+echo "second done"
+sleep 600
+RUN
+tmux -L "$sock" kill-server
+start_session "$work/run2.sh"
+wait_for "Select the number to dial (1/2)" 10
+keys 1
+wait_for "Retrieval Notes" 60
+screen | grep -qE "^ IBM +symbol in error +GE +no pricing" || fail "the first line of notes"
+screen | grep -qE "^ XOM +carrier lost" || fail "the second line of notes"
+screen | grep -qF "<E>xplanations" || fail "no footer"
+keys E
+wait_for "Explanation/Solution" 10
+wait_for "Press any key for additional messages" 10
+keys x
+wait_for "Press any key to return to the notes" 10
+keys x
+wait_for "Retrieval Notes" 10
+keys Escape
+wait_for "second done" 30
+screen | grep -q 'TaskRecord   ""' || fail "a run with no task hands back an empty record"
 echo "ok: the notes screen in tmux"
