@@ -36,7 +36,9 @@ export QMLINK_COM1="exec:$bin/qmhost --stdio --connect-delay 0.5"
 echo "second done"
 sleep 600
 RUN
+# A server of its own: a killed server may still be going away.
 tmux -L "$sock" kill-server
+sock="${sock}b"
 start_session "$work/run2.sh"
 wait_for "Select the number to dial (1/2)" 10
 keys 1
