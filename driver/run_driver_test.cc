@@ -27,18 +27,20 @@ class RunDriverTest : public testing::Test {
     shared.TaskRecord = "n";
   }
 
-  void ModemAnswers() {
-    fake.Reply("ATZ\r", "ATZ\r\r\nOK\r\n", 0.1);
-    fake.Reply("ATDT5550102\r", "\r\nCONNECT 2400\r\n", 2);
+  static void ModemAnswers(FakePlatform& f) {
+    f.Reply("ATZ\r", "ATZ\r\r\nOK\r\n", 0.1);
+    f.Reply("ATDT5550102\r", "\r\nCONNECT 2400\r\n", 2);
   }
-  void TelenetAndServiceAnswer() {
-    ModemAnswers();
-    fake.Reply("\r", "\r\nTELENET\r\n212 12A\r\n\r\nTERMINAL=", 0.2);
-    fake.Reply("D1\r", "D1\r\n\r\n@", 0.2);
-    fake.Reply("C QMKHOST\r", "C QMKHOST\r\nQMKHOST CONNECTED\r\n???", 0.5);
-    fake.Reply("QUENMARKE\r", "\r\nPASSWORD\r\n@@@@@@@@@@@@\r", 0.3);
-    fake.Reply("DEMO123456\r", "\r\n Quenmarke Information Service\r\nENTER QUERY\r\n\x1e", 0.5);
+  static void TelenetAndServiceAnswer(FakePlatform& f) {
+    ModemAnswers(f);
+    f.Reply("\r", "\r\nTELENET\r\n212 12A\r\n\r\nTERMINAL=", 0.2);
+    f.Reply("D1\r", "D1\r\n\r\n@", 0.2);
+    f.Reply("C QMKHOST\r", "C QMKHOST\r\nQMKHOST CONNECTED\r\n???", 0.5);
+    f.Reply("QUENMARKE\r", "\r\nPASSWORD\r\n@@@@@@@@@@@@\r", 0.3);
+    f.Reply("DEMO123456\r", "\r\n Quenmarke Information Service\r\nENTER QUERY\r\n\x1e", 0.5);
   }
+  void ModemAnswers() { ModemAnswers(fake); }
+  void TelenetAndServiceAnswer() { TelenetAndServiceAnswer(fake); }
   bool ScreenHas(const std::string& text) const {
     for (int r = 1; r <= kScreenRows; ++r)
       if (fake.Row(r).find(text) != std::string::npos) return true;
@@ -185,13 +187,7 @@ TEST_F(RunDriverTest, OneLetterRecordsThatNameNoTaskEndWithTheClosingMessage) {
     FakePlatform f;
     SharedBlock s = shared;
     s.TaskRecord = record;
-    f.Reply("ATZ\r", "OK\r\n");
-    f.Reply("ATDT5550102\r", "\r\nCONNECT 2400\r\n", 2);
-    f.Reply("\r", "TERMINAL=", 0.2);
-    f.Reply("D1\r", "@", 0.2);
-    f.Reply("C QMKHOST\r", "???", 0.5);
-    f.Reply("QUENMARKE\r", "@@@@@@@@@@@@\r", 0.3);
-    f.Reply("DEMO123456\r", "ENTER QUERY\x1e", 0.5);
+    TelenetAndServiceAnswer(f);
     f.PressKey("1");
     f.keys_end_when_used_up = true;
     qm::Run r(f, s);
@@ -205,26 +201,18 @@ TEST_F(RunDriverTest, OneLetterRecordsThatNameNoTaskEndWithTheClosingMessage) {
 TEST_F(RunDriverTest, AQuoteTaskHandsBackItsFirstNineCharactersAndUpdat) {
   struct Case {
     const char* record;
-    const char* abort_mark;
     const char* want;
   };
   const Case cases[] = {
-      {"C12/22/260", "", "C12/22/26updat"},
-      {"l12/22/2600", "", "l12/22/26updat"},
-      {"C12", "", "C12updat"},  // shorter than nine: whole, then "updat"
+      {"C12/22/260", "C12/22/26updat"},
+      {"l12/22/2600", "l12/22/26updat"},
+      {"C12", "C12updat"},  // shorter than nine: whole, then "updat"
   };
   for (const Case& c : cases) {
     FakePlatform f;
     SharedBlock s = shared;
     s.TaskRecord = c.record;
-    s.AbortMark = c.abort_mark;
-    f.Reply("ATZ\r", "OK\r\n");
-    f.Reply("ATDT5550102\r", "\r\nCONNECT 2400\r\n", 2);
-    f.Reply("\r", "TERMINAL=", 0.2);
-    f.Reply("D1\r", "@", 0.2);
-    f.Reply("C QMKHOST\r", "???", 0.5);
-    f.Reply("QUENMARKE\r", "@@@@@@@@@@@@\r", 0.3);
-    f.Reply("DEMO123456\r", "ENTER QUERY\x1e", 0.5);
+    TelenetAndServiceAnswer(f);
     f.Reply(",DATE\r", "\r\nDATE     12/22/26\r\nENTER QUERY\x1e", 0.5);
     f.PressKey("1");
     f.keys_end_when_used_up = true;
