@@ -16,7 +16,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/run.h"
+#include "run/run.h"
 #include "line/wait.h"
 #include "bench/bench_clock.h"
 #include "platform/posix_platform.h"

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "driver/shared_block.h"
+#include "run/shared_block.h"
 
 namespace qm {
 

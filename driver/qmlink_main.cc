@@ -9,9 +9,9 @@
 #include <string>
 
 #include "driver/block_file.h"
-#include "driver/run.h"
+#include "run/run.h"
 #include "driver/run_driver.h"
-#include "driver/shared_block.h"
+#include "run/shared_block.h"
 #include "platform/files.h"
 #include "platform/posix_platform.h"
 

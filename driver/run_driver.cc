@@ -1,5 +1,7 @@
 #include "driver/run_driver.h"
 
+#include <utility>
+
 #include "driver/decode_escapes.h"
 #include "line/dial_menu.h"
 #include "line/logon.h"
@@ -12,6 +14,8 @@
 #include "platform/files.h"
 #include "platform/library.h"
 #include "platform/line_settings.h"
+#include "run/last_update.h"
+#include "run/task_result.h"
 
 namespace qm {
 
@@ -24,7 +28,6 @@ struct Driver {
   std::string selected_entry;
   std::string saved_reply;
   std::string answer;
-  std::string return_record;
   std::string task_letter;
   bool task_handled = false;
 };
@@ -36,6 +39,9 @@ enum class Step : int8_t {
   kUserEnd,      // ended by the user before logon
   kHandBack,
 };
+
+// How much an automated run that could not log on lowers AutoRunCount.
+constexpr int16_t kAutoRunNoLogon = 4;
 
 bool IsQuoteLetter(const std::string& l) {
   return l == "C" || l == "X" || l == "a" || l == "t" || l == "d" || l == "l";
@@ -59,25 +65,34 @@ void CloseLine(Run& run) {
   RunStep(run.p.errors, MainErrorHandler(run), [&] { run.p.CloseLine(); });
 }
 
-// Sends "DISC" (unless the carrier was lost), hangs up, and reports the notes
-// or the closing message.
-void Finish(Run& run, Driver& d) {
+// A letter that names no task hands its record back as if a task had left
+// it: a first "h" closes the line without "DISC", and the rest is taken as
+// notes.
+TaskResult ResultOfNoTask(const std::string& record) {
+  TaskResult result;
+  result.line_lost = !record.empty() && record[0] == kLineLostMark;
+  if (!record.empty()) result.notes = record.substr(1);
+  return result;
+}
+
+// Sends "DISC" (unless the carrier was lost), hangs up, reports the notes or
+// the closing message, and writes the task's result into TaskRecord.
+void Finish(Run& run, Driver& d, TaskResult result) {
   SharedBlock& sh = run.shared;
   const Handler main = MainErrorHandler(run);
-  if (sh.TaskRecord.substr(0, 1) != "h") {
+  if (!result.line_lost) {
     RunStep(run.p.errors, main, [&] { run.p.LineSend("DISC" + sh.Cr); });
     Pause(run.p, 1);
     HangUp(run, d.modem_hang_up);
   } else {
     CloseLine(run);
   }
-  ShowStatus(run, 0);
-  if (!sh.TaskRecord.empty()) sh.TaskRecord.erase(0, 1);
-  if (!sh.TaskRecord.empty()) {
-    ShowRetrievalNotes(run, sh.TaskRecord);
-    if (sh.AbortMark == "abort") {
+  ShowStatus(run, kStatusBox);
+  if (!result.notes.empty()) {
+    ShowRetrievalNotes(run, result.notes);
+    if (sh.AbortMark == kAbortMark) {
       sh.AbortMark.clear();
-      d.return_record.clear();
+      result.hand_back.clear();
     }
   } else if (!d.task_handled) {
     Screen& s = run.p.screen;
@@ -87,31 +102,29 @@ void Finish(Run& run, Driver& d) {
     Print(s, "Press any key for menu.");
     d.answer = WaitKey(run.p);
   }
-  sh.TaskRecord = d.return_record;
+  sh.TaskRecord = result.hand_back;
 }
 
 // Runs the task that the task letter names, once logged on.
 void RunTask(Run& run, Driver& d) {
   if (d.task_letter == "T") run.p.Tone(300, 1);
   SettleLine(run, 2);
-  d.return_record.clear();
   d.task_handled = false;
+  TaskResult result;
   if (d.task_letter == "T") {
-    TerminalSession(run);
-    run.shared.TaskRecord.clear();
+    result = TerminalSession(run);
     d.task_handled = true;
     ClearScreen(run.p.screen);
-    ShowStatus(run, 0);
-  }
-  if (IsQuoteLetter(d.task_letter)) {
-    d.return_record = run.shared.TaskRecord.substr(0, 9);
-    RunQuoteTask(run);
-    d.return_record += "updat";
+    ShowStatus(run, kStatusBox);
+  } else if (IsQuoteLetter(d.task_letter)) {
+    result = RunQuoteTask(run);
     d.task_handled = true;
+  } else {
+    // The history task joins the dispatch when it lands; until then its
+    // letters run no task.
+    result = ResultOfNoTask(run.shared.TaskRecord);
   }
-  // The history task joins the dispatch when it lands; until then its
-  // letters run no task.
-  Finish(run, d);
+  Finish(run, d, std::move(result));
 }
 
 // Line set-up, dialling and logon; returns the next step.
@@ -119,7 +132,8 @@ Step OpenDialLogon(Run& run, Driver& d) {
   SharedBlock& sh = run.shared;
   Platform& p = run.p;
   for (;;) {
-    if (!d.selected_entry.empty() && d.selected_entry[0] != '3' && d.run_password.empty()) {
+    if (!d.selected_entry.empty() && d.selected_entry[0] != kManualNetworkDigit &&
+        d.run_password.empty()) {
       EnterPassword(run, d.run_password);
     }
     if (d.run_password == sh.EscKey) return Step::kUserEnd;
@@ -138,13 +152,13 @@ Step OpenDialLogon(Run& run, Driver& d) {
       opened = false;
     }
     if (!opened) {
-      ShowStatus(run, 300);
-      SetLineWindow(run, 0);
+      ShowStatus(run, kStatusCannotOpenLine);
+      SetLineWindow(run, kWindowWholeArea);
       d.answer = WaitKey(p);
       ResetWindow(p.screen);
       return Step::kHandBack;
     }
-    SetLineWindow(run, -1);
+    SetLineWindow(run, kWindowFresh);
     ResetModem(run, d.modem_reset);
     Pause(p, 2.5);
     d.saved_reply = sh.LastReply;
@@ -153,20 +167,22 @@ Step OpenDialLogon(Run& run, Driver& d) {
     if (d.selected_entry.size() > 3 && sh.DialMode != "M") {
       outcome = DialNumber(run, d.selected_entry, d.modem_dial, d.modem_connect);
     } else {
-      outcome = ManualSession(run, "p", kAltPKey, kAltQKey, kAltMKey);
+      outcome = ManualSession(run, "p", kAltPKey, kAltQKey, kAltMKey) == kManualGoOn
+                    ? kDialConnected
+                    : kDialEsc;
     }
-    if (outcome == -1) {
+    if (outcome == kDialEsc) {
       HangUp(run, d.modem_hang_up);
       if (Automated(run)) {
         sh.AutoRunCount = 0;
         return Step::kAutoEnd;
       }
-      ShowStatus(run, 301);
+      ShowStatus(run, kStatusInterrupted);
       return Step::kChoose;
     }
-    if (outcome == -2) {
+    if (outcome == kDialNoAnswer) {
       HangUp(run, d.modem_hang_up);
-      ShowStatus(run, 302);
+      ShowStatus(run, kStatusNoAnswer);
       ShowCursor(p.screen, true);
       AskDialAgain(run, d);
       if (d.answer == "D") {
@@ -177,16 +193,17 @@ Step OpenDialLogon(Run& run, Driver& d) {
     }
 
     const char digit = d.selected_entry.empty() ? '\0' : d.selected_entry[0];
-    if (d.selected_entry.size() < 3 || digit == '3') {
-      outcome = static_cast<int16_t>(ManualSession(run, "t", kAltPKey, kAltQKey, kAltMKey) + 1);
-    } else if (digit == '1') {
-      outcome = TymnetLogon(run, d.run_password);
-      if (outcome == 1) ShowStatus(run, 503);
+    bool logged_on = false;
+    if (d.selected_entry.size() < 3 || digit == kManualNetworkDigit) {
+      logged_on = ManualSession(run, "t", kAltPKey, kAltQKey, kAltMKey) == kManualGoOn;
+    } else if (digit == kTymnetNetworkDigit) {
+      logged_on = TymnetLogon(run, d.run_password) == kLogonDone;
+      if (logged_on) ShowStatus(run, kStatusTymnetLoggedOn);
     } else {
-      outcome = TelenetLogon(run, d.run_password);
-      if (outcome == 1) ShowStatus(run, 522);
+      logged_on = TelenetLogon(run, d.run_password) == kLogonDone;
+      if (logged_on) ShowStatus(run, kStatusTelenetLoggedOn);
     }
-    if (outcome != 1) {
+    if (!logged_on) {
       if (Automated(run)) {
         if (d.selected_entry == sh.Phone1 && sh.Phone2.size() > 6) {
           d.selected_entry = sh.Phone2;
@@ -196,7 +213,7 @@ Step OpenDialLogon(Run& run, Driver& d) {
         return Step::kAutoEnd;
       }
       HangUp(run, d.modem_hang_up);
-      ShowStatus(run, 304);
+      ShowStatus(run, kStatusLogonFailedAsk);
       ShowCursor(p.screen, true);
       AskDialAgain(run, d);
       ShowCursor(p.screen, false);
@@ -241,13 +258,16 @@ void RunDriver(Run& run) {
         step = OpenDialLogon(run, d);
         break;
       case Step::kAutoEnd:
-        sh.AutoRunCount = static_cast<int16_t>(sh.AutoRunCount - 4);
+        sh.AutoRunCount = static_cast<int16_t>(sh.AutoRunCount - kAutoRunNoLogon);
         step = Step::kHandBack;
         break;
       case Step::kUserEnd:
         if (d.task_letter == "a" || d.task_letter == "t" || d.task_letter == "d") {
           try {
-            DeleteFile(run.p, "lastupdt.dat");
+            // The current folder's copy, not the one under DataPath: a run
+            // given up before it logged on must not destroy the quote
+            // task's continuation, which a later run can still resume.
+            DeleteFile(run.p, std::string(kLastUpdateName));
           } catch (const PlatformError&) {
             // A continuation record that cannot be deleted is left alone.
           }

@@ -12,7 +12,10 @@
 #include <nlohmann/json.hpp>
 
 #include "driver/block_file.h"
-#include "driver/shared_block.h"
+#include "run/issue_entry.h"
+#include "run/issue_record.h"
+#include "run/last_update.h"
+#include "run/shared_block.h"
 
 namespace hub {
 
@@ -78,24 +81,24 @@ const std::vector<SampleIssue>& SampleIssues() {
 }
 
 std::string IssueRecordFor(const SampleIssue& issue) {
-  std::string r(qm::kIssueRecordLength, ' ');
-  r.replace(0, 8, Padded(issue.name, 8));
-  r[8] = issue.type;
-  r[10] = '4';
-  for (int off : {12, 14, 45}) r.replace(static_cast<size_t>(off), 2, std::string(2, '\0'));
-  r[47] = 'D';
-  r[48] = issue.news ? 'n' : ' ';
-  r.replace(61, 10, Padded(issue.symbol, 10));
-  return r;
+  qm::IssueRecord r;
+  r.name = issue.name;
+  r.type = issue.type;
+  r.field_code = '4';
+  r.period = 'D';
+  r.symbol = issue.symbol;
+  r.raw[kNewsFlagOffset] = issue.news ? qm::kNewsWanted : ' ';
+  return qm::EncodeIssueRecord(r);
 }
 
 std::string IssueEntryFor(const std::string& record) {
-  std::string entry;
-  entry += record[8];
-  entry += record.substr(0, 8);
-  entry += record[48] == 'n' ? 'n' : ' ';
-  entry += record.substr(61, 10);
-  return entry;
+  const qm::IssueRecord r = qm::DecodeIssueRecord(record);
+  qm::IssueEntry entry;
+  entry.type = r.type;
+  entry.code = r.name;
+  entry.news = r.raw[kNewsFlagOffset] == qm::kNewsWanted ? qm::kNewsWanted : ' ';
+  entry.symbol = r.symbol;
+  return qm::EncodeIssueEntry(entry);
 }
 
 bool InitPackage(const std::string& dir, std::string& error) {
@@ -197,25 +200,21 @@ bool ReadContinuation(const std::string& dir, Task& task, std::string& error) {
     error = path + ": cannot read the block " + error;
     return false;
   }
-  const std::string record_path = block.DataPath + "lastupdt.dat";
+  const std::string record_path = qm::LastUpdatePath(block);
   std::string record;
   if (!ReadFile(record_path, record)) {
     error = record_path + ": no continuation record: the last quote task completed";
     return false;
   }
-  constexpr size_t kHead = 9;
-  if (record.size() < kHead || record[0] != 'X' ||
-      (record.size() - kHead) % qm::kIssueEntryLength != 0) {
+  qm::QuoteContinuation rest;
+  if (!qm::DecodeQuoteContinuation(record, rest)) {
     error = record_path + ": not a quote task's continuation record";
     return false;
   }
-  task.letter = "X";
-  task.date = record.substr(1, 8);
+  task.letter = std::string(1, qm::kQuoteContinuationLetter);
+  task.date = rest.quote_date;
   task.parameters.clear();
-  std::vector<std::string> entries;
-  for (size_t at = kHead; at < record.size(); at += qm::kIssueEntryLength)
-    entries.push_back(record.substr(at, qm::kIssueEntryLength));
-  task.issues = std::move(entries);
+  task.issues = std::move(rest.entries);
   return true;
 }
 

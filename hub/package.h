@@ -4,6 +4,7 @@
 #ifndef QM_HUB_PACKAGE_H_
 #define QM_HUB_PACKAGE_H_
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,8 +24,11 @@ struct SampleIssue {
 
 const std::vector<SampleIssue>& SampleIssues();
 
-// The 71-byte issue record of a sample issue (the news flag is kept in byte
-// 48, a byte of the menu program's own).
+// The stand-in menu program keeps an issue's news flag in this byte of its
+// issue record, one of the bytes that belong to the menu program.
+inline constexpr size_t kNewsFlagOffset = 48;
+
+// The 71-byte issue record of a sample issue.
 std::string IssueRecordFor(const SampleIssue& issue);
 // The 20-byte issue list entry of an issue record.
 std::string IssueEntryFor(const std::string& record);

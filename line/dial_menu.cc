@@ -10,9 +10,9 @@ void ShowNetworkLabel(Run& run, const std::string& entry) {
   const std::string number = entry.size() > 1 ? entry.substr(1) : "";
   if (!entry.empty()) {
     switch (entry[0]) {
-      case '1': Print(s, "(TYMNET)  " + number); break;
-      case '2': Print(s, "(TELENET) " + number); break;
-      case '3': Print(s, "(MANUAL) " + number); break;
+      case kTymnetNetworkDigit: Print(s, "(TYMNET)  " + number); break;
+      case kTelenetNetworkDigit: Print(s, "(TELENET) " + number); break;
+      case kManualNetworkDigit: Print(s, "(MANUAL) " + number); break;
       default: break;
     }
   }
@@ -43,12 +43,12 @@ void DialMenu(Run& run, std::string& entry) {
   Locate(s, 1, 30);
   Print(s, "- Access Quenmarke -");
   Color(s, 7, sh.BackColor);
-  ShowStatus(run, 0);
+  ShowStatus(run, kStatusBox);
   if (sh.AutoRunCount > 0) {
     entry = (entry == sh.Phone1 && sh.Phone2.size() > 6) ? sh.Phone2 : sh.Phone1;
     return;
   }
-  ShowStatus(run, 103);
+  ShowStatus(run, kStatusSelectNumber);
   Locate(s, 4, 25);
   Print(s, "1. ");
   ShowNetworkLabel(run, sh.Phone1);

@@ -13,15 +13,6 @@ namespace qm {
 
 namespace {
 
-constexpr int16_t kStatusLogonFailed = 400;
-constexpr int16_t kStatusPasswordRefused = 402;
-constexpr int16_t kStatusTymnet = 500;
-constexpr int16_t kStatusQuenmarke = 501;
-constexpr int16_t kStatusPasswordSent = 502;
-constexpr int16_t kStatusTelenet = 520;
-constexpr int16_t kStatusTelenetReached = 521;
-constexpr int16_t kStatusManualLogon = 100;
-constexpr int16_t kStatusManualDial = 102;
 
 constexpr int16_t kEchoOn = -1;
 constexpr double kPromptWait = 10;
@@ -55,7 +46,7 @@ int16_t Wait(Run& run, std::string_view expected, std::string_view alternative, 
 // The password is about to be answered: what came before it has no use on the
 // screen any more.
 void ClearLineWindow(Run& run) {
-  SetLineWindow(run, 1);
+  SetLineWindow(run, kWindowKeep);
   ClearWindow(run.p.screen);
 }
 
@@ -146,7 +137,7 @@ void AwaitTymnetGreeting(Run& run, const Handler& handler) {
 Handler LogonRetryHandler(Run& run) {
   return [&run](int16_t code, int16_t repeats) {
     if (code == kErrDeviceIO && repeats < kMaxImmediateRepeats) return Resume::kRetry;
-    CountFailure(run.p.errors, run.logon_errors);
+    CountFailure(run.p.errors, run.State<LogonFailures>().count);
     // A device that fails this often is a dead line: repeating the step
     // would only end in a fatal stop, while skipping it lets the wait that
     // follows see the carrier loss and end the dialogue.
@@ -237,9 +228,9 @@ int16_t ManualSession(Run& run, const std::string& mode, const std::string& alt_
   const Handler handler = MainErrorHandler(run);
   bool echo = false;
 
-  ShowStatus(run, 0);
+  ShowStatus(run, kStatusBox);
   ShowStatus(run, !mode.empty() && mode[0] == 'p' ? kStatusManualDial : kStatusManualLogon);
-  SetLineWindow(run, -1);
+  SetLineWindow(run, kWindowFresh);
 
   for (;;) {
     int32_t waiting = 0;
@@ -253,8 +244,8 @@ int16_t ManualSession(Run& run, const std::string& mode, const std::string& alt_
     // quiet cannot keep the user from leaving; only a key ends the session,
     // never text from the line.
     const std::string key = p.ReadKey();
-    if (key == alt_p) return 0;
-    if (key == alt_q) return -1;
+    if (key == alt_p) return kManualGoOn;
+    if (key == alt_q) return kManualQuit;
     if (key == alt_m) {
       echo = !echo;
     } else if (key.size() == 1) {
@@ -263,7 +254,7 @@ int16_t ManualSession(Run& run, const std::string& mode, const std::string& alt_
     }
     if (waiting > 0 || !key.empty()) continue;
     // Nobody can press Alt+Q any more: leaving is the safe answer.
-    if (p.KeysEnded()) return -1;
+    if (p.KeysEnded()) return kManualQuit;
     p.Present();
     p.Idle(kSessionIdle, Wake::kOnInput);
   }
@@ -272,7 +263,7 @@ int16_t ManualSession(Run& run, const std::string& mode, const std::string& alt_
 void EnterPassword(Run& run, std::string& result) {
   Platform& p = run.p;
   Screen& s = p.screen;
-  ShowStatus(run, 0);
+  ShowStatus(run, kStatusBox);
   do {
     Color(s, 15, run.shared.BackColor);
     Locate(s, 22, 9);
@@ -281,7 +272,7 @@ void EnterPassword(Run& run, std::string& result) {
     EditField(p, 22, 40, 10, "", result, 0, kFieldMasked, -1, kPasswordLength);
     if (result == run.shared.EscKey) return;
   } while (result.size() != static_cast<size_t>(kPasswordLength));
-  ShowStatus(run, 0);
+  ShowStatus(run, kStatusBox);
 }
 
 }  // namespace qm

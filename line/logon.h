@@ -6,20 +6,33 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/run.h"
+#include "run/run.h"
 
 namespace qm {
 
-// Each returns the result of its last WaitForText: 1 is logged on.
+// The outcome of a logon dialogue that logged on (the result of its last
+// WaitForText); anything else is a failed logon.
+inline constexpr int16_t kLogonDone = 1;
+// Results of ManualSession.
+inline constexpr int16_t kManualGoOn = 0;   // <Alt>P: dialled, or logged on
+inline constexpr int16_t kManualQuit = -1;  // <Alt>Q
+
+// Each returns the result of its last WaitForText: kLogonDone is logged on.
 int16_t TelenetLogon(Run& run, const std::string& password);
 int16_t TymnetLogon(Run& run, const std::string& password);
 // Pauses seconds, sends "A", pauses seconds - 1.
 void SendTerminalIdentifier(Run& run, double seconds);
-// Mode "p": manual dial, else manual logon. Returns 0 on <Alt>P, -1 on <Alt>Q.
+// Mode "p": manual dial, else manual logon. Returns kManualGoOn on <Alt>P,
+// kManualQuit on <Alt>Q.
 int16_t ManualSession(Run& run, const std::string& mode, const std::string& alt_p,
                       const std::string& alt_q, const std::string& alt_m);
 // Asks for the 10-character password; result is it, or EscKey.
 void EnterPassword(Run& run, std::string& result);
+// The one failure counter of the logon dialogues' handler, kept for the run.
+struct LogonFailures {
+  int16_t count = 0;
+};
+
 // The handler of the logon dialogues: repeats a failed step, counting every
 // failure but a device I/O error; a device error repeated kMaxImmediateRepeats
 // times in a row is counted and the step skipped, so that a dead line ends the

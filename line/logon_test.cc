@@ -6,7 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "driver/shared_block.h"
+#include "line/wait.h"
+#include "run/shared_block.h"
 #include "platform/fake_platform.h"
 #include "platform/library.h"
 #include "platform/screen.h"
@@ -202,7 +203,7 @@ TEST_F(LogonTest, DialoguesSendExactlyTheirTextsAndEndOnTheRightResult) {
     // What the service shows is echoed; what the program sends never is.
     EXPECT_FALSE(Has(ScreenText(f.screen), kPw));
     EXPECT_FALSE(Has(sh.LastReply, kPw));
-    EXPECT_EQ(r.logon_errors, 0);
+    EXPECT_EQ(r.State<LogonFailures>().count, 0);
   }
 }
 
@@ -372,7 +373,7 @@ TEST_F(LogonTest, EscAndCarrierLossStopTheDialogueAtOnce) {
     EXPECT_EQ(f.sent, c.sent);
     const std::string status = f.Row(21) + f.Row(22);
     EXPECT_TRUE(Has(status, c.message)) << status;
-    EXPECT_EQ(r.logon_errors, c.logon_errors);
+    EXPECT_EQ(r.State<LogonFailures>().count, c.logon_errors);
     EXPECT_FALSE(f.errors.handling_off);
   }
 }
@@ -393,7 +394,7 @@ TEST_F(LogonTest, BriefSendFailuresAreRepeatedWithoutCounting) {
   fake.send_failures = 5;
   EXPECT_EQ(TelenetLogon(run, kPw), 1);
   EXPECT_EQ(fake.sent, kTelenetUpToPassword + kPwLine);
-  EXPECT_EQ(run.logon_errors, 0);
+  EXPECT_EQ(run.State<LogonFailures>().count, 0);
 }
 
 TEST_F(LogonTest, RetryHandlerRepeatsDeviceErrorsAndCountsTheRest) {
@@ -414,13 +415,13 @@ TEST_F(LogonTest, RetryHandlerRepeatsDeviceErrorsAndCountsTheRest) {
     qm::Run r(f, sh);
     const Handler h = LogonRetryHandler(r);
     EXPECT_EQ(h(c.code, c.repeats), c.resume);
-    EXPECT_EQ(r.logon_errors, c.counted);
-    EXPECT_EQ(r.comm_errors, 0);
+    EXPECT_EQ(r.State<LogonFailures>().count, c.counted);
+    EXPECT_EQ(r.State<CommFailures>().count, 0);
     EXPECT_EQ(r.main_errors, 0);
   }
 
   const Handler h = LogonRetryHandler(run);
-  run.logon_errors = kMaxCountedFailures - 1;
+  run.State<LogonFailures>().count = kMaxCountedFailures - 1;
   h(kErrDiskFull, 0);
   EXPECT_FALSE(fake.errors.handling_off);
   h(kErrDiskFull, 0);
@@ -564,7 +565,7 @@ TEST_F(ManualSessionTest, SendFailuresGoToTheMainHandler) {
   fake.PressKey(kAltPKey, 2);
   EXPECT_EQ(Session("t"), 0);
   EXPECT_EQ(run.main_errors, 3);
-  EXPECT_EQ(run.logon_errors, 0);
+  EXPECT_EQ(run.State<LogonFailures>().count, 0);
   EXPECT_TRUE(fake.sent.empty());
   EXPECT_EQ(fake.Row(3), "NO CARRIER");
 }

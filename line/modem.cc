@@ -43,7 +43,7 @@ void SendWithPauses(Run& run, const std::string& text, char pause_char, double p
 }  // namespace
 
 void ResetModem(Run& run, const std::string& command) {
-  ShowStatus(run, 306);
+  ShowStatus(run, kStatusResetting);
   SendWithPauses(run, command, kResetPause, kResetPauseSeconds, 0);
 }
 
@@ -54,7 +54,7 @@ void SendModemCommand(Run& run, const std::string& text, char pause_char) {
 int16_t DialNumber(Run& run, const std::string& entry, const std::string& dial_text,
                    const std::string& connect_text) {
   Screen& s = run.p.screen;
-  ShowStatus(run, 305);
+  ShowStatus(run, kStatusDialing);
   Color(s, 15, run.shared.BackColor);
   Locate(s, 25, 30);
   Print(s, "<Esc> to disconnect");
@@ -63,7 +63,7 @@ int16_t DialNumber(Run& run, const std::string& entry, const std::string& dial_t
 
   // The first character of an entry names the network, not a digit to dial.
   SendModemCommand(run, dial_text + entry.substr(1) + "\r", '_');
-  ShowStatus(run, 307);
+  ShowStatus(run, kStatusWaitingForCarrier);
   const int16_t r = WaitForText(run, connect_text, kNever3, kConnectWait, -1);
   if (r == kWaitEsc) return kDialEsc;
   if (r <= 0) return kDialNoAnswer;
@@ -72,7 +72,7 @@ int16_t DialNumber(Run& run, const std::string& entry, const std::string& dial_t
 
 void HangUp(Run& run, const std::string& command) {
   if (command.size() < 2) return;
-  ShowStatus(run, 308);
+  ShowStatus(run, kStatusHangingUp);
   SendModemCommand(run, command, ',');
   SettleLine(run, 1);
   RunStep(run.p.errors, CommRetryHandler(run), [&] { run.p.CloseLine(); });

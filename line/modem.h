@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/run.h"
+#include "run/run.h"
 
 namespace qm {
 

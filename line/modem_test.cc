@@ -4,9 +4,10 @@
 #include <utility>
 #include <vector>
 
-#include "driver/run.h"
-#include "driver/shared_block.h"
+#include "run/run.h"
+#include "run/shared_block.h"
 #include "gtest/gtest.h"
+#include "line/wait.h"
 #include "platform/fake_platform.h"
 #include "platform/library.h"
 #include "platform/screen.h"
@@ -135,7 +136,7 @@ TEST_F(ModemTest, HangUpOnADeadLineEnds) {
   fake.DropCarrier();
   HangUp(run, "+++,ATH0\r");
   EXPECT_TRUE(fake.sends.empty());
-  EXPECT_EQ(run.comm_errors, 8);  // each character counted once after its repeats
+  EXPECT_EQ(run.State<CommFailures>().count, 8);  // each character counted once after its repeats
   EXPECT_FALSE(fake.LineIsOpen());
 }
 
@@ -143,7 +144,7 @@ TEST_F(ModemTest, SendFailuresAreRepeated) {
   fake.send_failures = 3;
   ResetModem(run, "ATZ\r");
   EXPECT_EQ(fake.sent, "ATZ\r");
-  EXPECT_EQ(run.comm_errors, 0);
+  EXPECT_EQ(run.State<CommFailures>().count, 0);
 }
 
 }  // namespace

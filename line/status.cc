@@ -40,53 +40,53 @@ struct Message {
 };
 
 constexpr Message kMessages[] = {
-    {100, 7,
+    {kStatusManualLogon, 7,
      {"Begin your manual logon procedures. Press <Alt>P when you see",
       "the Quenmarke Copyright Notice followed by ENTER QUERY. Press",
       "<Alt>Q to interrupt the logon and return to the menu. If you",
       "can't see what you are typing, press <Alt>M."},
      After::kNothing},
-    {102, 7,
+    {kStatusManualDial, 7,
      {"Begin your manual dial. Press <Alt>P when carrier (modem tone",
       "connection) has been established. Press <Alt>Q to interrupt",
       "dialing and return to the menu.", nullptr},
      After::kNothing},
-    {103, 7, {"Select a phone number.", "Press <Esc> to return to the menu.", nullptr, nullptr},
+    {kStatusSelectNumber, 7, {"Select a phone number.", "Press <Esc> to return to the menu.", nullptr, nullptr},
      After::kNothing},
-    {300, 15,
+    {kStatusCannotOpenLine, 15,
      {"The program had trouble opening a communications line. Please",
       "check the Com Port parameter in Setup. Press any key to return", "to the menu.", nullptr},
      After::kNothing},
-    {301, 15, {"You interrupted the logon procedure with <Esc>.", nullptr, nullptr, nullptr},
+    {kStatusInterrupted, 15, {"You interrupted the logon procedure with <Esc>.", nullptr, nullptr, nullptr},
      After::kNothing},
-    {302, 15,
+    {kStatusNoAnswer, 15,
      {"The number called did not answer. Do you want to dial another",
       "number or return to the menu (D/R)", nullptr, nullptr},
      After::kNothing},
-    {304, 15,
+    {kStatusLogonFailedAsk, 15,
      {"The logon was not successful. Do you want to Dial another",
       "number or Return to the menu (D/R)", nullptr, nullptr},
      After::kNothing},
-    {305, 7, {"The program is dialing your modem.", nullptr, nullptr, nullptr}, After::kNothing},
-    {306, 7, {"The program is resetting your modem.", nullptr, nullptr, nullptr}, After::kNothing},
-    {307, 7, {"The program is waiting for carrier.", nullptr, nullptr, nullptr},
+    {kStatusDialing, 7, {"The program is dialing your modem.", nullptr, nullptr, nullptr}, After::kNothing},
+    {kStatusResetting, 7, {"The program is resetting your modem.", nullptr, nullptr, nullptr}, After::kNothing},
+    {kStatusWaitingForCarrier, 7, {"The program is waiting for carrier.", nullptr, nullptr, nullptr},
      After::kClearLineWindow},
-    {308, 7, {"The program is hanging up the modem.", nullptr, nullptr, nullptr}, After::kNothing},
-    {400, 7, {"Logon not successful.", nullptr, nullptr, nullptr}, After::kNothing},
-    {402, 7, {"Quenmarke password not accepted.", nullptr, nullptr, nullptr}, After::kNothing},
-    {500, 7, {"The program is accessing Tymnet.", nullptr, nullptr, nullptr},
+    {kStatusHangingUp, 7, {"The program is hanging up the modem.", nullptr, nullptr, nullptr}, After::kNothing},
+    {kStatusLogonFailed, 7, {"Logon not successful.", nullptr, nullptr, nullptr}, After::kNothing},
+    {kStatusPasswordRefused, 7, {"Quenmarke password not accepted.", nullptr, nullptr, nullptr}, After::kNothing},
+    {kStatusTymnet, 7, {"The program is accessing Tymnet.", nullptr, nullptr, nullptr},
      After::kBackToLineWindow},
-    {501, 7, {"The program has accessed Quenmarke.", nullptr, nullptr, nullptr},
+    {kStatusQuenmarke, 7, {"The program has accessed Quenmarke.", nullptr, nullptr, nullptr},
      After::kBackToLineWindow},
-    {502, 7, {"The program has sent Quenmarke password.", nullptr, nullptr, nullptr},
+    {kStatusPasswordSent, 7, {"The program has sent Quenmarke password.", nullptr, nullptr, nullptr},
      After::kBackToLineWindow},
-    {503, 7, {"The logon through Tymnet was successful.", nullptr, nullptr, nullptr},
+    {kStatusTymnetLoggedOn, 7, {"The logon through Tymnet was successful.", nullptr, nullptr, nullptr},
      After::kBackToLineWindow},
-    {520, 7, {"The program is accessing Telenet.", nullptr, nullptr, nullptr},
+    {kStatusTelenet, 7, {"The program is accessing Telenet.", nullptr, nullptr, nullptr},
      After::kBackToLineWindow},
-    {521, 7, {"The program has accessed Telenet.", nullptr, nullptr, nullptr},
+    {kStatusTelenetReached, 7, {"The program has accessed Telenet.", nullptr, nullptr, nullptr},
      After::kBackToLineWindow},
-    {522, 7, {"The logon through Telenet was successful.", nullptr, nullptr, nullptr},
+    {kStatusTelenetLoggedOn, 7, {"The logon through Telenet was successful.", nullptr, nullptr, nullptr},
      After::kBackToLineWindow},
 };
 
@@ -111,11 +111,12 @@ void ShowStatus(Run& run, int16_t code) {
   const int bg = run.shared.BackColor;
   Color(s, 7, bg);
   ShowCursor(s, false);
-  run.status_row = static_cast<int16_t>(s.row);
-  run.status_col = static_cast<int16_t>(s.col);
+  StatusCursor& cursor = run.State<StatusCursor>();
+  cursor.row = static_cast<int16_t>(s.row);
+  cursor.col = static_cast<int16_t>(s.col);
   ResetWindow(s);
 
-  if (code == 0) {
+  if (code == kStatusBox) {
     DrawBoxRow(s, kBoxTop, kTopLeft, kHorizontal, kTopRight);
     for (int row = kBoxTop + 1; row < kBoxBottom; ++row) DrawBoxRow(s, row, kVertical, ' ', kVertical);
     DrawBoxRow(s, kBoxBottom, kBottomLeft, kHorizontal, kBottomRight);
@@ -139,23 +140,23 @@ void ShowStatus(Run& run, int16_t code) {
     case After::kNothing:
       break;
     case After::kClearLineWindow:
-      SetLineWindow(run, -1);
+      SetLineWindow(run, kWindowFresh);
       break;
     case After::kBackToLineWindow:
-      SetLineWindow(run, 1);
-      Locate(s, run.status_row, run.status_col);
+      SetLineWindow(run, kWindowKeep);
+      Locate(s, cursor.row, cursor.col);
       break;
   }
 }
 
 void SetLineWindow(Run& run, int16_t mode) {
   Screen& s = run.p.screen;
-  if (mode == 0) {
+  if (mode == kWindowWholeArea) {
     SetWindow(s, 2, 18);
     ClearWindow(s);
     return;
   }
-  if (mode == -1) {
+  if (mode == kWindowFresh) {
     const std::string rule(78, '-');
     Locate(s, 2, 2);
     Print(s, rule);

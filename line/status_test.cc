@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
-#include "driver/shared_block.h"
+#include "run/run.h"
+#include "run/shared_block.h"
 #include "gtest/gtest.h"
 #include "platform/fake_platform.h"
 #include "platform/screen.h"
@@ -145,8 +145,8 @@ TEST_F(StatusTest, LogonProgressPutsTheCursorBackInTheLineWindow) {
     EXPECT_EQ(fake.screen.col, 23) << code;
     EXPECT_EQ(fake.screen.top, 3) << code;
     EXPECT_EQ(fake.screen.bottom, 17) << code;
-    EXPECT_EQ(run.status_row, 11) << code;
-    EXPECT_EQ(run.status_col, 23) << code;
+    EXPECT_EQ(run.State<StatusCursor>().row, 11) << code;
+    EXPECT_EQ(run.State<StatusCursor>().col, 23) << code;
   }
 }
 
@@ -158,8 +158,8 @@ TEST_F(StatusTest, OtherCodesLeaveTheWholeScreenScrolling) {
   EXPECT_EQ(fake.screen.bottom, 25);
   EXPECT_EQ(fake.screen.row, 21);
   EXPECT_EQ(fake.screen.col, 9 + 34);
-  EXPECT_EQ(run.status_row, 9);
-  EXPECT_EQ(run.status_col, 4);
+  EXPECT_EQ(run.State<StatusCursor>().row, 9);
+  EXPECT_EQ(run.State<StatusCursor>().col, 4);
 }
 
 TEST_F(StatusTest, WaitingForCarrierDrawsAndClearsTheLineWindow) {

@@ -13,7 +13,6 @@ namespace qm {
 namespace {
 
 constexpr std::string_view kNoCarrier = "NO CARRIER";
-constexpr char kEndMark = 30;
 constexpr int16_t kEchoLowCode = 28;
 
 // WaitForText keeps at least this much of the newest text. The dialogues only
@@ -40,20 +39,6 @@ bool FoundSince(const std::string& buf, std::string_view text, size_t from) {
   return buf.find(text, start) != std::string::npos;
 }
 
-// Whether bytes wait on the line; a failed count (skipped by the handler)
-// counts as none.
-bool LineHasBytes(Run& run, const Handler& handler) {
-  bool waiting = false;
-  RunStep(run.p.errors, handler, [&] { waiting = run.p.LineWaiting() > 0; });
-  return waiting;
-}
-
-std::string ReadWaiting(Run& run, const Handler& handler) {
-  std::string chunk;
-  RunStep(run.p.errors, handler, [&] { chunk = run.p.LineRead(); });
-  return chunk;
-}
-
 void ForwardCtrlX(Run& run, const Handler& handler, int16_t& status) {
   RunStep(run.p.errors, handler, [&] { run.p.LineSend(kCtrlX); });
   status = kReplyDone;
@@ -65,6 +50,18 @@ void IdleUntil(Run& run, double start, double time_out) {
 }
 
 }  // namespace
+
+bool LineHasBytes(Run& run, const Handler& handler) {
+  bool waiting = false;
+  RunStep(run.p.errors, handler, [&] { waiting = run.p.LineWaiting() > 0; });
+  return waiting;
+}
+
+std::string ReadWaiting(Run& run, const Handler& handler) {
+  std::string chunk;
+  RunStep(run.p.errors, handler, [&] { chunk = run.p.LineRead(); });
+  return chunk;
+}
 
 int16_t WaitForText(Run& run, std::string_view expected, std::string_view alternative,
                     double time_out, int16_t echo) {
@@ -129,7 +126,7 @@ void WaitForReply(Run& run, int16_t line_limit, double time_out, std::string_vie
       carrier_seen = FoundSince(reply, carrier_lost, old_size);
 
       std::string shown = chunk;
-      if (const size_t mark = shown.find(kEndMark); mark != std::string::npos) shown[mark] = ' ';
+      if (const size_t mark = shown.find(kEndOfPage[0]); mark != std::string::npos) shown[mark] = ' ';
       Print(p.screen, shown);
       if (run.shared.KeepWindow == 0 && p.screen.row > 15) {
         SetWindow(p.screen, 3, 17);
@@ -182,14 +179,13 @@ Handler CommRetryHandler(Run& run) {
   return [&run](int16_t code, int16_t repeats) {
     // A line that fails every time must not be repeated without end.
     if (code == kErrDeviceIO && repeats < kMaxImmediateRepeats) return Resume::kRetry;
-    CountFailure(run.p.errors, run.comm_errors);
+    CountFailure(run.p.errors, run.State<CommFailures>().count);
     return Resume::kNext;
   };
 }
 
 Handler CommFailFlagHandler(Run& run) {
   return [&run](int16_t /*code*/, int16_t /*repeats*/) {
-    run.comm_fail_flag = -1;
     return Resume::kNext;
   };
 }
@@ -197,7 +193,8 @@ Handler CommFailFlagHandler(Run& run) {
 Handler CommSaveTasksHandler(Run& run, bool ignore_subscript) {
   return [&run, ignore_subscript](int16_t code, int16_t /*repeats*/) {
     if (ignore_subscript && code == kErrSubscript) return Resume::kNext;
-    if (run.saved_error != 0) return Resume::kNext;
+    CommFailures& failures = run.State<CommFailures>();
+    if (failures.saved_error != 0) return Resume::kNext;
     Platform& p = run.p;
     try {
       CloseFile(p, kChannelFile);
@@ -207,14 +204,14 @@ Handler CommSaveTasksHandler(Run& run, bool ignore_subscript) {
     } catch (const PlatformError&) {
       // A failure inside the handler has no handler of its own: the record
       // is lost, so the failure is counted, and the channel is left closed.
-      CountFailure(p.errors, run.comm_errors);
+      CountFailure(p.errors, run.State<CommFailures>().count);
       try {
         CloseFile(p, kChannelFile);
       } catch (const PlatformError&) {
       }
     }
     // Set even when the record could not be written: the task ends on it.
-    run.saved_error = code;
+    failures.saved_error = code;
     return Resume::kNext;
   };
 }

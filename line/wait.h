@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/run.h"
+#include "run/run.h"
 #include "platform/errors.h"
 
 namespace qm {
@@ -59,14 +59,33 @@ std::string StripControls(std::string_view text, int16_t low_code);
 // A key is read (and consumed) only while bytes wait.
 void SettleLine(Run& run, int16_t seconds);
 
+// The end-of-page mark that ends every service page (code 30).
+inline constexpr std::string_view kEndOfPage = "\x1e";
+
+// Whether bytes wait on the line; a failed count (skipped by handler) counts
+// as none.
+bool LineHasBytes(Run& run, const Handler& handler);
+// All bytes waiting on the line; empty when the read failed and handler
+// skipped it.
+std::string ReadWaiting(Run& run, const Handler& handler);
+
+// What the communications handlers keep for the run: one failure counter for
+// all communications routines, and the code of the first failure that
+// CommSaveTasksHandler saved the task list for (0 while none).
+struct CommFailures {
+  int16_t count = 0;
+  int16_t saved_error = 0;
+};
+
 // Handlers armed by the communications routines and the retrieval tasks.
 // CommRetryHandler: repeats a step after a device I/O error, counts and skips
 // any other failure (and a device error repeated kMaxImmediateRepeats times).
 Handler CommRetryHandler(Run& run);
-// Sets run.comm_fail_flag to -1 and skips the step.
+// Skips the step. (The failure flag it would set has no reader: the steps
+// that arm it go on whatever failed.)
 Handler CommFailFlagHandler(Run& run);
 // Saves TaskRecord as DataPath + "lastupdt.dat" once (the first failure's code
-// goes to run.saved_error) and skips the step. With ignore_subscript, a
+// goes to CommFailures::saved_error) and skips the step. With ignore_subscript, a
 // subscript-out-of-range failure is skipped without saving.
 Handler CommSaveTasksHandler(Run& run, bool ignore_subscript);
 

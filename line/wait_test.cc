@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
-#include "driver/shared_block.h"
+#include "run/run.h"
+#include "run/shared_block.h"
 #include "gtest/gtest.h"
 #include "platform/fake_platform.h"
 #include "platform/files.h"
@@ -439,7 +439,7 @@ TEST_F(WaitTest, ReadFailuresAreRepeatedBoundedly) {
     f.Deliver("CONNECT", 1);
     f.read_failures = c.failures;
     EXPECT_EQ(WaitForText(r, "CONNECT", kNever3, 30, -1), kWaitExpected) << c.failures;
-    EXPECT_EQ(r.comm_errors, c.counted) << c.failures;
+    EXPECT_EQ(r.State<CommFailures>().count, c.counted) << c.failures;
     EXPECT_EQ(f.read_failures, 0) << c.failures;
   }
 }
@@ -448,7 +448,7 @@ TEST_F(WaitTest, ALineThatAlwaysFailsStopsTheProgram) {
   fake.Deliver("CONNECT");
   fake.read_failures = INT16_MAX;
   EXPECT_THROW(Wait("CONNECT", kNever3, 30), FatalStop);
-  EXPECT_EQ(run.comm_errors, kMaxCountedFailures + 1);
+  EXPECT_EQ(run.State<CommFailures>().count, kMaxCountedFailures + 1);
   EXPECT_TRUE(fake.errors.handling_off);
 }
 
@@ -458,7 +458,7 @@ TEST_F(WaitTest, CtrlXOnADeadLineStillEndsTheWait) {
   fake.PressKey(kCtrlX, 1);
   const ReplyResult r = Gather(20);
   EXPECT_EQ(r.status, kReplyDone);
-  EXPECT_EQ(run.comm_errors, 1);
+  EXPECT_EQ(run.State<CommFailures>().count, 1);
   EXPECT_EQ(fake.sent, "");
 }
 
@@ -477,20 +477,19 @@ TEST_F(WaitTest, CommRetryHandlerCountsAllButARepeatedDeviceError) {
       {kErrSubscript, 0, Resume::kNext, 1},
   };
   for (const Case& c : cases) {
-    run.comm_errors = 0;
+    run.State<CommFailures>().count = 0;
     EXPECT_EQ(CommRetryHandler(run)(c.code, c.repeats), c.resume) << c.code << "/" << c.repeats;
-    EXPECT_EQ(run.comm_errors, c.counted) << c.code << "/" << c.repeats;
+    EXPECT_EQ(run.State<CommFailures>().count, c.counted) << c.code << "/" << c.repeats;
   }
 }
 
-TEST_F(WaitTest, CommFailFlagHandlerSkipsAndFlags) {
+TEST_F(WaitTest, CommFailFlagHandlerSkipsWithoutCounting) {
   bool next_ran = false;
   const Handler h = CommFailFlagHandler(run);
   EXPECT_FALSE(RunStep(fake.errors, h, [] { throw PlatformError{kErrDeviceIO, "x"}; }));
   next_ran = RunStep(fake.errors, h, [] {});
   EXPECT_TRUE(next_ran);
-  EXPECT_EQ(run.comm_fail_flag, -1);
-  EXPECT_EQ(run.comm_errors, 0);
+  EXPECT_EQ(run.State<CommFailures>().count, 0);
 }
 
 class SaveTasksTest : public WaitTest {
@@ -511,36 +510,36 @@ TEST_F(SaveTasksTest, FirstFailureSavesTheTaskRecordOnce) {
   OpenFile(fake, kChannelFile, "/qm/quotes.dat", FileMode::kOutput);
   EXPECT_FALSE(Fail(false, kErrDiskFull));
   EXPECT_EQ(fake.files[kPath], "N0115262026  IBM     ");
-  EXPECT_EQ(run.saved_error, kErrDiskFull);
+  EXPECT_EQ(run.State<CommFailures>().saved_error, kErrDiskFull);
   EXPECT_FALSE(IsOpen(fake, kChannelFile));
 
   shared.TaskRecord = "N changed";
   EXPECT_FALSE(Fail(false, kErrDeviceIO));
   EXPECT_EQ(fake.files[kPath], "N0115262026  IBM     ");
-  EXPECT_EQ(run.saved_error, kErrDiskFull);
+  EXPECT_EQ(run.State<CommFailures>().saved_error, kErrDiskFull);
 }
 
 TEST_F(SaveTasksTest, FirstEntryPointPassesOverSubscriptErrors) {
   EXPECT_FALSE(Fail(true, kErrSubscript));
-  EXPECT_EQ(run.saved_error, 0);
+  EXPECT_EQ(run.State<CommFailures>().saved_error, 0);
   EXPECT_EQ(fake.files[kPath], "an older and much longer continuation record");
 
   EXPECT_FALSE(Fail(true, kErrBadRecordNumber));
-  EXPECT_EQ(run.saved_error, kErrBadRecordNumber);
+  EXPECT_EQ(run.State<CommFailures>().saved_error, kErrBadRecordNumber);
   EXPECT_EQ(fake.files[kPath], shared.TaskRecord);
 }
 
 TEST_F(SaveTasksTest, SecondEntryPointSavesOnSubscriptErrors) {
   EXPECT_FALSE(Fail(false, kErrSubscript));
-  EXPECT_EQ(run.saved_error, kErrSubscript);
+  EXPECT_EQ(run.State<CommFailures>().saved_error, kErrSubscript);
   EXPECT_EQ(fake.files[kPath], shared.TaskRecord);
 }
 
 TEST_F(SaveTasksTest, AFailedSaveIsCountedAndStillEndsTheTask) {
   fake.write_errors[kPath] = kErrDiskFull;
   EXPECT_FALSE(Fail(false, kErrDeviceIO));
-  EXPECT_EQ(run.saved_error, kErrDeviceIO);
-  EXPECT_EQ(run.comm_errors, 1);
+  EXPECT_EQ(run.State<CommFailures>().saved_error, kErrDeviceIO);
+  EXPECT_EQ(run.State<CommFailures>().count, 1);
   EXPECT_FALSE(IsOpen(fake, kChannelFile));
 }
 

@@ -6,6 +6,7 @@
 #include "notes/retrieval_notes.h"
 #include "platform/library.h"
 #include "platform/screen.h"
+#include "run/task_result.h"
 
 namespace qm {
 
@@ -105,7 +106,7 @@ void ShowExplanations(Run& run) {
 
 void ShowProblem(Run& run, const std::string& notes) {
   Screen& s = run.p.screen;
-  ShowStatus(run, 0);
+  ShowStatus(run, kStatusBox);
   Locate(s, 21, 9);
   Print(s, "Problem with update session.");
   Locate(s, 22, 9);
@@ -113,7 +114,7 @@ void ShowProblem(Run& run, const std::string& notes) {
   Locate(s, 23, 9);
   Print(s, "Press any key to return to menu.");
   WaitKey(run.p);
-  run.shared.AbortMark = "abort";
+  run.shared.AbortMark = kAbortMark;
 }
 
 void DrawTitle(Screen& s, bool news) {

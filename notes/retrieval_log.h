@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "driver/run.h"
+#include "run/run.h"
 #include "platform/errors.h"
 
 namespace qm {

@@ -5,6 +5,7 @@
 
 #include "notes/notes_screen.h"
 #include "notes/retrieval_log.h"
+#include "run/task_result.h"
 
 namespace qm {
 
@@ -51,7 +52,7 @@ int32_t FindFrom(const std::string& notes, char c, int32_t from) {
 
 }  // namespace
 
-bool IsProblemForm(const std::string& notes) { return notes.starts_with("xx"); }
+bool IsProblemForm(const std::string& notes) { return notes.starts_with(kProblemMark); }
 
 bool IsNewsForm(const std::string& notes) { return notes.starts_with("x") && !IsProblemForm(notes); }
 

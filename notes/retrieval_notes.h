@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/run.h"
+#include "run/run.h"
 
 namespace qm {
 

@@ -7,7 +7,7 @@
 
 #include "quotes/futures_quotes.h"
 #include "quotes/quotes_file.h"
-#include "quotes/reply_text.h"
+#include "line/reply_text.h"
 #include "quotes/request_exchange.h"
 
 namespace qm {
@@ -91,7 +91,7 @@ void PriceAverages(Run& run, QuoteTask& task) {
         const std::string high = ConvertQuotePrice(task, "p", l + 10);
         const std::string low = ConvertQuotePrice(task, "p", l + 20);
         std::string close = ConvertQuotePrice(task, "p", l + 30);
-        if (ReadNumber(close) == 0) close = low;
+        if (ParseNumber(close) == 0) close = low;
         const std::string volume = ConvertQuotePrice(task, "v", l + 41);
         task.collected_lines.push_back(PadOrCut(symbol, kCollectedSymbol) + " " +
                                        PadOrCut(high, kFieldWidth) + PadOrCut(low, kFieldWidth) +

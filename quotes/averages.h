@@ -5,7 +5,7 @@
 #ifndef QM_QUOTES_AVERAGES_H_
 #define QM_QUOTES_AVERAGES_H_
 
-#include "driver/run.h"
+#include "run/run.h"
 #include "quotes/quote_state.h"
 
 namespace qm {

@@ -3,24 +3,19 @@
 #include <string>
 
 #include "platform/files.h"
-#include "quotes/reply_text.h"
+#include "run/last_update.h"
 
 namespace qm {
-
-namespace {
-constexpr size_t kQuoteDateLength = 8;
-}  // namespace
-
-std::string ContinuationPath(const Run& run) { return run.shared.DataPath + "lastupdt.dat"; }
 
 void SaveContinuation(Run& run, QuoteTask& task, int32_t from) {
   SharedBlock& sh = run.shared;
   Platform& p = run.p;
-  sh.TaskRecord = "X" + PadOrCut(task.quote_date, kQuoteDateLength);
-  std::string record = sh.TaskRecord;
+  QuoteContinuation rest;
+  rest.quote_date = task.quote_date;
   for (int32_t k = from; k <= task.issue_count; ++k)
-    record += PadOrCut(sh.IssueList[static_cast<size_t>(k - 1)], kIssueEntryLength);
-  const std::string path = ContinuationPath(run);
+    rest.entries.push_back(sh.IssueList[static_cast<size_t>(k - 1)]);
+  const std::string record = EncodeQuoteContinuation(rest);
+  const std::string path = LastUpdatePath(sh);
   const bool written =
       RunStep(p.errors, task.handler, [&] { OpenFile(p, kChannelFile, path, FileMode::kOutput); }) &&
       RunStep(p.errors, task.handler, [&] { WriteText(p, kChannelFile, record, false); });
@@ -29,7 +24,7 @@ void SaveContinuation(Run& run, QuoteTask& task, int32_t from) {
 }
 
 void DeleteContinuation(Run& run, QuoteTask& task) {
-  const std::string path = ContinuationPath(run);
+  const std::string path = LastUpdatePath(run.shared);
   if (!run.p.FileExists(path)) return;
   RunStep(run.p.errors, task.handler, [&] { DeleteFile(run.p, path); });
 }

@@ -8,17 +8,13 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/run.h"
+#include "run/run.h"
 #include "quotes/quote_state.h"
 
 namespace qm {
 
-// DataPath + "lastupdt.dat".
-std::string ContinuationPath(const Run& run);
-
-// Sets TaskRecord to "X" and the quote date, and replaces the file's content
-// with those 9 characters and the 20-byte entries from..IssueCount of the
-// IssueList. A record that cannot be written whole is deleted, so that no
+// Replaces the file's content with "X", the quote date and the 20-byte
+// entries from..IssueCount of the IssueList (run/last_update.h). A record that cannot be written whole is deleted, so that no
 // cut-off list is ever resumed.
 void SaveContinuation(Run& run, QuoteTask& task, int32_t from);
 

@@ -32,7 +32,6 @@ TEST_F(ContinuationTest, TheRecordHoldsTheLetterTheDateAndTheRestOfTheList) {
   EXPECT_EQ(Record(), want);
   EXPECT_EQ(Record().size(), 149u);
   EXPECT_EQ(Record().substr(9, 20), "SISSUE4   SYM4      ");
-  EXPECT_EQ(shared.TaskRecord, "X12/22/26");
   EXPECT_FALSE(IsOpen(fake, kChannelFile));
 }
 
@@ -52,13 +51,17 @@ TEST_F(ContinuationTest, ARecordThatCannotBeWrittenWholeIsNotLeftBehind) {
 }
 
 TEST_F(ContinuationTest, DeletingAMissingRecordIsNoFailure) {
-  task.handler = CommFailFlagHandler(run);
+  int failures = 0;
+  task.handler = [&](int16_t, int16_t) {
+    ++failures;
+    return Resume::kNext;
+  };
   DeleteContinuation(run, task);
-  EXPECT_EQ(run.comm_fail_flag, 0);
+  EXPECT_EQ(failures, 0);
   fake.files["data/lastupdt.dat"] = "X";
   DeleteContinuation(run, task);
   EXPECT_EQ(fake.files.count("data/lastupdt.dat"), 0u);
-  EXPECT_EQ(run.comm_fail_flag, 0);
+  EXPECT_EQ(failures, 0);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "quotes/quotes_file.h"
-#include "quotes/reply_text.h"
+#include "line/reply_text.h"
 #include "quotes/request_exchange.h"
 
 namespace qm {

@@ -7,7 +7,7 @@
 #include "line/status.h"
 #include "platform/dates.h"
 #include "quotes/quotes_file.h"
-#include "quotes/reply_text.h"
+#include "line/reply_text.h"
 #include "quotes/request_exchange.h"
 
 namespace qm {
@@ -47,14 +47,14 @@ bool OpenDailyReport(Run& run, QuoteTask& task) {
 // showing nothing; these waits leave the run status alone.
 void SettleRejected(Run& run, QuoteTask& task, const std::string& symbol) {
   if (Holds(task.reply, "Invalid")) {
-    SendText(run, task, symbol);
-    GatherReply(run, task, kSymbolLineLimit, kReplyIdleSeconds);
+    SendText(run, task.handler, symbol);
+    TakeReply(task, GatherReply(run, kSymbolLineLimit, kReplyIdleSeconds));
   } else if (Holds(task.reply, "not found")) {
-    GatherReply(run, task, kSymbolLineLimit, kNotFoundWait);
-    SendText(run, task, "");
-    GatherReply(run, task, kSymbolLineLimit, kReplyIdleSeconds);
+    TakeReply(task, GatherReply(run, kSymbolLineLimit, kNotFoundWait));
+    SendText(run, task.handler, "");
+    TakeReply(task, GatherReply(run, kSymbolLineLimit, kReplyIdleSeconds));
   }
-  ShowStatus(run, 0);
+  ShowStatus(run, kStatusBox);
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ DailyLine WriteDailyCloseLine(Run& run, QuoteTask& task, int32_t h) {
     PutAt(line, 32, TrimLeading(Mid(reply, l + 30, 10)));
     PutAt(line, 42, TrimLeading(Mid(reply, l + 44, 10)));
     PutAt(line, 52, TrimLeading(Mid(reply, l + 58, 10)));
-    PutAt(line, 62, DecimalText(ReadNumber(Mid(reply, l + 15, 11)) / 100.0));
+    PutAt(line, 62, DecimalText(ParseNumber(Mid(reply, l + 15, 11)) / 100.0));
   }
   return WriteQuotesLine(run, task, line.text, task.i) ? DailyLine::kWritten : DailyLine::kLost;
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "quotes/quotes_file.h"
-#include "quotes/reply_text.h"
+#include "line/reply_text.h"
 #include "quotes/request_exchange.h"
 
 namespace qm {
@@ -48,13 +48,13 @@ std::string_view NextEntry(std::string_view list, size_t& pos) {
 // The number after the letter at pos, as the volume and open-interest fields
 // show it.
 std::string CountAfter(std::string_view reply, int32_t pos) {
-  return DecimalText(ReadNumber(MidFrom(reply, pos + 1))) + "^";
+  return DecimalText(ParseNumber(MidFrom(reply, pos + 1))) + "^";
 }
 
 void SetDivisor(QuoteTask& task, int32_t g) {
   const char c = CharAt(task.reply, g + 2);
   int32_t n = static_cast<unsigned char>(c) - 65;
-  if (n < 0) n = RoundToInt32(ReadNumber(std::string(1, c))) + 25;
+  if (n < 0) n = RoundToInt32(ParseNumber(std::string(1, c))) + 25;
   task.decimal_divisor = std::pow(10.0, n % 8);
 }
 
@@ -80,7 +80,7 @@ void ReadPrices(const QuoteTask& task, int32_t g, FuturesFields& f) {
     *t.field = ConvertQuotePrice(task, code, p + 1);
     if (t.field == &f.settlement) settlement_seen = true;
   }
-  if (settlement_seen && ReadNumber(f.settlement) == 0) {
+  if (settlement_seen && ParseNumber(f.settlement) == 0) {
     const int32_t p = Find(task.reply, ":P", g);
     if (p != 0) f.settlement = ConvertQuotePrice(task, code, p + 1);
   }
@@ -117,7 +117,7 @@ std::string ConvertQuotePrice(const QuoteTask& task, std::string_view code, int3
     const int32_t f = RoundToInt32(value) % 100;
     text = DecimalText(whole) + (f == 0 ? std::string(".00") : DecimalText(f / 32.0f));
   } else if (code == "0") {
-    const double value = ReadNumber(MidFrom(reply, position + 1));
+    const double value = ParseNumber(MidFrom(reply, position + 1));
     text = DecimalText(value / task.decimal_divisor);
     const size_t point = text.find('.');
     if (point != std::string::npos && text.size() - point - 1 > kMaxDecimals)
@@ -208,7 +208,7 @@ void PriceFutures(Run& run, QuoteTask& task) {
 
     const std::string code = CodeFieldOf(run, task.i).substr(0, 9);
     if (type_v) {
-      const std::string line = ReadNumber(f.settlement) == 0
+      const std::string line = ParseNumber(f.settlement) == 0
                                    ? NoteLine(code, kDateNotAvailable)
                                    : FuturesLine(code, f);
       if (!WriteQuotesLine(run, task, line, task.i)) return;

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/run.h"
+#include "run/run.h"
 #include "quotes/quote_state.h"
 
 namespace qm {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/files.h"
-#include "quotes/reply_text.h"
+#include "line/reply_text.h"
 #include "quotes/request_exchange.h"
 
 namespace qm {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "quotes/reply_text.h"
+#include "line/reply_text.h"
 
 namespace qm {
 
@@ -14,11 +14,12 @@ bool IsLongBatchType(char type) { return type == 'X' || type == 'W' || type == '
 // A type S entry whose symbol starts with a blank or a control character is
 // asked for under its issue code.
 void FillStockSymbol(Run& run, int32_t p) {
-  std::string& entry = run.shared.IssueList[static_cast<size_t>(p - 1)];
-  if (entry.size() < kIssueEntryLength) entry.resize(kIssueEntryLength, ' ');
-  if (static_cast<unsigned char>(entry[kCodeFieldLength]) >= '!') return;
-  const std::string_view code = TrimTrailing(std::string_view(entry).substr(1, 5));
-  entry.replace(kCodeFieldLength, code.size(), code);
+  std::string& bytes = run.shared.IssueList[static_cast<size_t>(p - 1)];
+  IssueEntry entry = DecodeIssueEntry(bytes);
+  if (static_cast<unsigned char>(entry.symbol[0]) >= '!') return;
+  const std::string_view code = TrimTrailing(std::string_view(entry.code).substr(0, 5));
+  entry.symbol.replace(0, code.size(), code);
+  bytes = EncodeIssueEntry(entry);
 }
 
 bool IsAverage(std::string_view word) {

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "driver/run.h"
+#include "run/run.h"
 #include "quotes/quote_state.h"
 
 namespace qm {

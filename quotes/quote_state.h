@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
+#include "run/issue_entry.h"
+#include "run/run.h"
 #include "platform/errors.h"
 
 namespace qm {
@@ -31,11 +32,6 @@ inline constexpr int16_t kRunListTooLong = -15;
 // holds the platform's code): pricing on would only lose more lines.
 inline constexpr int16_t kRunFileFailed = -20;
 
-// IssueEntry layout (20 bytes): type letter, 8-character issue code, news
-// flag, 10-character service symbol. Bytes 1-10 are the CodeField.
-inline constexpr size_t kCodeFieldLength = 10;
-inline constexpr size_t kSymbolFieldLength = 10;
-inline constexpr char kNewsWanted = 'n';
 
 struct QuoteTask {
   // The handler armed at the moment: CommRetryHandler while quotes are priced,

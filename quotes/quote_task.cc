@@ -18,15 +18,16 @@
 #include "quotes/issue_batches.h"
 #include "quotes/quote_state.h"
 #include "quotes/quotes_file.h"
-#include "quotes/reply_text.h"
+#include "line/reply_text.h"
 #include "quotes/request_exchange.h"
+#include "run/last_update.h"
 
 namespace qm {
 
 namespace {
 
 int32_t IssueCountOf(const std::string& task_record) {
-  const double count = std::nearbyint(ReadNumber(MidFrom(task_record, 10)));
+  const double count = std::nearbyint(ParseNumber(MidFrom(task_record, 10)));
   return static_cast<int32_t>(std::clamp(count, -32768.0, 32767.0));
 }
 
@@ -107,8 +108,11 @@ void PriceBatches(Run& run, QuoteTask& task) {
 
 }  // namespace
 
-void RunQuoteTask(Run& run) {
+TaskResult RunQuoteTask(Run& run) {
   SharedBlock& sh = run.shared;
+  TaskResult result;
+  // The letter and the quote date go back, marked as priced.
+  result.hand_back = sh.TaskRecord.substr(0, 1 + kQuoteDateLength) + std::string(kUpdatedMark);
   QuoteTask task;
   StartTask(run, task);
   OpenQuotesFile(run, task);
@@ -124,13 +128,12 @@ void RunQuoteTask(Run& run) {
     if (task.first_x_position > -1) WriteIndexLines(run, task);
   }
 
-  std::string hand_back;
   bool continuation_saved = false;
   const int32_t resume_at = std::min(task.i, task.lost_from);
   if (task.run_status == kRunListTooLong) {
-    hand_back = HandBackMessage(run, task);
+    result.notes = HandBackMessage(run, task);
   } else if (resume_at <= task.issue_count) {
-    hand_back = HandBackMessage(run, task);
+    result.notes = HandBackMessage(run, task);
     CloseQuotesFile(run, task);
     SaveContinuation(run, task, resume_at);
     continuation_saved = true;
@@ -140,14 +143,13 @@ void RunQuoteTask(Run& run) {
   CloseQuotesFile(run, task);
   if (task.news_list != " ") FetchHeadlines(run, task);
 
-  sh.TaskRecord = hand_back;
   if (!continuation_saved) {
     sh.UpdateFlag = -1;
     DeleteContinuation(run, task);
     if (sh.AutoRunCount > 0) AppendCompletionLine(run, task.handler);
   }
-  const bool line_dead = task.run_status == kRunCarrierLost || task.carrier_lost;
-  sh.TaskRecord.insert(0, line_dead ? "h" : " ");
+  result.line_lost = task.run_status == kRunCarrierLost || task.carrier_lost;
+  return result;
 }
 
 }  // namespace qm

@@ -7,19 +7,21 @@
 #ifndef QM_QUOTES_QUOTE_TASK_H_
 #define QM_QUOTES_QUOTE_TASK_H_
 
-#include "driver/run.h"
+#include "run/run.h"
+#include "run/task_result.h"
 
 namespace qm {
 
 // Runs the task that TaskRecord describes: its letter, the quote date
 // (characters 2-9, mm/dd/yy) and the issue count (from character 10), over
-// entries 1 to that count of IssueList. On return TaskRecord holds "h" (the
-// carrier was lost) or a blank, followed by "" when every issue was dealt
-// with, or "xx" and a message when the task stopped early or the list was
-// too long. Also sets UpdateFlag to -1 and deletes lastupdt.dat when no
+// entries 1 to that count of IssueList. The result's notes are "" when every
+// issue was dealt with, or "xx" and a message when the task stopped early or
+// the list was too long; line_lost tells that some wait saw the carrier lost;
+// the record to hand back is the first 9 characters of TaskRecord and
+// "updat". Also sets UpdateFlag to -1 and deletes lastupdt.dat when no
 // continuation was saved, appends "Retrieval complete." to autolog.dat in an
 // automated run, and sets AutoRunCount to 0 after Esc.
-void RunQuoteTask(Run& run);
+[[nodiscard]] TaskResult RunQuoteTask(Run& run);
 
 }  // namespace qm
 

@@ -1,6 +1,7 @@
 #include "quotes/quote_task.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -34,8 +35,15 @@ std::string SymbolPage() {
                "Issue:"});
 }
 
+// A task's result as the run driver reads it: the line's mark, then the notes.
+std::string Handed(const TaskResult& r) { return (r.line_lost ? "h" : " ") + r.notes; }
+
 class RunQuoteTaskTest : public QuoteTaskTest {
  protected:
+  TaskResult result;
+  void Result(TaskResult r) { result = std::move(r); }
+  std::string Back() const { return Handed(result); }
+
   void Task(const std::string& record, std::initializer_list<std::string> entries) {
     shared.TaskRecord = record;
     shared.IssueList.assign(entries.begin(), entries.end());
@@ -80,7 +88,7 @@ TEST_F(RunQuoteTaskTest, AListOfEveryKindIsPricedThroughEachDatabase) {
   service.On(".IBM 01", "\x1cQMNEWS\rDATE  TIME  HEADLINE\r12/22 10:30 IBM WINS NAVY CONTRACT\r"
                         "      WORTH $2 BILLION\r12/21 16:00 IBM NAMES CFO\r  X\rENTER\r\x1e");
 
-  RunQuoteTask(run);
+  Result(RunQuoteTask(run));
 
   EXPECT_EQ(service.requests,
             (std::vector<std::string>{",DATE", "//RQT", "IBM GE", "+VFIAX", "//FUTURES",
@@ -99,7 +107,8 @@ TEST_F(RunQuoteTaskTest, AListOfEveryKindIsPricedThroughEachDatabase) {
   EXPECT_EQ(fake.files["headline.dat"],
             "DATE     12/22/26  14:05:11 EST\r\nIBM 10:30am\r\n"
             "12/22 10:30 IBM WINS NAVY CONTRACT\r\n      WORTH $2 BILLION\r\n");
-  EXPECT_EQ(shared.TaskRecord, " ");
+  EXPECT_EQ(Back(), " ");
+  EXPECT_EQ(result.hand_back, "C12/22/26updat");
   EXPECT_EQ(shared.UpdateFlag, -1);
   EXPECT_EQ(Record(), "(none)");
   EXPECT_EQ(Log(), LogLine());
@@ -118,7 +127,7 @@ TEST_F(RunQuoteTaskTest, StocksAfterDailyClosesEnterTheCurrentQuotesAgain) {
   service.On("AAPL", SymbolPage());
   service.On("GE", Page({kHeader, kGe}));
 
-  RunQuoteTask(run);
+  Result(RunQuoteTask(run));
 
   EXPECT_EQ(service.requests,
             (std::vector<std::string>{",DATE", "//RQT", "IBM", "//TICKVAULT", "2", "D",
@@ -136,8 +145,8 @@ TEST_F(RunQuoteTaskTest, ALostCarrierSavesTheRestAndSkipsTheDisconnect) {
   service.On("A B C D E", Page({"YIELD", "A        1", "B        2", "C        3", "D        4",
                                 "E        5", "NEWS AVAILABLE ON: A 1:00pm"}));
   service.On("F", Answer{"", true});
-  RunQuoteTask(run);
-  EXPECT_EQ(shared.TaskRecord, "hxxcarrier lost");
+  Result(RunQuoteTask(run));
+  EXPECT_EQ(Back(), "hxxcarrier lost");
   EXPECT_EQ(Record(), "X12/22/26" + Entry('S', "F", "F"));
   EXPECT_EQ(Quotes(),
             "DATE     12/22/26  14:05:11 EST\r\nSA       n1\r\nSB        2\r\nSC        3\r\n"
@@ -155,17 +164,17 @@ TEST_F(RunQuoteTaskTest, EscStopsTheTaskAndTheAutomatedRun) {
   service.On(",DATE", kDatePage);
   service.On("//RQT", "");
   fake.PressKey(kEsc, 10);
-  RunQuoteTask(run);
-  EXPECT_EQ(shared.TaskRecord, " xx<Esc> pressed");
+  Result(RunQuoteTask(run));
+  EXPECT_EQ(Back(), " xx<Esc> pressed");
   EXPECT_EQ(shared.AutoRunCount, 0);
   EXPECT_EQ(Record(), "X12/22/26" + Entry('S', "IBM", "IBM") + Entry('S', "GENELEC", "GE"));
 }
 
 TEST_F(RunQuoteTaskTest, AFailedDateRequestSavesTheWholeList) {
   Task("C12/22/262", {Entry('V', "ESZ24", "ESZ24    3"), Entry('W', "APPLE", "AAPL")});
-  RunQuoteTask(run);
+  Result(RunQuoteTask(run));
   EXPECT_EQ(service.requests, (std::vector<std::string>{",DATE", ",DATE"}));
-  EXPECT_EQ(shared.TaskRecord, " xxcommunications problem");
+  EXPECT_EQ(Back(), " xxcommunications problem");
   EXPECT_EQ(Record(), "X12/22/26" + Entry('V', "ESZ24", "ESZ24    3") + Entry('W', "APPLE", "AAPL"));
   EXPECT_EQ(Quotes(), "");
   EXPECT_EQ(fake.files.count("quotes.dat"), 1u);
@@ -189,8 +198,7 @@ TEST_F(RunQuoteTaskTest, TheDatabasesNotAvailableGiveTheirMessages) {
     t.shared.IssueList = {c.entry};
     t.service.On(",DATE", kDatePage);
     t.service.On(c.request, Page({"SORRY, TRY LATER"}));
-    RunQuoteTask(t.run);
-    EXPECT_EQ(t.shared.TaskRecord, c.message) << c.name;
+    EXPECT_EQ(Handed(RunQuoteTask(t.run)), c.message) << c.name;
     EXPECT_EQ(t.service.requests.back(), c.request) << c.name;
     EXPECT_EQ(t.fake.files["data/lastupdt.dat"], "X12/22/26" + c.entry) << c.name;
   }
@@ -200,9 +208,9 @@ TEST_F(RunQuoteTaskTest, AListLongerThanTheArrayAsksNothingAndEndsAsComplete) {
   Task("C12/22/265", {Entry('S', "IBM", "IBM"), Entry('S', "GENELEC", "GE")});
   shared.AutoRunCount = 1;
   fake.files["data/lastupdt.dat"] = "X12/21/26";
-  RunQuoteTask(run);
+  Result(RunQuoteTask(run));
   EXPECT_TRUE(service.requests.empty());
-  EXPECT_EQ(shared.TaskRecord, " xxcommunications problem");
+  EXPECT_EQ(Back(), " xxcommunications problem");
   EXPECT_EQ(Record(), "(none)");
   EXPECT_EQ(shared.UpdateFlag, -1);
   EXPECT_EQ(Log(), LogLine());
@@ -215,21 +223,21 @@ TEST_F(RunQuoteTaskTest, AContinuationAppendsWithoutDateRequest) {
   service.On("//RQT", kEntered);
   service.On("IBM", Page({kHeader, kIbm, "NEWS AVAILABLE ON: IBM 10:30am"}));
   service.On(".IBM 01", "\x1cNEWS\rDATE\r12/22 10:30 IBM WINS\r      MORE\r\x1e");
-  RunQuoteTask(run);
+  Result(RunQuoteTask(run));
   EXPECT_EQ(service.requests, (std::vector<std::string>{"//RQT", "IBM", ".IBM 01"}));
   EXPECT_EQ(Quotes(),
             "DATE     12/22/26\r\nSOLD      1\r\nSIBM     n123 1/2  +1/4   4512  3.2\r\n");
   EXPECT_EQ(fake.files["headline.dat"], "\r\nIBM 10:30am\r\n12/22 10:30 IBM WINS\r\n      MORE\r\n");
-  EXPECT_EQ(shared.TaskRecord, " ");
+  EXPECT_EQ(Back(), " ");
 }
 
 TEST_F(RunQuoteTaskTest, AnEmptyListMakesOnlyTheDateRequest) {
   Task("C12/22/260", {});
   service.On(",DATE", kDatePage);
-  RunQuoteTask(run);
+  Result(RunQuoteTask(run));
   EXPECT_EQ(service.requests, std::vector<std::string>{",DATE"});
   EXPECT_EQ(Quotes(), "DATE     12/22/26  14:05:11 EST\r\n");
-  EXPECT_EQ(shared.TaskRecord, " ");
+  EXPECT_EQ(Back(), " ");
   EXPECT_EQ(shared.UpdateFlag, -1);
 }
 
@@ -241,12 +249,12 @@ TEST_F(RunQuoteTaskTest, UnknownTypesAndUnmatchedBatchesNeverStallTheTask) {
   // The service never lists IBM: asked three times, then IBM is passed over.
   for (int k = 0; k < 3; ++k) service.On("IBM GE", Page({kHeader, kGe}));
   service.On("GE", Page({kHeader, kGe}));
-  RunQuoteTask(run);
+  Result(RunQuoteTask(run));
   EXPECT_EQ(service.requests, (std::vector<std::string>{",DATE", "//RQT", "IBM GE", "IBM GE",
                                                         "IBM GE", "GE"}));
   EXPECT_EQ(Quotes(),
             "DATE     12/22/26  14:05:11 EST\r\nSGENELEC   98.25   -.50   9911  1.1\r\n");
-  EXPECT_EQ(shared.TaskRecord, " ");
+  EXPECT_EQ(Back(), " ");
 }
 
 TEST_F(RunQuoteTaskTest, TypeXIssuesOfSeparateBatchesAreAllWritten) {
@@ -258,13 +266,13 @@ TEST_F(RunQuoteTaskTest, TypeXIssuesOfSeparateBatchesAreAllWritten) {
   service.On("1SPX,00a,HLS", Page({"\x1d" "0A:H5:L4:S5"}));
   service.On("IBM", Page({kHeader, kIbm}));
   service.On("1NDX,00a,HLS", Page({"\x1d" "0A:H9:L8:S9"}));
-  RunQuoteTask(run);
+  Result(RunQuoteTask(run));
   EXPECT_EQ(Quotes(),
             "DATE     12/22/26  14:05:11 EST\r\n"
             "SIBM      123 1/2  +1/4   4512  3.2\r\n"
             "XSP500     . . .               5.00      4.00      5.00                \r\n"
             "XNASDAQ    . . .               9.00      8.00      9.00                \r\n");
-  EXPECT_EQ(shared.TaskRecord, " ");
+  EXPECT_EQ(Back(), " ");
 }
 
 TEST_F(RunQuoteTaskTest, AFailedIndexBatchIsResumedFromItsStartWithoutWritingIt) {
@@ -274,9 +282,9 @@ TEST_F(RunQuoteTaskTest, AFailedIndexBatchIsResumedFromItsStartWithoutWritingIt)
   service.On("1SPX,00a,HLS", Page({"\x1d" "0A:H5:L4:S5"}));
   service.On("//QMA", kEntered);
   // IND never answers.
-  RunQuoteTask(run);
+  Result(RunQuoteTask(run));
   EXPECT_EQ(service.requests.back(), "IND 12/22/26");
-  EXPECT_EQ(shared.TaskRecord, " xxcommunications problem");
+  EXPECT_EQ(Back(), " xxcommunications problem");
   EXPECT_EQ(Record(), "X12/22/26" + Entry('X', "DOW", "IND") + Entry('X', "SP500", "SPX"));
   EXPECT_EQ(Quotes(), "DATE     12/22/26  14:05:11 EST\r\n");
 }
@@ -287,13 +295,13 @@ TEST_F(RunQuoteTaskTest, MoreThan500DailyClosesTakeASecondPassAndLoseNone) {
   service.On(",DATE", kDatePage);
   for (int pass = 0; pass < 2; ++pass) Dialogue();
   for (int k = 0; k < 501; ++k) service.On("AAPL", SymbolPage());
-  RunQuoteTask(run);
+  Result(RunQuoteTask(run));
   int tickvault = 0, lines = 0;
   for (const std::string& r : service.requests) tickvault += r == "//TICKVAULT";
   for (size_t at = 0; (at = Quotes().find("WAPPLE", at)) != std::string::npos; ++at) ++lines;
   EXPECT_EQ(tickvault, 2);
   EXPECT_EQ(lines, 501);
-  EXPECT_EQ(shared.TaskRecord, " ");
+  EXPECT_EQ(Back(), " ");
 }
 
 // --- A quotes file that fails.
@@ -306,12 +314,12 @@ TEST_F(RunQuoteTaskTest, AFullDiskStopsThePricingOnceAndTheRunHandsBack) {
   for (int k = 0; k < 150; ++k) service.On("AAPL", SymbolPage());
   // Room for the date line and two close lines (33 + 2 x 70 bytes).
   fake.disk_free = 33 + 2 * 70;
-  RunQuoteTask(run);
-  EXPECT_EQ(shared.TaskRecord, " xxdisk full");
+  Result(RunQuoteTask(run));
+  EXPECT_EQ(Back(), " xxdisk full");
   // The third issue's line was lost: nothing is asked after it.
   EXPECT_EQ(service.requests.size(), 8u);
   EXPECT_EQ(Quotes().size(), 33u + 2 * 70);
-  EXPECT_LE(run.comm_errors, 3);
+  EXPECT_LE(run.State<CommFailures>().count, 3);
   EXPECT_FALSE(fake.errors.handling_off);
   // No room for the continuation either: none is left that would resume a
   // cut-off list.
@@ -323,18 +331,18 @@ TEST_F(RunQuoteTaskTest, AQuotesFileThatCannotBeWrittenSavesEverything) {
   Task("C12/22/261", {Entry('S', "IBM", "IBM")});
   fake.write_errors["quotes.dat"] = kErrWriteProtected;
   service.On(",DATE", kDatePage);
-  RunQuoteTask(run);
+  Result(RunQuoteTask(run));
   EXPECT_EQ(service.requests, std::vector<std::string>{",DATE"});
-  EXPECT_EQ(shared.TaskRecord, " xxdisk write-protected");
+  EXPECT_EQ(Back(), " xxdisk write-protected");
   EXPECT_EQ(Record(), "X12/22/26" + Entry('S', "IBM", "IBM"));
 }
 
 TEST_F(RunQuoteTaskTest, AQuotesFileThatCannotBeOpenedAsksNothing) {
   Task("C12/22/261", {Entry('S', "IBM", "IBM")});
   fake.open_errors["quotes.dat"] = kErrPathNotFound;
-  RunQuoteTask(run);
+  Result(RunQuoteTask(run));
   EXPECT_TRUE(service.requests.empty());
-  EXPECT_EQ(shared.TaskRecord, " xxcommunications problem");
+  EXPECT_EQ(Back(), " xxcommunications problem");
   EXPECT_EQ(Record(), "X12/22/26" + Entry('S', "IBM", "IBM"));
 }
 

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "driver/run.h"
-#include "driver/shared_block.h"
+#include "run/run.h"
+#include "run/shared_block.h"
 #include "gtest/gtest.h"
 #include "line/wait.h"
 #include "platform/dates.h"
@@ -28,11 +28,7 @@ inline constexpr char kMark = '\x1e';  // the service's end of page
 // A 20-byte IssueEntry: type letter, issue code (8), news flag, symbol (10).
 inline std::string Entry(char type, const std::string& code, const std::string& symbol,
                          char news = ' ') {
-  std::string e(1, type);
-  e += (code + std::string(8, ' ')).substr(0, 8);
-  e += news;
-  e += (symbol + std::string(10, ' ')).substr(0, 10);
-  return e;
+  return EncodeIssueEntry(IssueEntry{type, code, news, symbol});
 }
 
 // A page line: each text starts at its column (from 1), blanks between.

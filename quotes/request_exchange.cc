@@ -1,18 +1,15 @@
 #include "quotes/request_exchange.h"
 
 #include <string>
+#include <utility>
 
-#include "line/status.h"
 #include "line/wait.h"
 #include "platform/errors.h"
-#include "platform/screen.h"
+#include "run/task_result.h"
 
 namespace qm {
 
 namespace {
-
-constexpr int kRequestRow = 22;
-constexpr int kRequestCol = 9;
 
 bool Retried(RequestForm form) {
   return form == RequestForm::kEntry || form == RequestForm::kItem ||
@@ -25,26 +22,15 @@ bool SetsRunStatus(RequestForm form) {
 
 }  // namespace
 
-void SendText(Run& run, QuoteTask& task, std::string_view text) {
-  const std::string line = std::string(text) + run.shared.Cr;
-  RunStep(run.p.errors, task.handler, [&] { run.p.LineSend(line); });
-}
-
-void GatherReply(Run& run, QuoteTask& task, int16_t line_limit, double idle_seconds) {
-  int16_t line_count = 0;
-  WaitForReply(run, line_limit, idle_seconds, kEndOfPage, line_count, task.wait_status, task.reply,
-               kReplyFilterCode);
-  if (task.wait_status == kReplyCarrierLost) task.carrier_lost = true;
+void TakeReply(QuoteTask& task, Reply reply) {
+  task.wait_status = reply.status;
+  task.reply = std::move(reply.text);
+  if (reply.carrier_lost) task.carrier_lost = true;
 }
 
 void ExchangeRequest(Run& run, QuoteTask& task, std::string_view request, int16_t line_limit,
                      std::string_view shown) {
-  ShowStatus(run, 0);
-  Locate(run.p.screen, kRequestRow, kRequestCol);
-  Print(run.p.screen, "Request: " + std::string(shown));
-  SetLineWindow(run, -1);
-  SendText(run, task, request);
-  GatherReply(run, task, line_limit, kReplyIdleSeconds);
+  TakeReply(task, SendRequest(run, task.handler, request, line_limit, shown));
 }
 
 bool MakeRequest(Run& run, QuoteTask& task, std::string_view request, int16_t line_limit,
@@ -84,8 +70,9 @@ const char* FileFailureMessage(int16_t code) {
 
 std::string HandBackMessage(Run& run, QuoteTask& task) {
   if (task.run_status == kRunEsc) run.shared.AutoRunCount = 0;
-  if (task.file_error != 0) return std::string("xx") + FileFailureMessage(task.file_error);
-  return std::string("xx") + RunStatusMessage(task.run_status);
+  const char* message = task.file_error != 0 ? FileFailureMessage(task.file_error)
+                                              : RunStatusMessage(task.run_status);
+  return std::string(kProblemMark) + message;
 }
 
 }  // namespace qm

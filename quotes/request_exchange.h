@@ -1,8 +1,7 @@
-// The one step through which the quote task asks the service anything: the
-// request is shown in the status box, sent, and its reply gathered up to the
-// service's end-of-page mark. Around that step sit the retry forms every
-// request follows and the run-status messages handed back when the task
-// stops early. The passes build the requests and read the replies.
+// The quote task's requests: the shared request step (line/request.h) with
+// the retry forms every request of the task follows, and the run-status
+// messages handed back when the task stops early. The passes build the
+// requests and read the replies.
 #ifndef QM_QUOTES_REQUEST_EXCHANGE_H_
 #define QM_QUOTES_REQUEST_EXCHANGE_H_
 
@@ -10,19 +9,16 @@
 #include <string>
 #include <string_view>
 
-#include "driver/run.h"
+#include "line/request.h"
+#include "run/run.h"
 #include "quotes/quote_state.h"
 
 namespace qm {
 
-inline constexpr std::string_view kEndOfPage = "\x1e";  // code 30 ends every reply
-inline constexpr double kReplyIdleSeconds = 40;
-inline constexpr int16_t kReplyFilterCode = 28;  // codes 28-31 are the service's marks
-
 // ShowStatus(0); "Request: " + shown at row 22, column 9; SetLineWindow(-1);
-// sends request + Cr; gathers the reply (line_limit lines, 40 seconds idle,
-// filter 28) into task.reply and task.wait_status. Notes a lost carrier in
-// task.carrier_lost.
+// sends request + Cr; gathers the reply (line_limit lines, 40 seconds idle)
+// into task.reply and task.wait_status (SendRequest, line/request.h). Notes a
+// lost carrier in task.carrier_lost.
 void ExchangeRequest(Run& run, QuoteTask& task, std::string_view request, int16_t line_limit,
                      std::string_view shown);
 
@@ -42,12 +38,9 @@ enum class RequestForm : int8_t {
 bool MakeRequest(Run& run, QuoteTask& task, std::string_view request, int16_t line_limit,
                  RequestForm form, std::string_view retry_shown = {});
 
-// Sends text + Cr under the task's handler, showing nothing.
-void SendText(Run& run, QuoteTask& task, std::string_view text);
-
-// Gathers a reply as ExchangeRequest does, with its own idle time-out and
-// without sending or showing anything.
-void GatherReply(Run& run, QuoteTask& task, int16_t line_limit, double idle_seconds);
+// The reply of a wait that the task made without ExchangeRequest, taken
+// into task.reply and task.wait_status like the reply of a request.
+void TakeReply(QuoteTask& task, Reply reply);
 
 // The message handed back after "xx" for a run status.
 const char* RunStatusMessage(int16_t run_status);

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/run.h"
+#include "run/run.h"
 #include "platform/errors.h"
 
 namespace qm {

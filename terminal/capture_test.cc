@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "driver/run.h"
-#include "driver/shared_block.h"
+#include "run/run.h"
+#include "run/shared_block.h"
 #include "gtest/gtest.h"
 #include "platform/fake_platform.h"
 #include "platform/files.h"

@@ -67,7 +67,7 @@ bool AddToPage(std::string& page, std::string_view text, std::string_view marker
   }
   pending = page.substr(next);
   page.resize(end);
-  page += kPageMark;
+  page += kEndOfPage;
   shown = next > old_size ? std::min(next - old_size, text.size()) : 0;
   return true;
 }
@@ -76,12 +76,6 @@ void ShowText(Platform& p, std::string_view text) {
   std::string out(text);
   std::replace(out.begin(), out.end(), '\n', ' ');
   Print(p.screen, out);
-}
-
-bool LineHasBytes(Run& run, const Handler& handler) {
-  bool waiting = false;
-  RunStep(run.p.errors, handler, [&] { waiting = run.p.LineWaiting() > 0; });
-  return waiting;
 }
 
 void Send(Run& run, const Handler& handler, const std::string& bytes) {
@@ -100,7 +94,7 @@ void ReadServicePage(Run& run, double time_out, std::string_view marker, int16_t
   std::string carried;
   carried.swap(pending);
   page.clear();
-  const bool whole = AddToPage(page, carried, kPageMarkText, page_limit, mode, pending, shown);
+  const bool whole = AddToPage(page, carried, kEndOfPage, page_limit, mode, pending, shown);
   ShowText(p, std::string_view(carried).substr(0, shown));
   if (whole) {
     status = kPageDone;
@@ -114,8 +108,7 @@ void ReadServicePage(Run& run, double time_out, std::string_view marker, int16_t
   bool key_held = false;
   while (status == 0 && ElapsedSince(p, start) < time_out) {
     while (key != kEsc && status == 0 && LineHasBytes(run, handler)) {
-      std::string chunk;
-      RunStep(p.errors, handler, [&] { chunk = p.LineRead(); });
+      const std::string chunk = ReadWaiting(run, handler);
       if (AddToPage(page, chunk, marker, page_limit, mode, pending, shown)) {
         Send(run, handler, kXoff);
         status = kPageDone;

@@ -11,14 +11,11 @@
 #include <string>
 #include <string_view>
 
-#include "driver/run.h"
+#include "line/wait.h"
+#include "run/run.h"
 
 namespace qm {
 
-// The service's page mark (RS); the reader puts one at the end of every page
-// it ends itself.
-inline constexpr char kPageMark = 30;
-inline const std::string kPageMarkText(1, kPageMark);
 inline const std::string kXon = "\x11";
 inline const std::string kXoff = "\x13";
 // How a document page ends in document mode: the final CR begins the next page.
@@ -33,14 +30,14 @@ inline constexpr int16_t kPageDone = 1;
 inline constexpr int16_t kPageTimeOut = -1;
 inline constexpr int16_t kPageEsc = -3;
 
-// Reads one page into page (which ends with kPageMark when it is complete).
+// Reads one page into page (which ends with kEndOfPage when it is complete).
 // A page already held whole in pending is taken from there without reading
 // the line; otherwise pending begins the page and the line is read chunk by
 // chunk until the page ends (status kPageDone), time_out seconds pass
 // without text (kPageTimeOut), or Esc is read after a chunk (kPageEsc). Keys
 // are read only after a chunk, so a key typed while the line is quiet is left
 // for the caller. Ctrl-X is passed on to the service. A page ends:
-//  - at marker (a chunk) or kPageMark (pending): page keeps the mark;
+//  - at marker (a chunk) or kEndOfPage (pending): page keeps the mark;
 //  - in mode kPagesByDocument at kDocumentPageEnd, which is dropped up to its
 //    final CR;
 //  - when longer than page_limit (above 80): at the first CR at or after

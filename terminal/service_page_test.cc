@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
-#include "driver/shared_block.h"
+#include "run/run.h"
+#include "run/shared_block.h"
 #include "gtest/gtest.h"
 #include "platform/fake_platform.h"
 #include "platform/library.h"
@@ -41,7 +41,7 @@ class ReadServicePageTest : public ::testing::Test {
   PageResult Read(int16_t mode = kPagesByMark, int16_t limit = kPageLimit) {
     ClearWindow(fake.screen);
     PageResult r;
-    ReadServicePage(run, 40, kPageMarkText, r.status, page, limit, pending, mode);
+    ReadServicePage(run, 40, kEndOfPage, r.status, page, limit, pending, mode);
     r.page = page;
     r.pending = pending;
     return r;
@@ -149,7 +149,7 @@ TEST_F(ReadServicePageTest, PageEnds) {
     for (size_t i = 0; i < c.chunks.size(); ++i) f.Deliver(c.chunks[i], 1.0 + i);
     int16_t status = 0;
     std::string pg, pend;
-    ReadServicePage(r, 40, kPageMarkText, status, pg, kPageLimit, pend, c.mode);
+    ReadServicePage(r, 40, kEndOfPage, status, pg, kPageLimit, pend, c.mode);
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(pg, c.page);
     EXPECT_EQ(pend, c.pending);
@@ -228,7 +228,7 @@ TEST_F(ReadServicePageTest, PageLimitCases) {
     for (size_t i = 0; i < c.chunks.size(); ++i) f.Deliver(c.chunks[i], 1.0 + i);
     int16_t status = 0;
     std::string pg, pend;
-    ReadServicePage(r, 40, kPageMarkText, status, pg, 200, pend, c.mode);
+    ReadServicePage(r, 40, kEndOfPage, status, pg, 200, pend, c.mode);
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(pg, c.page);
     EXPECT_EQ(pend, c.pending);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "driver/shared_block.h"
+#include "run/shared_block.h"
 #include "line/wait.h"
 #include "platform/files.h"
 #include "platform/library.h"
@@ -93,7 +93,7 @@ void ShowFirstPage(Run& run, Session& ss, const Handler& handler) {
   for (char& c : ss.page)
     if (static_cast<unsigned char>(c) < 32 && c != '\r') c = ' ';
   Print(s, ss.page);
-  ss.page += kPageMark;
+  ss.page += kEndOfPage;
   ss.page += '\r';
   if (ss.save_mode == kSaveAuto) SavePage(run, handler, ss.save_mode, ss.page);
   // The page on the screen can be saved like any reply.
@@ -157,7 +157,7 @@ void RunRequest(Run& run, Session& ss, const Handler& handler, const std::string
     Color(s, 7, run.shared.BackColor);
     SetWindow(s, 1, 24);
     ClearWindow(s);
-    ReadServicePage(run, kPageTimeOut, kPageMarkText, ss.status, ss.page, ss.page_limit,
+    ReadServicePage(run, kPageTimeOut, kEndOfPage, ss.status, ss.page, ss.page_limit,
                     ss.pending, ss.page_mode);
     if (ss.save_mode == kSaveAuto) SavePage(run, handler, ss.save_mode, ss.page);
     RunStep(p.errors, handler, [&] { p.LineSend(kXon); });
@@ -177,7 +177,7 @@ void RunRequest(Run& run, Session& ss, const Handler& handler, const std::string
 
 }  // namespace
 
-void TerminalSession(Run& run) {
+TaskResult TerminalSession(Run& run) {
   Platform& p = run.p;
   Session ss;
   const Handler handler = CaptureDiskFullHandler(run, ss.save_mode);
@@ -186,7 +186,7 @@ void TerminalSession(Run& run) {
 
   while (!ss.ending) {
     DrawPrompt(run, ss);
-      std::string request;
+    std::string request;
     EditField(p, 25, 17, kRequestWidth, "", request, 0, kFieldPlain, kRequestTimeLimit,
               kRequestMaxLength);
     if (request == kAltSKey) {
@@ -202,6 +202,7 @@ void TerminalSession(Run& run) {
 
   RunStep(p.errors, handler, [&] { CloseFile(p, kChannelFile); });
   ResetWindow(p.screen);
+  return TaskResult{};
 }
 
 }  // namespace qm

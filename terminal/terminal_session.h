@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-#include "driver/run.h"
+#include "run/run.h"
+#include "run/task_result.h"
 
 namespace qm {
 
@@ -27,8 +28,9 @@ inline constexpr int16_t kPageLimit = 21845;
 // name that is not one plain file name (capture.h) is refused, and the
 // session then runs without saving, as when the file cannot be opened; the
 // user is told when saving was asked for. Leaves channel 1 closed and the
-// scrolling window on the whole screen, and never sends "DISC" itself.
-void TerminalSession(Run& run);
+// scrolling window on the whole screen, and never sends "DISC" itself. Hands
+// back an empty record and no notes: the session reports on the screen.
+TaskResult TerminalSession(Run& run);
 
 }  // namespace qm
 

@@ -3,17 +3,23 @@
 // Texts are 8-bit strings of the PC code page, integers 16-bit signed. The
 // block file that carries it (block_file.h) keeps the menu program's own
 // values beside these, untouched.
-#ifndef QM_DRIVER_SHARED_BLOCK_H_
-#define QM_DRIVER_SHARED_BLOCK_H_
+#ifndef QM_RUN_SHARED_BLOCK_H_
+#define QM_RUN_SHARED_BLOCK_H_
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "run/issue_entry.h"
+#include "run/issue_record.h"
+
 namespace qm {
 
-inline constexpr size_t kIssueEntryLength = 20;
-inline constexpr size_t kIssueRecordLength = 71;
+// A phone entry (Phone1, Phone2) is one network digit, then the number as
+// the modem dials it. Any digit but these two logs on through Telenet.
+inline constexpr char kTymnetNetworkDigit = '1';
+inline constexpr char kTelenetNetworkDigit = '2';
+inline constexpr char kManualNetworkDigit = '3';  // a direct line, logged on by hand
 
 struct SharedBlock {
   std::string AutoRunText;
@@ -53,4 +59,4 @@ struct SharedBlock {
 
 }  // namespace qm
 
-#endif  // QM_DRIVER_SHARED_BLOCK_H_
+#endif  // QM_RUN_SHARED_BLOCK_H_

@@ -1,14 +1,16 @@
-// Reading service replies by position. The passes of the quote task find
-// words and columns in a reply the way the service's pages are laid out:
+// Reading service replies by position. The retrieval tasks find words and
+// columns in a reply the way the service's pages are laid out:
 // positions count from 1 and 0 means "not there", so that a position found in
 // one search can start the next. Numbers are read the way the pages print
 // them and written back as the program's files show them.
-#ifndef QM_QUOTES_REPLY_TEXT_H_
-#define QM_QUOTES_REPLY_TEXT_H_
+#ifndef QM_LINE_REPLY_TEXT_H_
+#define QM_LINE_REPLY_TEXT_H_
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/parse_value.h"
 
 namespace qm {
 
@@ -35,11 +37,8 @@ std::string PadOrCut(std::string_view text, size_t width);
 std::string_view TrimLeading(std::string_view text);
 std::string_view TrimTrailing(std::string_view text);
 
-// The number at the start of text: leading blanks skipped, an optional sign,
-// digits with an optional point, and an optional exponent (E or D, either
-// case, with digits after it); 0 when there is none.
-double ReadNumber(std::string_view text);
-// The same number as a single, held at the largest single when it is larger.
+// ParseNumber (platform/parse_value.h) as a single, held at the largest
+// single when it is larger.
 float ReadSingle(std::string_view text);
 
 // A number's shortest decimal text (platform NumberText) without the blank
@@ -49,4 +48,4 @@ std::string DecimalText(double value);
 
 }  // namespace qm
 
-#endif  // QM_QUOTES_REPLY_TEXT_H_
+#endif  // QM_LINE_REPLY_TEXT_H_

@@ -1,0 +1,55 @@
+#include "run/issue_record.h"
+
+namespace qm {
+
+namespace {
+
+std::string Padded(std::string_view text, size_t width) {
+  std::string out(text.substr(0, width));
+  out.resize(width, ' ');
+  return out;
+}
+
+int16_t GetInt16(const std::string& r, size_t at) {
+  const auto lo = static_cast<uint16_t>(static_cast<unsigned char>(r[at]));
+  const auto hi = static_cast<uint16_t>(static_cast<unsigned char>(r[at + 1]));
+  return static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
+}
+
+void PutInt16(std::string& r, size_t at, int16_t value) {
+  const auto v = static_cast<uint16_t>(value);
+  r[at] = static_cast<char>(v & 0xff);
+  r[at + 1] = static_cast<char>(v >> 8);
+}
+
+}  // namespace
+
+IssueRecord DecodeIssueRecord(std::string_view bytes) {
+  IssueRecord rec;
+  rec.raw = Padded(bytes, kIssueRecordLength);
+  const std::string& r = rec.raw;
+  rec.name = r.substr(kRecordNameOffset, kRecordNameLength);
+  rec.type = r[kRecordTypeOffset];
+  rec.field_code = r[kRecordFieldCodeOffset];
+  rec.first_day = GetInt16(r, kRecordFirstDayOffset);
+  rec.last_day = GetInt16(r, kRecordLastDayOffset);
+  rec.record_count = GetInt16(r, kRecordCountOffset);
+  rec.period = r[kRecordPeriodOffset];
+  rec.symbol = r.substr(kRecordSymbolOffset, kRecordSymbolLength);
+  return rec;
+}
+
+std::string EncodeIssueRecord(const IssueRecord& rec) {
+  std::string r = Padded(rec.raw, kIssueRecordLength);
+  r.replace(kRecordNameOffset, kRecordNameLength, Padded(rec.name, kRecordNameLength));
+  r[kRecordTypeOffset] = rec.type;
+  r[kRecordFieldCodeOffset] = rec.field_code;
+  PutInt16(r, kRecordFirstDayOffset, rec.first_day);
+  PutInt16(r, kRecordLastDayOffset, rec.last_day);
+  PutInt16(r, kRecordCountOffset, rec.record_count);
+  r[kRecordPeriodOffset] = rec.period;
+  r.replace(kRecordSymbolOffset, kRecordSymbolLength, Padded(rec.symbol, kRecordSymbolLength));
+  return r;
+}
+
+}  // namespace qm

@@ -1,0 +1,29 @@
+#include "run/last_update.h"
+
+namespace qm {
+
+std::string LastUpdatePath(const SharedBlock& shared) {
+  return shared.DataPath + std::string(kLastUpdateName);
+}
+
+std::string EncodeQuoteContinuation(const QuoteContinuation& c) {
+  std::string date = c.quote_date.substr(0, kQuoteDateLength);
+  date.resize(kQuoteDateLength, ' ');
+  std::string record = kQuoteContinuationLetter + date;
+  for (const std::string& e : c.entries) record += EncodeIssueEntry(DecodeIssueEntry(e));
+  return record;
+}
+
+bool DecodeQuoteContinuation(std::string_view bytes, QuoteContinuation& out) {
+  if (bytes.size() < kQuoteContinuationHead || bytes[0] != kQuoteContinuationLetter ||
+      (bytes.size() - kQuoteContinuationHead) % kIssueEntryLength != 0) {
+    return false;
+  }
+  out.quote_date = std::string(bytes.substr(1, kQuoteDateLength));
+  out.entries.clear();
+  for (size_t at = kQuoteContinuationHead; at < bytes.size(); at += kIssueEntryLength)
+    out.entries.emplace_back(bytes.substr(at, kIssueEntryLength));
+  return true;
+}
+
+}  // namespace qm
