@@ -169,6 +169,7 @@ const std::string& FakePlatform::PathOf(int handle) const {
 }
 
 int FakePlatform::FileOpen(const std::string& path, FileAccess access) {
+  if (on_file_op) on_file_op("open", path);
   if (auto it = open_errors.find(path); it != open_errors.end())
     throw PlatformError{it->second, path};
   if (access == FileAccess::kRead && files.count(path) == 0)
@@ -187,6 +188,7 @@ std::string FakePlatform::FileReadAt(int handle, int64_t pos, size_t len) {
 
 void FakePlatform::FileWriteAt(int handle, int64_t pos, std::string_view bytes) {
   const std::string& path = PathOf(handle);
+  if (on_file_op) on_file_op("write", path);
   if (auto it = write_errors.find(path); it != write_errors.end())
     throw PlatformError{it->second, path};
   std::string& data = files[path];
@@ -205,9 +207,41 @@ int64_t FakePlatform::FileSize(int handle) { return static_cast<int64_t>(files[P
 void FakePlatform::FileClose(int handle) { handles_.erase(handle); }
 
 void FakePlatform::FileRemove(const std::string& path) {
+  if (on_file_op) on_file_op("remove", path);
   if (auto it = open_errors.find(path); it != open_errors.end())
     throw PlatformError{it->second, path};
   if (files.erase(path) == 0) throw PlatformError{kErrFileNotFound, path};
+}
+
+void FakePlatform::FileTruncate(int handle, int64_t length) {
+  const std::string& path = PathOf(handle);
+  if (on_file_op) on_file_op("truncate", path);
+  if (auto it = write_errors.find(path); it != write_errors.end())
+    throw PlatformError{it->second, path};
+  std::string& data = files[path];
+  const int64_t growth = std::max<int64_t>(0, length - static_cast<int64_t>(data.size()));
+  if (disk_free >= 0) {
+    if (growth > disk_free) throw PlatformError{kErrDiskFull, path};
+    disk_free -= growth;
+  }
+  if (disk_free >= 0 && length < static_cast<int64_t>(data.size()))
+    disk_free += static_cast<int64_t>(data.size()) - length;
+  data.resize(static_cast<size_t>(std::max<int64_t>(0, length)), '\0');
+}
+
+void FakePlatform::FileSync(int handle) {
+  if (on_file_op) on_file_op("sync", PathOf(handle));
+  ++syncs;
+}
+
+void FakePlatform::FileRename(const std::string& from, const std::string& to) {
+  if (on_file_op) on_file_op("rename", to);
+  if (auto it = open_errors.find(to); it != open_errors.end()) throw PlatformError{it->second, to};
+  auto it = files.find(from);
+  if (it == files.end()) throw PlatformError{kErrFileNotFound, from};
+  std::string data = std::move(it->second);
+  files.erase(it);
+  files[to] = std::move(data);
 }
 
 }  // namespace qm

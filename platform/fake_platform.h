@@ -60,6 +60,11 @@ class FakePlatform : public Platform {
   std::map<std::string, int16_t> open_errors;   // path -> code thrown by FileOpen
   std::map<std::string, int16_t> write_errors;  // path -> code thrown by writes
   int64_t disk_free = -1;  // bytes a write may still add in all; -1 = no limit
+  // Called before every file primitive with its name ("open", "write",
+  // "truncate", "sync", "rename", "remove") and the path: a test may throw
+  // from it to stop the program at that point, as a kill would.
+  std::function<void(const char* op, const std::string& path)> on_file_op;
+  int32_t syncs = 0;  // FileSync calls
 
   // --- Tones sounded, as (hz, ticks).
   std::vector<std::pair<int, int>> tones;
@@ -91,6 +96,9 @@ class FakePlatform : public Platform {
   void FileClose(int handle) override;
   void FileRemove(const std::string& path) override;
   bool FileExists(const std::string& path) override { return files.count(path) > 0; }
+  void FileTruncate(int handle, int64_t length) override;
+  void FileSync(int handle) override;
+  void FileRename(const std::string& from, const std::string& to) override;
 
  private:
   struct Arrival {

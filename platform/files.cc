@@ -193,4 +193,44 @@ void DeleteFile(Platform& p, const std::string& path) {
   p.FileRemove(path);
 }
 
+void CutFile(Platform& p, int channel, int64_t length) {
+  FileChannel& ch = OpenChannel(p, channel, {FileMode::kOutput, FileMode::kAppend,
+                                             FileMode::kRandom, FileMode::kBinary});
+  p.FileTruncate(ch.handle, length);
+  if (ch.position > length) {
+    ch.position = length;
+    ch.column = 1;
+  }
+}
+
+void SyncFile(Platform& p, int channel) {
+  FileChannel& ch = OpenChannel(p, channel, {FileMode::kOutput, FileMode::kAppend,
+                                             FileMode::kRandom, FileMode::kBinary});
+  p.FileSync(ch.handle);
+}
+
+std::string TemporaryPathFor(const std::string& path) { return path + ".tmp"; }
+
+void ReplaceFile(Platform& p, const std::string& path, std::string_view bytes) {
+  const std::string temporary = TemporaryPathFor(path);
+  int handle = -1;
+  try {
+    handle = p.FileOpen(temporary, FileAccess::kWrite);
+    p.FileWriteAt(handle, 0, bytes);
+    p.FileSync(handle);
+    const int closing = handle;
+    handle = -1;
+    p.FileClose(closing);
+    p.FileRename(temporary, path);
+  } catch (const PlatformError&) {
+    // The old file stays as it was; what was begun beside it goes.
+    try {
+      if (handle >= 0) p.FileClose(handle);
+      if (p.FileExists(temporary)) p.FileRemove(temporary);
+    } catch (const PlatformError&) {
+    }
+    throw;
+  }
+}
+
 }  // namespace qm

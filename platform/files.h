@@ -63,6 +63,20 @@ int64_t FileLength(Platform& p, int channel);
 // Deletes a file; throws kErrFileNotFound when it does not exist.
 void DeleteFile(Platform& p, const std::string& path);
 
+// Cuts the file open on channel to length bytes (a write channel's next
+// write goes to the new end when it lay beyond it).
+void CutFile(Platform& p, int channel, int64_t length);
+// Returns once what was written on channel is on the disk.
+void SyncFile(Platform& p, int channel);
+
+// Replaces path's content with bytes so that a stop at any moment leaves the
+// old content or the new, whole: the bytes go to TemporaryPathFor(path),
+// which is synced and renamed over path. On a failure the temporary file is
+// removed, path is left as it was, and the PlatformError is thrown on.
+void ReplaceFile(Platform& p, const std::string& path, std::string_view bytes);
+// Where ReplaceFile writes before the rename: path + ".tmp".
+std::string TemporaryPathFor(const std::string& path);
+
 }  // namespace qm
 
 #endif  // QM_PLATFORM_FILES_H_

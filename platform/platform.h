@@ -111,6 +111,13 @@ class Platform {
   virtual void FileClose(int handle) = 0;
   virtual void FileRemove(const std::string& path) = 0;
   virtual bool FileExists(const std::string& path) = 0;
+  // Cuts or extends (with zero bytes) an open file to length bytes.
+  virtual void FileTruncate(int handle, int64_t length) = 0;
+  // Returns once what was written to the open file is on the disk.
+  virtual void FileSync(int handle) = 0;
+  // Renames from to to in one step, replacing to; a reader sees the old file
+  // or the new one, never a mix, and the new name lasts a crash.
+  virtual void FileRename(const std::string& from, const std::string& to) = 0;
 };
 
 // Seconds from start to now on the seconds-since-midnight clock, across one

@@ -135,6 +135,35 @@ void PosixFiles::CloseAll() {
   paths_.clear();
 }
 
+void PosixFiles::Truncate(int handle, int64_t length) {
+  const std::string& path = PathOf(handle);
+  int rc;
+  do {
+    rc = ::ftruncate(handle, static_cast<off_t>(length));
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) throw FileError(errno, path);
+}
+
+void PosixFiles::Sync(int handle) {
+  const std::string& path = PathOf(handle);
+  int rc;
+  do {
+    rc = ::fsync(handle);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) throw FileError(errno, path);
+}
+
+void PosixFiles::Rename(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) throw FileError(errno, to);
+  const size_t slash = to.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : to.substr(0, slash + 1);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  // Some file systems cannot sync a folder; the rename itself has happened.
+  ::fsync(fd);
+  ::close(fd);
+}
+
 void PosixFiles::Remove(const std::string& path) {
   if (::unlink(path.c_str()) != 0) throw FileError(errno, path);
 }

@@ -46,8 +46,13 @@ class PosixFiles {
   // The handle is gone even when closing reports a failure.
   void Close(int handle);
   void CloseAll();
+  void Truncate(int handle, int64_t length);
+  void Sync(int handle);
   static void Remove(const std::string& path);
   static bool Exists(const std::string& path);
+  // rename(2), then a sync of the folder that holds to, so that the new
+  // name is on the disk too.
+  static void Rename(const std::string& from, const std::string& to);
 
  private:
   const std::string& PathOf(int handle) const;

@@ -270,3 +270,31 @@ TEST_F(PosixFilesTest, DeleteRemovesTheFileAndThenReportsItMissing) {
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST_F(PosixFilesTest, ReplaceFileSwapsTheContentWholeAndCutFileShortens) {
+  Make("rec.dat", "old content");
+  ReplaceFile(p_, Path("rec.dat"), "new");
+  EXPECT_EQ(Contents("rec.dat"), "new");
+  EXPECT_FALSE(PosixFiles::Exists(Path("rec.dat.tmp")));
+  // A folder that is missing: the old file is untouched and nothing is left.
+  try {
+    ReplaceFile(p_, Path("missing/rec.dat"), "x");
+    ADD_FAILURE() << "no failure";
+  } catch (const PlatformError& e) {
+    EXPECT_EQ(e.code, kErrPathNotFound);
+  }
+  OpenFile(p_, kChannelFile, Path("q.dat"), FileMode::kOutput);
+  WriteLine(p_, kChannelFile, "one");
+  WriteLine(p_, kChannelFile, "two");
+  CutFile(p_, kChannelFile, 5);
+  SyncFile(p_, kChannelFile);
+  WriteLine(p_, kChannelFile, "three");
+  CloseFile(p_, kChannelFile);
+  EXPECT_EQ(Contents("q.dat"), "one\r\nthree\r\n");
+}
+
+}  // namespace
+}  // namespace qm

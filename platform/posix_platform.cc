@@ -255,6 +255,14 @@ void PosixPlatform::FileRemove(const std::string& path) { PosixFiles::Remove(pat
 
 bool PosixPlatform::FileExists(const std::string& path) { return PosixFiles::Exists(path); }
 
+void PosixPlatform::FileTruncate(int handle, int64_t length) { files_.Truncate(handle, length); }
+
+void PosixPlatform::FileSync(int handle) { files_.Sync(handle); }
+
+void PosixPlatform::FileRename(const std::string& from, const std::string& to) {
+  PosixFiles::Rename(from, to);
+}
+
 bool HasTerminal() { return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1; }
 
 std::unique_ptr<PosixPlatform> MakePosixPlatform() {

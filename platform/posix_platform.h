@@ -76,6 +76,9 @@ class PosixPlatform : public Platform {
   void FileClose(int handle) override;
   void FileRemove(const std::string& path) override;
   bool FileExists(const std::string& path) override;
+  void FileTruncate(int handle, int64_t length) override;
+  void FileSync(int handle) override;
+  void FileRename(const std::string& from, const std::string& to) override;
 
  private:
   // Acts on a stop signal that has arrived (does not return then) and on a
