@@ -18,7 +18,17 @@ std::string FakePlatform::Text(int row, int col, int count) const {
 }
 
 void FakePlatform::Advance(double seconds) {
-  if (seconds > 0) elapsed += seconds;
+  const double target = elapsed + std::max(0.0, seconds);
+  // A peer on this clock acts at each of its own moments on the way, as it
+  // would while the program sleeps.
+  for (int step = 0; peer_due && step < 1000000; ++step) {
+    const double due = peer_due(*this);
+    if (!(due > elapsed && due < target)) break;
+    elapsed = due;
+    if (elapsed > time_limit) break;
+    Collect();
+  }
+  elapsed = std::max(elapsed, target);
   if (elapsed > time_limit) throw std::runtime_error("fake clock ran past its limit: a wait never ended");
   Collect();
 }
@@ -49,10 +59,11 @@ std::string FakePlatform::TimeText() {
   return buf;
 }
 
-double FakePlatform::NextEvent() const {
+double FakePlatform::NextEvent() {
   double next = INFINITY;
   if (!arrivals_.empty()) next = arrivals_.front().at;
   if (!keys.empty()) next = std::min(next, keys.front().first);
+  if (peer_due) next = std::min(next, std::max(elapsed, peer_due(*this)));
   return next;
 }
 
@@ -78,6 +89,7 @@ void FakePlatform::Idle(double seconds, Wake wake) {
 }
 
 void FakePlatform::Collect() {
+  if (peer_run) peer_run(*this);
   while (!arrivals_.empty() && arrivals_.front().at <= elapsed) {
     Arrival a = std::move(arrivals_.front());
     arrivals_.erase(arrivals_.begin());

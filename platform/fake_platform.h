@@ -46,6 +46,13 @@ class FakePlatform : public Platform {
   // The peer hangs up delay seconds from now: "NO CARRIER" CR LF arrives and
   // sends fail from then on.
   void DropCarrier(double delay = 0);
+  // A peer that runs on this clock (the service host's line, in the
+  // harness): peer_due tells when it next has something to do, in elapsed
+  // seconds (infinity when nothing), and peer_run lets it act up to now,
+  // delivering what is due. Both are asked whenever time moves or the line
+  // is looked at.
+  std::function<double(FakePlatform&)> peer_due;
+  std::function<void(FakePlatform&)> peer_run;
   std::string sent;  // everything sent while the line was open
   std::vector<std::pair<double, std::string>> sends;  // each send with its moment
   bool open_fails = false;          // OpenLine throws kErrDeviceUnavailable
@@ -112,7 +119,7 @@ class FakePlatform : public Platform {
     double delay;
   };
   void Collect();  // moves due arrivals into the receive buffer
-  double NextEvent() const;
+  double NextEvent();
   const std::string& PathOf(int handle) const;
 
   bool line_open_ = false;

@@ -1,0 +1,43 @@
+// The virtual-clock harness: qmlink's own routines run on the fake platform,
+// and the fake platform's line peer is the service host's own LineSession
+// (modem, networks, service and databases), both on the fake's one clock. A
+// whole run with its logon, every prescribed pause and hang-up takes
+// milliseconds, so tests can sweep over every point at which a call can
+// break.
+#ifndef QM_TESTS_HARNESS_HOST_LINE_H_
+#define QM_TESTS_HARNESS_HOST_LINE_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/line_session.h"
+#include "host/options.h"
+#include "platform/fake_platform.h"
+
+namespace qm::harness {
+
+// One modem line of the host, plugged into a fake platform. Each time the
+// program opens the line it meets a modem just switched on; closing the line
+// drops the call, as closing a serial port drops DTR.
+struct HostLine {
+  qmhost::Options options;
+  qmhost::LineSession line;
+  int16_t opens_seen = 0;
+  int16_t closes_seen = 0;
+  bool live = false;
+  std::vector<std::string> notes;  // the host's dialogue notes, for failure reports
+};
+
+// The host that qmhost would be with args (its command line, without
+// --stdio or --listen, which are added), its databases installed. Returns
+// null with error when the options or the data are refused.
+std::unique_ptr<HostLine> MakeHost(const std::vector<std::string>& args, std::string& error);
+
+// Makes host the peer of fake's line. host must outlive the fake's use of it.
+void PlugIn(FakePlatform& fake, HostLine& host);
+
+}  // namespace qm::harness
+
+#endif  // QM_TESTS_HARNESS_HOST_LINE_H_
