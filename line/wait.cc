@@ -184,10 +184,8 @@ Handler CommRetryHandler(Run& run) {
   };
 }
 
-Handler CommFailFlagHandler(Run& run) {
-  return [&run](int16_t /*code*/, int16_t /*repeats*/) {
-    return Resume::kNext;
-  };
+Handler CommFailFlagHandler(Run& /*run*/) {
+  return [](int16_t /*code*/, int16_t /*repeats*/) { return Resume::kNext; };
 }
 
 Handler CommSaveTasksHandler(Run& run, bool ignore_subscript) {

@@ -97,7 +97,6 @@ class PosixPlatform : public Platform {
   SerialLine line_;
   PosixFiles files_;
   bool signals_ = false;
-  bool shut_down_ = false;
   double day_start_ = 0;   // local seconds since midnight when made
   double mono_start_ = 0;  // monotonic seconds when made
 };

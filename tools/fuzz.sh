@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Runs one fuzz target for a while on its seed corpus.
+#   tools/fuzz.sh TARGET [SECONDS] [--keep]
+#   tools/fuzz.sh --list
+# TARGET is a name of fuzz/*_fuzz.cc without the suffix (block, wait, ...).
+# New inputs the run finds go to a scratch corpus that is thrown away; with
+# --keep they are merged into fuzz/corpus/TARGET/. A crash, hang or leak
+# leaves its input as build-fuzz/crashes/TARGET-* and the script fails.
+# Builds the targets with clang in build-fuzz/ when needed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ "${1:-}" = "--list" ]; then
+  for f in fuzz/*_fuzz.cc; do basename "$f" _fuzz.cc; done
+  exit 0
+fi
+target=${1:?usage: tools/fuzz.sh TARGET [SECONDS] [--keep] (tools/fuzz.sh --list)}
+seconds=${2:-60}
+keep=0
+[ "${3:-}" = "--keep" ] && keep=1
+[ -f "fuzz/${target}_fuzz.cc" ] || { echo "fuzz.sh: no target $target (tools/fuzz.sh --list)" >&2; exit 2; }
+
+if [ ! -f build-fuzz/build.ninja ]; then
+  tools/setup.sh
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_FUZZ=ON \
+    -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+fi
+cmake --build build-fuzz -j"$(nproc)" --target "fuzz_$target" >/dev/null
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+seeds="fuzz/corpus/$target"
+mkdir -p "$seeds" build-fuzz/crashes
+dict=()
+[ -f "fuzz/dict/$target.dict" ] && dict=(-dict="fuzz/dict/$target.dict")
+log="build-fuzz/$target.log"
+status=0
+"build-fuzz/fuzz/fuzz_$target" "$scratch" "$seeds" "${dict[@]}" -max_total_time="$seconds" \
+  -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  -artifact_prefix="build-fuzz/crashes/$target-" >"$log" 2>&1 || status=$?
+runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
+if [ "$status" -ne 0 ]; then
+  tail -n 40 "$log" >&2
+  echo "fuzz $target: FAILED after $runs inputs; the input is in build-fuzz/crashes/" >&2
+  exit 1
+fi
+if [ "$keep" -eq 1 ]; then
+  "build-fuzz/fuzz/fuzz_$target" -merge=1 "$seeds" "$scratch" >/dev/null 2>&1
+fi
+echo "fuzz $target: $runs inputs in ${seconds} s, nothing found"
