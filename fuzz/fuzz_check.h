@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/fake_platform.h"
+#include "run/run.h"
+
 #define FUZZ_CHECK(cond)                                                          \
   do {                                                                            \
     if (!(cond)) {                                                                \
@@ -14,5 +17,21 @@
       std::abort();                                                               \
     }                                                                             \
   } while (0)
+
+namespace qm {
+
+// A run on the fake platform with its line open; a wait that would pass the
+// clock's limit of a virtual day throws, which libFuzzer reports.
+struct FuzzRun {
+  FuzzRun() {
+    fake.time_limit = 86400;
+    fake.OpenLine(LineSettings{});
+  }
+  FakePlatform fake;
+  SharedBlock shared;
+  Run run{fake, shared};
+};
+
+}  // namespace qm
 
 #endif  // QM_FUZZ_FUZZ_CHECK_H_

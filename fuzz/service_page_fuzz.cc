@@ -14,11 +14,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
-  qm::FakePlatform fake;
-  fake.time_limit = 86400;
-  qm::SharedBlock shared;
-  qm::Run run(fake, shared);
-  fake.OpenLine(qm::LineSettings{});
+  qm::FuzzRun r;
+  qm::FakePlatform& fake = r.fake;
+  qm::Run& run = r.run;
   const int16_t limit = in.ConsumeIntegralInRange<int16_t>(81, 2000);
   const int16_t mode = in.ConsumeBool() ? qm::kPagesByMark : qm::kPagesByDocument;
   size_t delivered = 0;

@@ -16,11 +16,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
-  qm::FakePlatform fake;
-  fake.time_limit = 86400;
-  qm::SharedBlock shared;
-  qm::Run run(fake, shared);
-  fake.OpenLine(qm::LineSettings{});
+  qm::FuzzRun r;
+  qm::FakePlatform& fake = r.fake;
+  qm::SharedBlock& shared = r.shared;
+  qm::Run& run = r.run;
   const bool reply_wait = in.ConsumeBool();
   const std::string expected = in.ConsumeBool() ? std::string(qm::kEndOfPage)
                                                 : in.ConsumeRandomLengthString(8);

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "platform/parse_value.h"
+#include "run/fixed_field.h"
 
 namespace qm {
 
@@ -45,11 +46,7 @@ char CharAt(std::string_view text, int32_t pos) {
   return text[static_cast<size_t>(pos - 1)];
 }
 
-std::string PadOrCut(std::string_view text, size_t width) {
-  std::string out(text.substr(0, width));
-  out.resize(width, ' ');
-  return out;
-}
+std::string PadOrCut(std::string_view text, size_t width) { return FixedField(text, width); }
 
 std::string_view TrimLeading(std::string_view text) {
   const size_t first = text.find_first_not_of(' ');

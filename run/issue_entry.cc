@@ -1,19 +1,11 @@
 #include "run/issue_entry.h"
 
+#include "run/fixed_field.h"
+
 namespace qm {
 
-namespace {
-
-std::string Padded(std::string_view text, size_t width) {
-  std::string out(text.substr(0, width));
-  out.resize(width, ' ');
-  return out;
-}
-
-}  // namespace
-
 IssueEntry DecodeIssueEntry(std::string_view bytes) {
-  const std::string e = Padded(bytes, kIssueEntryLength);
+  const std::string e = FixedField(bytes, kIssueEntryLength);
   IssueEntry entry;
   entry.type = e[0];
   entry.code = e.substr(1, kIssueCodeLength);
@@ -23,11 +15,11 @@ IssueEntry DecodeIssueEntry(std::string_view bytes) {
 }
 
 std::string EncodeIssueEntry(const IssueEntry& entry) {
-  return CodeField(entry) + Padded(entry.symbol, kSymbolFieldLength);
+  return CodeField(entry) + FixedField(entry.symbol, kSymbolFieldLength);
 }
 
 std::string CodeField(const IssueEntry& entry) {
-  return std::string(1, entry.type) + Padded(entry.code, kIssueCodeLength) + entry.news;
+  return std::string(1, entry.type) + FixedField(entry.code, kIssueCodeLength) + entry.news;
 }
 
 }  // namespace qm

@@ -1,14 +1,10 @@
 #include "run/issue_record.h"
 
+#include "run/fixed_field.h"
+
 namespace qm {
 
 namespace {
-
-std::string Padded(std::string_view text, size_t width) {
-  std::string out(text.substr(0, width));
-  out.resize(width, ' ');
-  return out;
-}
 
 int16_t GetInt16(const std::string& r, size_t at) {
   const auto lo = static_cast<uint16_t>(static_cast<unsigned char>(r[at]));
@@ -26,7 +22,7 @@ void PutInt16(std::string& r, size_t at, int16_t value) {
 
 IssueRecord DecodeIssueRecord(std::string_view bytes) {
   IssueRecord rec;
-  rec.raw = Padded(bytes, kIssueRecordLength);
+  rec.raw = FixedField(bytes, kIssueRecordLength);
   const std::string& r = rec.raw;
   rec.name = r.substr(kRecordNameOffset, kRecordNameLength);
   rec.type = r[kRecordTypeOffset];
@@ -40,15 +36,15 @@ IssueRecord DecodeIssueRecord(std::string_view bytes) {
 }
 
 std::string EncodeIssueRecord(const IssueRecord& rec) {
-  std::string r = Padded(rec.raw, kIssueRecordLength);
-  r.replace(kRecordNameOffset, kRecordNameLength, Padded(rec.name, kRecordNameLength));
+  std::string r = FixedField(rec.raw, kIssueRecordLength);
+  r.replace(kRecordNameOffset, kRecordNameLength, FixedField(rec.name, kRecordNameLength));
   r[kRecordTypeOffset] = rec.type;
   r[kRecordFieldCodeOffset] = rec.field_code;
   PutInt16(r, kRecordFirstDayOffset, rec.first_day);
   PutInt16(r, kRecordLastDayOffset, rec.last_day);
   PutInt16(r, kRecordCountOffset, rec.record_count);
   r[kRecordPeriodOffset] = rec.period;
-  r.replace(kRecordSymbolOffset, kRecordSymbolLength, Padded(rec.symbol, kRecordSymbolLength));
+  r.replace(kRecordSymbolOffset, kRecordSymbolLength, FixedField(rec.symbol, kRecordSymbolLength));
   return r;
 }
 

@@ -1,5 +1,7 @@
 #include "run/last_update.h"
 
+#include "run/fixed_field.h"
+
 namespace qm {
 
 std::string LastUpdatePath(const SharedBlock& shared) {
@@ -7,9 +9,7 @@ std::string LastUpdatePath(const SharedBlock& shared) {
 }
 
 std::string EncodeQuoteContinuation(const QuoteContinuation& c) {
-  std::string date = c.quote_date.substr(0, kQuoteDateLength);
-  date.resize(kQuoteDateLength, ' ');
-  std::string record = kQuoteContinuationLetter + date;
+  std::string record = kQuoteContinuationLetter + FixedField(c.quote_date, kQuoteDateLength);
   for (const std::string& e : c.entries) record += EncodeIssueEntry(DecodeIssueEntry(e));
   return record;
 }
