@@ -1,8 +1,8 @@
 // The line waits: WaitForText and WaitForReply fed what the bytes say, in
 // random chunks at random moments, with carrier loss, Esc and time jumps. Each
 // wait ends (the fake's clock has a limit), returns one of its codes, and
-// keeps no more than arrived; a reply's line count never passes its limit by
-// more than one chunk's CRs.
+// keeps no more than arrived; a reply counts only the CRs that came, and
+// ends on its line limit only when it reached it.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int16_t line_limit = in.ConsumeIntegralInRange<int16_t>(0, 80);
   shared.KeepWindow = in.ConsumeIntegralInRange<int16_t>(0, 1);
 
-  size_t delivered = 0, most_crs = 0;
+  size_t delivered = 0, crs = 0;
   double at = 0;
   while (in.remaining_bytes() > 0) {
     at += in.ConsumeFloatingPointInRange<double>(0, 45);
@@ -42,7 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       default: {
         const std::string chunk = in.ConsumeRandomLengthString(200);
         delivered += chunk.size();
-        most_crs = std::max<size_t>(most_crs, std::count(chunk.begin(), chunk.end(), '\r'));
+        // The line takes 7 bits: a byte 141 arrives as a CR.
+        crs += static_cast<size_t>(std::count_if(chunk.begin(), chunk.end(), [](char c) {
+          return (static_cast<unsigned char>(c) & 0x7f) == '\r';
+        }));
         fake.Deliver(chunk, at);
       }
     }
@@ -60,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(status == qm::kReplyDone || status == qm::kReplyIdle || status == qm::kReplyLineLimit ||
              status == qm::kReplyEsc || status == qm::kReplyCarrierLost);
   FUZZ_CHECK(reply.size() <= delivered + 12);
-  FUZZ_CHECK(count <= line_limit + static_cast<int32_t>(most_crs) + 1);
+  FUZZ_CHECK(static_cast<size_t>(count) <= crs + 1);  // "NO CARRIER" CR LF brings one
+  if (status == qm::kReplyLineLimit) FUZZ_CHECK(count >= line_limit);
   for (char c : reply) FUZZ_CHECK(static_cast<unsigned char>(c) >= 28 || c == '\r');
   return 0;
 }

@@ -18,7 +18,15 @@ std::string FakePlatform::Text(int row, int col, int count) const {
 }
 
 void FakePlatform::Advance(double seconds) {
-  const double target = elapsed + std::max(0.0, seconds);
+  double target = elapsed + std::max(0.0, seconds);
+  // A wait for a sliver of time must still move the clock that the program
+  // reads (seconds since midnight, in which a sliver can be lost), or a wait
+  // that ends "when the time is up" would never end: it moves to the next
+  // reading the clock can show.
+  if (seconds > 0 && ClockAt(target) == ClockAt(elapsed)) {
+    target = std::max(std::nextafter(day_start + elapsed, INFINITY) - day_start,
+                      std::nextafter(elapsed, INFINITY));
+  }
   // A peer on this clock acts at each of its own moments on the way, as it
   // would while the program sleeps.
   for (int step = 0; peer_due && step < 1000000; ++step) {
@@ -50,7 +58,9 @@ std::string FakePlatform::ReadKey() {
 
 bool FakePlatform::KeysEnded() { return keys_end_when_used_up && keys.empty(); }
 
-double FakePlatform::Clock() { return std::fmod(day_start + elapsed, 86400.0); }
+double FakePlatform::ClockAt(double at) const { return std::fmod(day_start + at, 86400.0); }
+
+double FakePlatform::Clock() { return ClockAt(elapsed); }
 
 std::string FakePlatform::TimeText() {
   const int s = static_cast<int>(Clock());
@@ -85,7 +95,8 @@ void FakePlatform::Idle(double seconds, Wake wake) {
       return;
     }
   }
-  Advance(deadline - elapsed);
+  // deadline - elapsed can round to 0 for a sliver; Advance moves the clock.
+  Advance(deadline > elapsed ? deadline - elapsed : seconds);
 }
 
 void FakePlatform::Collect() {

@@ -120,6 +120,7 @@ class FakePlatform : public Platform {
   };
   void Collect();  // moves due arrivals into the receive buffer
   double NextEvent();
+  double ClockAt(double at) const;
   const std::string& PathOf(int handle) const;
 
   bool line_open_ = false;

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Runs every fuzz target for a short, bounded time on its committed corpus
-# (QM_FUZZ_SECONDS each, 20 by default), as CI does; fails on the first
-# crash, hang or leak. tools/fuzz.sh runs one target for longer.
+# Runs every fuzz target on its committed corpus for a bounded number of
+# inputs (QM_FUZZ_RUNS each, 100000 by default: some seconds a target) from a
+# fixed seed, as CI does, so that a run that passed here passes there; fails
+# on the first crash, hang or leak. tools/fuzz.sh runs one target for longer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${QM_FUZZ_SECONDS:-20}
+runs=${QM_FUZZ_RUNS:-100000}
 for target in $(tools/fuzz.sh --list); do
-  tools/fuzz.sh "$target" "$seconds"
+  tools/fuzz.sh "$target" --runs "$runs"
 done

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs one fuzz target for a while on its seed corpus.
 #   tools/fuzz.sh TARGET [SECONDS] [--keep]
+#   tools/fuzz.sh TARGET --runs N      (N inputs from a fixed seed: the same every time)
 #   tools/fuzz.sh --list
 # TARGET is a name of fuzz/*_fuzz.cc without the suffix (block, wait, ...).
 # New inputs the run finds go to a scratch corpus that is thrown away; with
@@ -15,6 +16,13 @@ if [ "${1:-}" = "--list" ]; then
 fi
 target=${1:?usage: tools/fuzz.sh TARGET [SECONDS] [--keep] (tools/fuzz.sh --list)}
 seconds=${2:-60}
+limit=(-max_total_time="$seconds")
+what="in ${seconds} s"
+if [ "$seconds" = "--runs" ]; then
+  runs_wanted=${3:?--runs takes a number}
+  limit=(-runs="$runs_wanted" -seed=1)
+  what="from seed 1"
+fi
 keep=0
 [ "${3:-}" = "--keep" ] && keep=1
 [ -f "fuzz/${target}_fuzz.cc" ] || { echo "fuzz.sh: no target $target (tools/fuzz.sh --list)" >&2; exit 2; }
@@ -34,7 +42,7 @@ dict=()
 [ -f "fuzz/dict/$target.dict" ] && dict=(-dict="fuzz/dict/$target.dict")
 log="build-fuzz/$target.log"
 status=0
-"build-fuzz/fuzz/fuzz_$target" "$scratch" "$seeds" "${dict[@]}" -max_total_time="$seconds" \
+"build-fuzz/fuzz/fuzz_$target" "$scratch" "$seeds" "${dict[@]}" "${limit[@]}" \
   -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix="build-fuzz/crashes/$target-" >"$log" 2>&1 || status=$?
 runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
@@ -46,4 +54,4 @@ fi
 if [ "$keep" -eq 1 ]; then
   "build-fuzz/fuzz/fuzz_$target" -merge=1 "$seeds" "$scratch" >/dev/null 2>&1
 fi
-echo "fuzz $target: $runs inputs in ${seconds} s, nothing found"
+echo "fuzz $target: $runs inputs $what, nothing found"
