@@ -1,13 +1,6 @@
 #include "hub/package.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -20,8 +13,6 @@
 namespace hub {
 
 namespace fs = std::filesystem;
-using Json = nlohmann::ordered_json;
-
 namespace {
 
 std::string Padded(const std::string& s, size_t width) {
@@ -30,42 +21,56 @@ std::string Padded(const std::string& s, size_t width) {
   return out;
 }
 
-bool ReadFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  out = text.str();
-  return true;
-}
-
-// Writes data to path; a file that does not exist yet is created with mode
-// (less the umask), so that a block is never readable by others, not even
-// for a moment.
-bool WriteFile(const std::string& path, const std::string& data, std::string& error,
-               mode_t mode = 0666) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
-  bool ok = fd >= 0;
-  // An older file keeps its mode through O_TRUNC; a private one is made so.
-  if (ok && mode != 0666) ok = ::fchmod(fd, mode) == 0;
-  for (size_t done = 0; ok && done < data.size();) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    ok = n > 0 || (n < 0 && errno == EINTR);
-    if (n > 0) done += static_cast<size_t>(n);
-  }
-  if (fd >= 0 && ::close(fd) != 0) ok = false;
-  if (!ok) {
-    error = path + ": cannot write: " + std::strerror(errno);
-    return false;
-  }
-  return true;
-}
-
-bool IsQuoteLetter(const std::string& l) {
-  return l == "C" || l == "X" || l == "a" || l == "t" || l == "d" || l == "l";
+bool DaysInMonthHold(int month, int day, int year) {
+  static const int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1]) return false;
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  return !(month == 2 && day == 29 && !leap);
 }
 
 }  // namespace
+
+const std::vector<TaskLetter>& TaskLetters() {
+  static const std::vector<TaskLetter> letters = {
+      {'C', "quotes"},  {'X', "quotes"},  {'a', "quotes"},   {'t', "quotes"},
+      {'d', "quotes"},  {'l', "quotes"},  {'N', "history"},  {'s', "history"},
+      {'T', "terminal"}, {'n', "no task"}, {'h', "no task"},
+  };
+  return letters;
+}
+
+bool IsTaskLetter(std::string_view letter) {
+  if (letter.size() != 1) return false;
+  for (const TaskLetter& t : TaskLetters()) {
+    if (t.letter == letter[0]) return true;
+  }
+  return false;
+}
+
+std::string TaskLetterList() {
+  std::string out;
+  const char* kind = nullptr;
+  for (const TaskLetter& t : TaskLetters()) {
+    if (kind != nullptr && std::string_view(kind) != t.task) out += std::string(" (") + kind + "), ";
+    else if (kind != nullptr) out += ' ';
+    out += t.letter;
+    kind = t.task;
+  }
+  return out + " (" + kind + ")";
+}
+
+bool IsQuoteLetter(std::string_view l) {
+  return l == "C" || l == "X" || l == "a" || l == "t" || l == "d" || l == "l";
+}
+
+bool IsQuoteDate(std::string_view text) {
+  if (text.size() != 8 || text[2] != '/' || text[5] != '/') return false;
+  for (size_t i : {0, 1, 3, 4, 6, 7}) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  auto two = [&](size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); };
+  return DaysInMonthHold(two(0), two(3), 2000 + two(6));
+}
 
 const std::vector<SampleIssue>& SampleIssues() {
   static const std::vector<SampleIssue> issues = {
@@ -101,18 +106,25 @@ std::string IssueEntryFor(const std::string& record) {
   return qm::EncodeIssueEntry(entry);
 }
 
-bool InitPackage(const std::string& dir, std::string& error) {
+InitResult InitPackage(const std::string& dir, bool force, std::string& error) {
   std::error_code ec;
+  if (!force && (fs::exists(fs::path(dir) / kBlockName, ec) ||
+                 fs::exists(fs::path(dir) / kIssueFileName, ec))) {
+    error = dir + " holds a package already (" + kBlockName + ", " + kIssueFileName +
+            "); nothing was changed (--force makes a new one over it)";
+    return InitResult::kExists;
+  }
   fs::create_directories(fs::path(dir) / "data", ec);
   if (!ec) fs::create_directories(fs::path(dir) / "history", ec);
   if (ec) {
     error = dir + ": cannot create the package folders: " + ec.message();
-    return false;
+    return InitResult::kFailed;
   }
   const std::string root = fs::absolute(dir).lexically_normal().string();
   std::string issues;
   for (const SampleIssue& issue : SampleIssues()) issues += IssueRecordFor(issue);
-  if (!WriteFile(root + "/" + kIssueFileName, issues, error)) return false;
+  if (!WriteFileReplacing(root + "/" + kIssueFileName, issues, 0666, error))
+    return InitResult::kFailed;
 
   Json block = Json::object();
   block["MenuColor"] = 3;  // the menu program's own; qmlink hands it back untouched
@@ -147,8 +159,7 @@ bool InitPackage(const std::string& dir, std::string& error) {
   block["TymnetLoginText"] = "QMKLINK;;";
   block["ServiceName"] = "QUENMARKE";
   block["LastMenuChoice"] = "Q";
-  // The block holds the password.
-  return WriteFile(root + "/" + kBlockName, block.dump(2) + "\n", error, 0600);
+  return WriteBlock(root, block, error) ? InitResult::kCreated : InitResult::kFailed;
 }
 
 std::string TaskRecordFor(const Task& task, size_t issue_count) {
@@ -158,20 +169,11 @@ std::string TaskRecordFor(const Task& task, size_t issue_count) {
 }
 
 bool WriteTask(const std::string& dir, const Task& task, std::string& error) {
-  const std::string path = dir + "/" + kBlockName;
-  std::string text;
-  if (!ReadFile(path, text)) {
-    error = path + ": cannot read; run `hub init " + dir + "` first";
-    return false;
-  }
   qm::SharedBlock block;
   Json json;
-  if (!qm::ParseBlock(text, block, json, error)) {
-    error = path + ": " + error;
-    return false;
-  }
+  if (!ReadBlock(dir, block, json, error)) return false;
   std::string issues;
-  if (!ReadFile(block.IssueFile, issues)) {
+  if (!ReadWholeFile(block.IssueFile, issues)) {
     error = block.IssueFile + ": cannot read the issue file";
     return false;
   }
@@ -185,24 +187,20 @@ bool WriteTask(const std::string& dir, const Task& task, std::string& error) {
   json["IssueList"] = list;
   json["TaskRecord"] = qm::ToJsonText(TaskRecordFor(task, list.size()));
   json["AutoRunCount"] = task.automated ? 1 : 0;
+  json["UpdateFlag"] = 0;
   json["AbortMark"] = "";
   if (task.phone1) json["Phone1"] = qm::ToJsonText(*task.phone1);
   if (task.phone2) json["Phone2"] = qm::ToJsonText(*task.phone2);
-  return WriteFile(path, json.dump(2) + "\n", error);
+  return WriteBlock(dir, json, error);
 }
 
 bool ReadContinuation(const std::string& dir, Task& task, std::string& error) {
-  const std::string path = dir + "/" + kBlockName;
-  std::string text;
   qm::SharedBlock block;
   Json json;
-  if (!ReadFile(path, text) || !qm::ParseBlock(text, block, json, error)) {
-    error = path + ": cannot read the block " + error;
-    return false;
-  }
+  if (!ReadBlock(dir, block, json, error)) return false;
   const std::string record_path = qm::LastUpdatePath(block);
   std::string record;
-  if (!ReadFile(record_path, record)) {
+  if (!ReadWholeFile(record_path, record)) {
     error = record_path + ": no continuation record: the last quote task completed";
     return false;
   }

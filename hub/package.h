@@ -7,12 +7,31 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "hub/block_io.h"
 
 namespace hub {
 
-inline constexpr const char* kBlockName = "block.json";
 inline constexpr const char* kIssueFileName = "issues.dat";
+
+// The task letters hub gives qmlink, with what each runs. qmlink takes any
+// other letter as no task; hub refuses it, as a typing error more likely than
+// a wish.
+struct TaskLetter {
+  char letter;
+  const char* task;
+};
+const std::vector<TaskLetter>& TaskLetters();
+[[nodiscard]] bool IsTaskLetter(std::string_view letter);
+// "C X a t d l (quotes), N s (history), T (terminal), n h (no task)".
+std::string TaskLetterList();
+[[nodiscard]] bool IsQuoteLetter(std::string_view letter);
+
+// Whether text is a calendar date written mm/dd/yy (years 00-99 read as
+// 2000-2099 for the leap day).
+[[nodiscard]] bool IsQuoteDate(std::string_view text);
 
 // One sample issue: type letter, 8-character name, news flag, service symbol.
 struct SampleIssue {
@@ -33,9 +52,16 @@ std::string IssueRecordFor(const SampleIssue& issue);
 // The 20-byte issue list entry of an issue record.
 std::string IssueEntryFor(const std::string& record);
 
+enum class InitResult : int8_t {
+  kCreated = 0,
+  kExists = 1,  // dir holds a package already; nothing was changed
+  kFailed = 2,
+};
+
 // Creates dir with the block, the issue file and the data and history
-// folders. Returns false with a message in error.
-bool InitPackage(const std::string& dir, std::string& error);
+// folders. A folder that holds a block or an issue file already is left as
+// it is (kExists) unless force. On failure, a message in error.
+InitResult InitPackage(const std::string& dir, bool force, std::string& error);
 
 // The task of one run, written into the block.
 struct Task {
@@ -43,7 +69,8 @@ struct Task {
   std::string date;        // mm/dd/yy for the quote tasks
   std::string parameters;  // the rest of the task record, when given whole
   bool automated = false;
-  // When set, replace the block's phone entries (kept for later runs).
+  // When set, the phone entries of this run (the caller puts the block's own
+  // back afterwards).
   std::optional<std::string> phone1, phone2;
   // When set, the issue list to price (else the whole issue file).
   std::optional<std::vector<std::string>> issues;
@@ -59,7 +86,9 @@ bool ReadContinuation(const std::string& dir, Task& task, std::string& error);
 std::string TaskRecordFor(const Task& task, size_t issue_count);
 
 // Writes the task into the package's block: TaskRecord, IssueList from the
-// issue file, AutoRunCount. Returns false with a message in error.
+// issue file, AutoRunCount, and the run values the last run handed back
+// (UpdateFlag, AbortMark) cleared, so that what comes back is this run's.
+// Returns false with a message in error.
 bool WriteTask(const std::string& dir, const Task& task, std::string& error);
 
 }  // namespace hub

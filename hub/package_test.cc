@@ -51,7 +51,7 @@ TEST(PackageTest, InitThenWriteTaskGivesABlockQmlinkAccepts) {
   const std::string dir = testing::TempDir() + "/hubpkg" + std::to_string(::getpid());
   std::filesystem::remove_all(dir);
   std::string error;
-  ASSERT_TRUE(InitPackage(dir, error)) << error;
+  ASSERT_EQ(InitPackage(dir, false, error), InitResult::kCreated) << error;
   ASSERT_TRUE(WriteTask(dir, MakeTask("C", "12/22/26", "", true), error)) << error;
 
   std::ifstream in(dir + "/block.json");
@@ -75,7 +75,7 @@ TEST(PackageTest, AContinuationRecordBecomesAnXTask) {
   const std::string dir = testing::TempDir() + "/hubcont" + std::to_string(::getpid());
   std::filesystem::remove_all(dir);
   std::string error;
-  ASSERT_TRUE(InitPackage(dir, error)) << error;
+  ASSERT_EQ(InitPackage(dir, false, error), InitResult::kCreated) << error;
   Task task;
   EXPECT_FALSE(ReadContinuation(dir, task, error));  // none yet
 

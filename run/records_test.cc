@@ -67,7 +67,7 @@ TEST(LastUpdateTest, TheQuoteTasksRecordRoundTripsAndOtherFormsAreRefused) {
   EXPECT_EQ(back.entries, entries);
   ASSERT_TRUE(DecodeQuoteContinuation("X12/22/26", back));
   EXPECT_TRUE(back.entries.empty());
-  for (const std::string bad : {std::string("N12/22/26"), bytes.substr(0, bytes.size() - 1),
+  for (const std::string& bad : {std::string("N12/22/26"), bytes.substr(0, bytes.size() - 1),
                                 std::string("X12/22")}) {
     EXPECT_FALSE(DecodeQuoteContinuation(bad, back)) << bad;
   }

@@ -1,0 +1,63 @@
+#include "hub/commands.h"
+
+#include <algorithm>
+
+#include <CLI/CLI.hpp>
+
+namespace hub {
+
+namespace {
+
+constexpr const char* kDescription =
+    "hub: the least a menu program must do to drive qmlink. It makes a package\n"
+    "folder, writes one task into its block, starts qmlink on it, and shows\n"
+    "what came back. Without a line of the user's, port N is the service host\n"
+    "qmhost beside hub (QMLINK_COM<N>=exec:qmhost --stdio).";
+
+constexpr const char* kFooter =
+    "Exit status: 0 done; 1 not done (a file could not be read or written);\n"
+    "2 usage; `hub run` also 3 stopped early (resume with --resume), 4 could\n"
+    "not log on, 5 the line could not be opened, 6 qmlink failed.\n"
+    "Environment: QMLINK (the qmlink to start; default beside hub),\n"
+    "QMLINK_COM<N> (the line of port N: a device, tcp:HOST:PORT or exec:COMMAND).";
+
+}  // namespace
+
+int Hub::Fail(int exit_status, const std::string& message) {
+  err << "hub: " << message << "\n";
+  status = exit_status;
+  return status;
+}
+
+const std::vector<AddCommand>& Commands() {
+  static const std::vector<AddCommand> commands = {
+      AddInitCommand,
+      AddRunCommand,
+      AddShowCommand,
+  };
+  return commands;
+}
+
+int HubMain(const std::vector<std::string>& args, Hub& hub) {
+  CLI::App app(kDescription, "hub");
+  app.footer(kFooter);
+  app.set_version_flag("--version", "hub " QM_VERSION);
+  app.require_subcommand(1, 1);
+  app.fallthrough(false);
+  app.failure_message([](const CLI::App*, const CLI::Error& e) {
+    return "hub: " + std::string(e.what()) + " (hub --help says more)\n";
+  });
+  for (AddCommand add : Commands()) add(app, hub);
+  // CLI11 takes the arguments last first.
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  hub.status = kExitComplete;
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e, hub.out, hub.err);
+    return code == 0 ? kExitComplete : kExitUsage;
+  }
+  return hub.status;
+}
+
+}  // namespace hub

@@ -1,0 +1,50 @@
+// Starting qmlink on a package: the line each port leads to when the user has
+// named none (the service host beside hub), and one qmlink process run in
+// the package folder until it ends.
+#ifndef QM_HUB_LAUNCH_H_
+#define QM_HUB_LAUNCH_H_
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace hub {
+
+// Ports 1 to this have a default line.
+inline constexpr int16_t kDefaultLinePorts = 4;
+
+// The text as one word of the shell: in single quotes, each quote inside
+// written '\''.
+std::string ShellQuoted(const std::string& text);
+
+// The program name beside hub_path (hub's own path).
+std::string Beside(const std::string& hub_path, const std::string& name);
+
+// The line of the service host beside hub: "exec:'PATH' --stdio".
+std::string DefaultLine(const std::string& hub_path);
+
+// Gives each of ports 1 to kDefaultLinePorts whose QMLINK_COM<N> is unset the
+// service host beside hub.
+void SetDefaultLines(const std::string& hub_path);
+
+struct Launch {
+  std::string qmlink;  // the program
+  std::string dir;     // the package folder, its working folder
+  std::string block;   // the block's path, its one argument
+  std::vector<std::pair<std::string, std::string>> env;  // set in its environment
+};
+
+struct Ended {
+  bool started = false;  // false: fork failed (error says why)
+  int code = 0;          // its exit status, or 128 + the signal that ended it
+  bool signalled = false;
+  std::string error;
+};
+
+// Runs qmlink as launch says and waits for it to end.
+Ended RunQmlink(const Launch& launch);
+
+}  // namespace hub
+
+#endif  // QM_HUB_LAUNCH_H_

@@ -1,0 +1,72 @@
+#include "hub/report.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "hub/block_io.h"
+
+namespace hub {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsHubRecord(const std::string& name) {
+  return name == kBlockName || name == "runs.log";
+}
+
+bool Before(const timespec& a, const timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+}  // namespace
+
+std::string Printable(const std::string& bytes) {
+  std::string out;
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 32 || b >= 127) {
+      out += "[" + std::to_string(b) + "]";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> FilesWrittenSince(const std::string& dir, timespec since) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const char* sub : {"", "/data", "/history"}) {
+    std::vector<std::string> here;
+    for (const auto& e : fs::directory_iterator(dir + sub, ec)) {
+      if (!e.is_regular_file(ec) || IsHubRecord(e.path().filename().string())) continue;
+      struct stat st {};
+      if (::stat(e.path().c_str(), &st) != 0 || Before(st.st_mtim, since)) continue;
+      here.push_back(e.path().string());
+    }
+    std::sort(here.begin(), here.end());
+    out.insert(out.end(), here.begin(), here.end());
+  }
+  return out;
+}
+
+bool PrintHandBack(std::ostream& out, const std::string& dir, timespec since,
+                   std::string& error) {
+  qm::SharedBlock block;
+  Json json;
+  if (!ReadBlock(dir, block, json, error)) return false;
+  out << "TaskRecord   \"" << Printable(block.TaskRecord) << "\"\n";
+  out << "UpdateFlag   " << block.UpdateFlag << "\n";
+  out << "AutoRunCount " << block.AutoRunCount << "\n";
+  out << "AbortMark    \"" << Printable(block.AbortMark) << "\"\n";
+  for (const std::string& path : FilesWrittenSince(dir, since)) {
+    std::error_code ec;
+    out << "written      " << path << " (" << fs::file_size(path, ec) << " bytes)\n";
+  }
+  return true;
+}
+
+}  // namespace hub

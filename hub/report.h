@@ -1,0 +1,30 @@
+// What hub shows of a run: the values qmlink handed back in the block and the
+// files of the package that the run wrote.
+#ifndef QM_HUB_REPORT_H_
+#define QM_HUB_REPORT_H_
+
+#include <time.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace hub {
+
+// Bytes with those outside printable ASCII as "[code]", as the block's
+// modem strings spell them.
+std::string Printable(const std::string& bytes);
+
+// The regular files of DIR, DIR/data and DIR/history (the block and hub's own
+// records left out) last changed at or after since.
+std::vector<std::string> FilesWrittenSince(const std::string& dir, timespec since);
+
+// Prints TaskRecord, UpdateFlag, AutoRunCount and AbortMark of DIR's block
+// and a "written" line for each file written at or after since. Returns false
+// with a message in error when the block cannot be read.
+[[nodiscard]] bool PrintHandBack(std::ostream& out, const std::string& dir, timespec since,
+                                 std::string& error);
+
+}  // namespace hub
+
+#endif  // QM_HUB_REPORT_H_
