@@ -1,5 +1,6 @@
 #include "host/averages_page.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -89,6 +90,19 @@ std::string AveragesEntryPage() {
   AddLine(page, "");
   page.append(kPrompt);
   return page;
+}
+
+bool LooksLikeAverageRequest(std::string_view q) {
+  const std::string line = Upper(q);
+  const size_t blank = line.find(' ');
+  const std::string first = line.substr(0, blank);
+  if (first == "IND" || first == "TRN" || first == "UTL" || first == "65") return true;
+  if (blank == std::string::npos) return false;
+  std::string second = line.substr(blank + 1);
+  while (!second.empty() && second.front() == ' ') second.erase(0, 1);
+  Day day = 0;
+  return ParseSlashDate(second, day) || (second.size() > 1 && second[0] == 'P' &&
+                                         std::isdigit(static_cast<unsigned char>(second[1])));
 }
 
 std::string AveragesPage(const Market& market, Day today, std::string_view request) {

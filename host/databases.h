@@ -1,12 +1,12 @@
-// The service's databases as query handlers: the date request ",DATE", the
-// current quotes "//RQT", the futures "//FUTURES", the averages "//QMA", the
-// historical Tickvault "//TICKVAULT", the news "//QMNEWS" with the headline
-// request "." + symbol + " NN" (taken in every database but Tickvault), and
-// the documents "..CP". They answer a person at a terminal as they answer
-// the program. The current quotes, futures and averages read each other's
-// request forms, since the quote task asks from whichever of them it entered
-// last; Tickvault is a dialogue of its own. The pages come from pure functions of the market and today;
-// here they are tied to the session's place in the databases.
+// The service's databases and its top-level requests as query handlers: the
+// table of databases (database_table.h; each entry's routines in its own
+// file, database_entries.h) with the current quotes "//RQT", the futures
+// "//FUTURES", the averages "//QMA", the historical Tickvault "//TICKVAULT"
+// and the news "//QMNEWS", plus the date request ",DATE", the documents
+// "..CP" and the headline request "." + symbol + " NN" (taken in every
+// database whose entry takes headlines, and at the top). They answer a person
+// at a terminal as they answer the program. The pages come from pure
+// functions of the market and today; here they are tied to the session.
 #ifndef QM_HOST_DATABASES_H_
 #define QM_HOST_DATABASES_H_
 
@@ -14,24 +14,27 @@
 #include <string>
 #include <vector>
 
+#include "host/database_table.h"
 #include "host/market.h"
 #include "host/service.h"
 
 namespace qmhost {
 
-struct DatabaseSettings {
-  Day today = 0;  // the service's date: quotes are the latest on or before it
-  // Databases ("//RQT", "//FUTURES", "//QMA", "//TICKVAULT", "//QMNEWS")
-  // whose entry is answered as unavailable, without "ENTER" (nor Tickvault's
-  // "FOR DETAILS").
-  std::vector<std::string> unavailable;
-};
+// The table of databases, in the order the service lists them.
+const std::vector<DatabaseEntry>& DatabaseTable();
 
-// The names of every database, as entered.
+// The names of the databases that are entered ("//RQT", ...), in the table's
+// order: what --no-enter takes.
 const std::vector<std::string>& DatabaseNames();
 
-// Adds the databases' handlers to config.handlers. The market is shared by
-// every line the configuration serves.
+// The names of every database of the table: what --unavailable takes.
+const std::vector<std::string>& AllDatabaseNames();
+
+// Adds the handlers of host's table and of the top-level requests to
+// config.handlers; host is shared by every line the configuration serves.
+void AddDatabaseHost(std::shared_ptr<DatabaseHost> host, ServiceConfig& config);
+
+// AddDatabaseHost with the table of DatabaseTable() over market.
 void AddDatabases(std::shared_ptr<const Market> market, const DatabaseSettings& settings,
                   ServiceConfig& config);
 

@@ -187,6 +187,11 @@ int64_t CodedPrice(double price, std::string_view codes) {
   return std::llround(price * std::pow(10.0, n == std::string_view::npos ? 2 : static_cast<int>(n)));
 }
 
+bool LooksLikeFuturesRequest(std::string_view q) {
+  return q.size() > 2 && (q[0] == '1' || q[0] == '2' || q[0] == '4') &&
+         std::isalpha(static_cast<unsigned char>(q[1])) && q.find(',') != std::string_view::npos;
+}
+
 std::vector<std::string> FuturesPages(const Market& market, Day today, std::string_view request) {
   Request r;
   if (!ParseRequest(request, r)) return Refusal("INVALID REQUEST - SEE //FUTURES FOR THE FORMS");

@@ -44,6 +44,10 @@ std::string PriceCodes(const Market& market, const Issue& issue);
 // A price in the digits of its price code: 98 16/32 in code "5" is 9816.
 int64_t CodedPrice(double price, std::string_view codes);
 
+// Whether a line has the form of a futures request: "1", "2" or "4", a
+// letter, and a comma somewhere after.
+bool LooksLikeFuturesRequest(std::string_view line);
+
 // The answer to one request line, as pages to send one after the other (the
 // last ends with FuturesPrompt()); one page for a refusal ("INVALID REQUEST",
 // "SYMBOL NOT FOUND").

@@ -59,21 +59,28 @@ bool ParseSeed(const std::string& text, uint64_t& value) {
   return true;
 }
 
-// "RQT,QMA" or "//RQT": the databases named, as entered.
-bool ParseDatabases(const std::string& text, std::vector<std::string>& out) {
+// "RQT,QMA" or "//RQT": databases named from known, as the table names them.
+bool ParseDatabases(const std::string& text, const std::vector<std::string>& known,
+                    std::vector<std::string>& out) {
   size_t start = 0;
   while (start <= text.size()) {
     const size_t comma = text.find(',', start);
     std::string name = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (name.rfind("//", 0) != 0) name = "//" + name;
-    const auto& known = DatabaseNames();
     if (std::find(known.begin(), known.end(), name) == known.end()) return false;
-    out.push_back(name);
+    if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
     if (comma == std::string::npos) return true;
     start = comma + 1;
   }
   return false;
+}
+
+// "RQT, FUTURES, QMA": the names of a list without their "//".
+std::string Listed(const std::vector<std::string>& names, const std::string& separator = ", ") {
+  std::string text;
+  for (const std::string& n : names) text += (text.empty() ? "" : separator) + n.substr(2);
+  return text;
 }
 
 bool ParseListen(const std::string& text, Options& out) {
@@ -203,11 +210,19 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
       (name == "--drop-after" ? out.config.service.drop_after : out.config.service.mute_after) =
           static_cast<int32_t>(v);
     } else if (name == "--no-enter") {
+      // The older spelling, for the databases that are entered.
       if (!has_value) {
-        out.unavailable = DatabaseNames();
-      } else if (!ParseDatabases(value, out.unavailable)) {
-        return bad("not a list of RQT, FUTURES, QMA, TICKVAULT, QMNEWS");
+        for (const std::string& n : DatabaseNames()) {
+          if (std::find(out.unavailable.begin(), out.unavailable.end(), n) == out.unavailable.end())
+            out.unavailable.push_back(n);
+        }
+      } else if (!ParseDatabases(value, DatabaseNames(), out.unavailable)) {
+        return bad(("not a list of " + Listed(DatabaseNames())).c_str());
       }
+    } else if (name == "--unavailable") {
+      if (!take()) return false;
+      if (!ParseDatabases(value, AllDatabaseNames(), out.unavailable))
+        return bad(("not a list of " + Listed(AllDatabaseNames())).c_str());
     } else {
       error = "unknown option \"" + args[i] + "\"";
       return false;
@@ -223,7 +238,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
 }
 
 std::string UsageText() {
-  return
+  std::string prefixes;
+  for (const DatabaseEntry& e : DatabaseTable()) prefixes += "  " + std::string(e.prefix);
+  std::string text =
       "usage: qmhost --listen ADDRESS:PORT [options]\n"
       "       qmhost --stdio [options]\n"
       "Plays the modem, the Tymnet and Telenet networks and the Quenmarke service\n"
@@ -248,13 +265,17 @@ std::string UsageText() {
       "  --today YYYY-MM-DD     the service's date (the local date)\n"
       "  --drop-after N         answer N queries, then clear the call at the next\n"
       "  --mute-after N         answer N queries, then fall silent\n"
-      "  --no-enter[=LIST]      answer database entries (all, or LIST: RQT,FUTURES,\n"
-      "                         QMA,TICKVAULT,QMNEWS) as unavailable, without ENTER\n"
+      "  --unavailable LIST     answer the databases of LIST as down, each in its\n"
+      "                         own way; LIST of ";
+  text += Listed(AllDatabaseNames(), ",") + "\n";
+  text +=
+      "  --no-enter[=LIST]      the same for entered databases (all without LIST)\n"
       "  --verbose, -v          log the dialogue states on standard error\n"
       "  --help, -h             this text\n"
       "Phone book: 5550101 Tymnet, 5550102 Telenet, 5550103 the service's direct\n"
       "line, 5550199 busy; any other number gives NO CARRIER.\n"
-      "Databases: ,DATE  //RQT  //FUTURES  //QMA  //TICKVAULT  //QMNEWS  ..CP\n";
+      "Databases: ,DATE";
+  return text + prefixes + "  ..CP\n";
 }
 
 }  // namespace qmhost

@@ -28,7 +28,7 @@ struct Options {
   std::string data_dir;                  // --data-dir: prices from files instead
   Day today = 0;                         // --today
   bool today_given = false;              // else the local date at start
-  std::vector<std::string> unavailable;  // --no-enter: databases answered as down
+  std::vector<std::string> unavailable;  // --unavailable, --no-enter: databases answered as down
 };
 
 // Parses the arguments after the program name into out. Returns false with a

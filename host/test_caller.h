@@ -251,6 +251,32 @@ inline std::string ProgramDisconnect(TestCaller& c) {
   return c.Read(1);
 }
 
+// Dials the direct line and logs on as a person would; false (with a test
+// failure) when the query prompt does not come.
+inline bool DirectLogOn(TestCaller& c) {
+  c.Send("ATDT5550103\r");
+  c.Read(2);
+  c.Send("QUENMARKE\r");
+  c.Read(1);
+  c.Send("DEMO123456\r");
+  const bool in = c.Read(1).find("ENTER QUERY\x1e") != std::string::npos;
+  EXPECT_TRUE(in) << "no query prompt after the logon";
+  return in;
+}
+
+// Sends a request and gathers the reply up to the end-of-page mark, as the
+// program's history task does; the reply as the program keeps it (every
+// character below code 28 but CR removed), or "" when none came in 40 s.
+inline std::string AskService(TestCaller& c, const std::string& request) {
+  c.Send(request + "\r");
+  if (c.Wait("\x1e", "xXxXxOOo", 40) != kExpected) return "";
+  std::string kept;
+  for (char ch : c.last) {
+    if (static_cast<unsigned char>(ch) >= 28 || ch == '\r') kept.push_back(ch);
+  }
+  return kept;
+}
+
 }  // namespace qmhost
 
 #endif  // QM_HOST_TEST_CALLER_H_

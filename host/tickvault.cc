@@ -51,7 +51,7 @@ std::string AboutPage() {
 
 }  // namespace
 
-std::string TickvaultPrompt(const DatabaseSession& s) {
+std::string TickvaultPrompt(const TickvaultSession& s) {
   switch (s.tickvault) {
     case TickvaultStep::kMenu:
       return std::string(kMenuPrompt);
@@ -69,7 +69,7 @@ std::string TickvaultPrompt(const DatabaseSession& s) {
 
 namespace {
 
-std::vector<std::string> Say(std::string_view text, const DatabaseSession& s) {
+std::vector<std::string> Say(std::string_view text, const TickvaultSession& s) {
   std::string page;
   if (!text.empty()) AddLine(page, text);
   AddLine(page, "");
@@ -77,7 +77,7 @@ std::vector<std::string> Say(std::string_view text, const DatabaseSession& s) {
   return {page};
 }
 
-bool ParseRange(std::string_view line, DatabaseSession& s) {
+bool ParseRange(std::string_view line, TickvaultSession& s) {
   const size_t comma = line.find(',');
   std::string first = std::string(line.substr(0, comma));
   std::string last = comma == std::string_view::npos ? "" : std::string(line.substr(comma + 1));
@@ -164,7 +164,7 @@ std::vector<Bar> Gathered(const std::vector<Bar>& days, char period) {
 }
 
 // The report's periods, oldest first.
-std::vector<Bar> ReportBars(const Market& market, const Issue& issue, const DatabaseSession& s,
+std::vector<Bar> ReportBars(const Market& market, const Issue& issue, const TickvaultSession& s,
                             Day today) {
   const Day last = std::min<Day>(s.range_last, today);
   if (s.range_count == 0) {
@@ -213,7 +213,7 @@ std::string ReportLine(const Bar& b, int decimals) {
   return line;
 }
 
-std::vector<std::string> Report(const Market& market, Day today, DatabaseSession& s,
+std::vector<std::string> Report(const Market& market, Day today, TickvaultSession& s,
                                  const std::string& symbol) {
   const Issue issue = IssueOf(symbol);
   const Listing listing = Lookup(market, issue);
@@ -257,13 +257,13 @@ std::vector<std::string> Report(const Market& market, Day today, DatabaseSession
 
 }  // namespace
 
-std::string TickvaultOpening(DatabaseSession& session) {
+std::string TickvaultOpening(TickvaultSession& session) {
   session.tickvault = TickvaultStep::kMenu;
   return MenuPage();
 }
 
 std::vector<std::string> TickvaultAnswer(const Market& market, Day today,
-                                         DatabaseSession& s, std::string_view typed) {
+                                         TickvaultSession& s, std::string_view typed) {
   const std::string line = Upper(typed);
   if (line == "/T") return {TickvaultOpening(s)};
   if (line == "/SCROLL" || line == "/PAGE") {

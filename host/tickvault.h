@@ -11,29 +11,47 @@
 #ifndef QM_HOST_TICKVAULT_H_
 #define QM_HOST_TICKVAULT_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "host/database_session.h"
 #include "host/market.h"
 
 namespace qmhost {
+
+enum class TickvaultStep : int8_t {
+  kMenu,      // the opening menu, "... FOR DETAILS:"
+  kPeriod,    // "Daily, Weekly or Monthly ..."
+  kRange,     // "... End Date ..."
+  kIssue,     // "Enter Issue: "
+  kNotFound,  // after "not found": RETURN brings the issue prompt back
+};
+
+// Where a caller stands in the Tickvault dialogue, and the report it set up.
+struct TickvaultSession {
+  TickvaultStep tickvault = TickvaultStep::kMenu;
+  char period = 'D';          // D, W or M
+  int32_t range_first = 0;    // a day (see market_days.h), when range_count is 0
+  int32_t range_last = 0;
+  int32_t range_count = 0;    // periods back from range_last; 0: from range_first
+  bool scroll = false;        // "/SCROLL": every page at once, no RETURN between
+};
 
 // Lines of prices on one report page; a longer report is sent a page at a
 // time (or all at once after "/SCROLL").
 inline constexpr size_t kTickvaultLinesPerPage = 40;
 
 // The answer to "//TICKVAULT" (and "/T"): the menu. Sets the dialogue to it.
-std::string TickvaultOpening(DatabaseSession& session);
+std::string TickvaultOpening(TickvaultSession& session);
 
 // The prompt of the step the dialogue is at.
-std::string TickvaultPrompt(const DatabaseSession& session);
+std::string TickvaultPrompt(const TickvaultSession& session);
 
 // The answer to one line typed in Tickvault, as pages to send one after the
 // other (the last ends with the prompt of the step the dialogue is then at).
 std::vector<std::string> TickvaultAnswer(const Market& market, Day today,
-                                         DatabaseSession& session, std::string_view line);
+                                         TickvaultSession& session, std::string_view line);
 
 }  // namespace qmhost
 

@@ -40,7 +40,7 @@ class TickvaultTest : public ::testing::Test {
 
   Market market;
   Day today = Iso("2026-12-22");
-  DatabaseSession session;
+  TickvaultSession session;
 };
 
 TEST_F(TickvaultTest, TheDailyLineOfTheQuoteDateReadsBack) {
