@@ -25,6 +25,9 @@ namespace {
 
 constexpr size_t kReadChunk = 4096;
 constexpr int kBacklog = 16;
+// With no line open to close, a listener short of descriptors tries again
+// after this long (another process may have let some go).
+constexpr double kAcceptRetrySeconds = 1.0;
 
 struct Connection {
   int id = 0;
@@ -108,10 +111,22 @@ std::unique_ptr<Connection> NewConnection(int id, int in_fd, int out_fd, bool is
   return c;
 }
 
+// Whether an accept failed for want of descriptors or memory: the waiting
+// connection stays queued and the listener readable, so polling it again
+// before something is freed would only spin.
+bool ShortOfResources(int error) {
+  return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
+
 // Runs lines until stop_fd is readable, or (listen_fd -1) no line is left.
 int Loop(std::vector<std::unique_ptr<Connection>>& lines, int listen_fd, int stop_fd,
          const Options& options) {
   int next_id = static_cast<int>(lines.size()) + 1;
+  // While accepting is held, the listener stays out of the poll until a line
+  // closes or the retry time comes.
+  bool accept_held = false;
+  double accept_retry_at = 0;
+  bool accept_failing = false;  // said so on standard error, once until one succeeds
   for (;;) {
     const double now = Now();
     for (auto& c : lines) Service(*c, options, now);
@@ -120,15 +135,18 @@ int Loop(std::vector<std::unique_ptr<Connection>>& lines, int listen_fd, int sto
         if (options.verbose) std::fprintf(stderr, "qmhost: line %d: ended\n", (*it)->id);
         Close(**it);
         it = lines.erase(it);
+        accept_held = false;
       } else {
         ++it;
       }
     }
     if (listen_fd < 0 && lines.empty()) return 0;
+    if (accept_held && Now() >= accept_retry_at) accept_held = false;
 
     std::vector<pollfd> fds;
     if (stop_fd >= 0) fds.push_back({stop_fd, POLLIN, 0});
-    if (listen_fd >= 0) fds.push_back({listen_fd, POLLIN, 0});
+    const bool listening = listen_fd >= 0 && !accept_held;
+    if (listening) fds.push_back({listen_fd, POLLIN, 0});
     const size_t first_line = fds.size();
     double due = std::numeric_limits<double>::infinity();
     for (auto& c : lines) {
@@ -146,6 +164,7 @@ int Loop(std::vector<std::unique_ptr<Connection>>& lines, int listen_fd, int sto
       due = std::min(due, LineNextTimer(c->line));
       if (!writing) due = std::min(due, LineNextOutput(c->line));
     }
+    if (accept_held) due = std::min(due, accept_retry_at);
     int timeout_ms = -1;
     if (due != std::numeric_limits<double>::infinity()) {
       const double ms = std::ceil((due - Now()) * 1000);
@@ -160,13 +179,21 @@ int Loop(std::vector<std::unique_ptr<Connection>>& lines, int listen_fd, int sto
     if (r == 0) continue;
     size_t k = 0;
     if (stop_fd >= 0 && fds[k++].revents) return 0;
-    if (listen_fd >= 0 && (fds[k++].revents & POLLIN)) {
-      const int fd = ::accept(listen_fd, nullptr, nullptr);
+    if (listening && (fds[k++].revents & POLLIN)) {
+      const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd >= 0) {
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        accept_failing = false;
         const int id = next_id++;
         if (options.verbose) std::fprintf(stderr, "qmhost: line %d: caller connected\n", id);
         lines.push_back(NewConnection(id, fd, fd, true, options));
+      } else if (ShortOfResources(errno)) {
+        if (!accept_failing) {
+          std::fprintf(stderr, "qmhost: cannot take a call: %s; waiting until a line closes\n",
+                       std::strerror(errno));
+        }
+        accept_failing = true;
+        accept_held = true;
+        accept_retry_at = Now() + kAcceptRetrySeconds;
       }
     }
     k = first_line;

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,8 +12,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "gtest/gtest.h"
 
@@ -177,6 +181,78 @@ TEST(QmhostProgramTest, PrintsItsPortAndServes) {
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   ::close(out[0]);
+}
+
+// CPU seconds a process has used, user and system, from /proc.
+double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The fields after the command name, which is in parentheses.
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i >= 14) ticks += std::stol(field);
+  }
+  return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// Out of descriptors, a failing accept leaves the listener readable; the host
+// must wait for a line to close instead of polling it round and round.
+TEST(QmhostProgramTest, OutOfDescriptorsItWaitsForALineToClose) {
+  int out[2], err[2];
+  ASSERT_EQ(::pipe(out), 0);
+  ASSERT_EQ(::pipe(err), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(err[1], STDERR_FILENO);
+    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    // Standard input, output and error, the stop pipe and the listener take
+    // 0 to 5: two lines fit, the third finds no descriptor.
+    const rlimit limit{8, 8};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    ::execl(QMHOST_BINARY, QMHOST_BINARY, "--listen", "127.0.0.1:0", "--connect-delay", "0",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  std::string line;
+  ASSERT_TRUE(ReadUntil(out[0], "\n", line)) << line;
+  unsigned port = 0;
+  ASSERT_EQ(std::sscanf(line.c_str(), "listening on 127.0.0.1:%u", &port), 1) << line;
+
+  std::vector<int> callers;
+  for (int i = 0; i < 2; ++i) {
+    callers.push_back(Connect(static_cast<uint16_t>(port)));
+    std::string got;
+    SendAll(callers.back(), "ATI\r");
+    EXPECT_TRUE(ReadUntil(callers.back(), "OK\r\n", got)) << i << ": " << got;
+  }
+  // The third connects (the kernel queues it) but is not taken.
+  const int third = Connect(static_cast<uint16_t>(port));
+  SendAll(third, "ATI\r");
+  std::string said;
+  EXPECT_TRUE(ReadUntil(err[0], "cannot take a call", said)) << said;
+  const double before = CpuSeconds(pid);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const double used = CpuSeconds(pid) - before;
+  EXPECT_LT(used, 0.3) << "the host spun while it could not accept";
+
+  // A line that closes makes room: the waiting caller is served.
+  ::close(callers[0]);
+  std::string got;
+  EXPECT_TRUE(ReadUntil(third, "OK\r\n", got)) << got;
+  ::close(third);
+  ::close(callers[1]);
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ::close(out[0]);
+  ::close(err[0]);
 }
 
 TEST(QmhostProgramTest, BadOptionsExitWithStatusTwo) {
