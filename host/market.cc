@@ -106,6 +106,14 @@ bool LatestBar(const Market& market, const Issue& issue, Day day, Bar& out) {
   return true;
 }
 
+bool FirstBar(const Market& market, const Issue& issue, Bar& out) {
+  if (!market.from_files) return false;
+  const PriceFile* f = FileOf(market, issue);
+  if (!f || f->bars.empty()) return false;
+  out = f->bars.front();
+  return true;
+}
+
 std::vector<Bar> BarsBetween(const Market& market, const Issue& issue, Day first, Day last,
                              size_t limit) {
   std::vector<Bar> bars;

@@ -93,6 +93,10 @@ double PriceTick(const Market& market, const Issue& issue);
 // (a file that starts later).
 [[nodiscard]] bool LatestBar(const Market& market, const Issue& issue, Day day, Bar& out);
 
+// The first prices a market from files has for the issue; false for a
+// synthetic market, which has prices for every day, and for no file.
+[[nodiscard]] bool FirstBar(const Market& market, const Issue& issue, Bar& out);
+
 // The trading days from first to last, both included, oldest first. At most
 // limit of them, the latest kept.
 std::vector<Bar> BarsBetween(const Market& market, const Issue& issue, Day first, Day last,
