@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "host/history_days.h"
+#include "host/history_lines.h"
 #include "host/page_text.h"
 
 namespace qmhost {
@@ -13,10 +15,6 @@ namespace qmhost {
 namespace {
 
 constexpr std::string_view kPrompt = "ENTER AVERAGE AND DATE";
-constexpr size_t kHighEnd = 19;
-constexpr size_t kLowEnd = 29;
-constexpr size_t kCloseEnd = 39;
-constexpr size_t kVolumeEnd = 50;
 constexpr int kMaxPage = 250;
 
 struct AverageName {
@@ -38,24 +36,6 @@ std::string NameOf(const std::string& symbol) {
   return symbol + " AVERAGE";
 }
 
-std::string Header() {
-  std::string h = "DATE";
-  PutEndingAt(h, kHighEnd, "HIGH");
-  PutEndingAt(h, kLowEnd, "LOW");
-  PutEndingAt(h, kCloseEnd, "CLOSE");
-  PutEndingAt(h, kVolumeEnd, "VOL 00/S");
-  return h;
-}
-
-std::string DataLine(const Bar& bar, int decimals) {
-  std::string line = SlashDate(bar.day);
-  PutEndingAt(line, kHighEnd, Fixed(bar.high, decimals));
-  PutEndingAt(line, kLowEnd, Fixed(bar.low, decimals));
-  PutEndingAt(line, kCloseEnd, Fixed(bar.close, decimals));
-  PutEndingAt(line, kVolumeEnd, Whole(std::llround(static_cast<double>(bar.volume) / 100)));
-  return line;
-}
-
 std::string Refusal(std::string_view text) {
   std::string page;
   AddLine(page, text);
@@ -64,13 +44,22 @@ std::string Refusal(std::string_view text) {
   return page;
 }
 
-std::string DataPage(const Market& market, const Issue& issue, const std::vector<Bar>& newest_first,
+// One line of a page: a day's prices, or a weekday the exchange was closed.
+struct PageLine {
+  Day day = 0;
+  bool open = true;
+  Bar bar;
+};
+
+std::string DataPage(const Market& market, const Issue& issue, const std::vector<PageLine>& newest_first,
                      std::string_view note) {
   std::string page;
   AddLine(page, " " + NameOf(issue.symbol));
-  AddLine(page, Header());
+  AddLine(page, HistoryHeader());
   const int decimals = PriceDecimals(market, issue);
-  for (const Bar& bar : newest_first) AddLine(page, DataLine(bar, decimals));
+  for (const PageLine& l : newest_first) {
+    AddLine(page, l.open ? HistoryLine(SlashDate(l.day), l.bar, decimals) : HolidayLine(SlashDate(l.day)));
+  }
   AddLine(page, "");
   if (!note.empty()) AddLine(page, note);
   page.append(kPrompt);
@@ -127,7 +116,7 @@ std::string AveragesPage(const Market& market, Day today, std::string_view reque
     Bar bar;
     if (day > today || !BarOn(market, issue, day, bar))
       return Refusal("DATE REQUESTED IS NOT AVAILABLE FOR " + words[0]);
-    return DataPage(market, issue, {bar}, "");
+    return DataPage(market, issue, {{day, true, bar}}, "");
   }
   if (words.size() == 2) {
     const std::string digits = words[1].substr(1);
@@ -137,14 +126,19 @@ std::string AveragesPage(const Market& market, Day today, std::string_view reque
       return Refusal("DATE REQUIRED AS MM/DD/YY, OR A PAGE AS P1");
     page_number = static_cast<int>(n);
   }
-  std::vector<Bar> bars =
-      LatestBars(market, issue, today, static_cast<size_t>(page_number) * kAverageDaysPerPage);
+  // A page lists weekdays, an exchange holiday as a line of its own, so that
+  // the program's estimate of the page holding a day (weekdays counted back)
+  // never lands past it.
+  const std::vector<Day> days =
+      WeekdaysBack(today, kEarliestDay, static_cast<size_t>(page_number) * kAverageDaysPerPage);
   const size_t skip = static_cast<size_t>(page_number - 1) * kAverageDaysPerPage;
-  if (bars.size() <= skip) return Refusal("NO DATA ON PAGE P" + std::to_string(page_number));
-  // bars run oldest first; the page wants the newest first, past the pages
-  // before it.
-  std::vector<Bar> shown(bars.rbegin() + static_cast<ptrdiff_t>(skip), bars.rend());
-  if (shown.size() > kAverageDaysPerPage) shown.resize(kAverageDaysPerPage);
+  if (days.size() <= skip) return Refusal("NO DATA ON PAGE P" + std::to_string(page_number));
+  std::vector<PageLine> shown;
+  for (size_t i = skip; i < days.size(); ++i) {
+    PageLine l{days[i], IsMarketDay(days[i]), {}};
+    if (l.open && !BarOn(market, issue, l.day, l.bar)) continue;
+    shown.push_back(l);
+  }
   return DataPage(market, issue, shown,
                   " PAGE P" + std::to_string(page_number) + ", NEXT P" +
                       std::to_string(page_number + 1));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "host/history_days.h"
 #include "host/page_readers.h"
 
 namespace qmhost {
@@ -71,24 +72,38 @@ TEST_F(AveragesPageTest, OtherSymbolsAreNotAverages) {
   EXPECT_NE(reply.find("SYMBOL NOT FOUND"), std::string::npos);
 }
 
-TEST_F(AveragesPageTest, PagesGoBackTwelveTradingDaysEach) {
-  std::vector<std::string> dates;
+// A page lists twelve weekdays, so that the program's estimate of the page
+// holding a day (weekdays counted back) never lands past it; the exchange's
+// holidays (Thanksgiving here) are lines of their own that read as no prices.
+TEST_F(AveragesPageTest, PagesGoBackTwelveWeekdaysEach) {
+  std::vector<readers::HistoryLineReading> lines;
   for (const char* request : {"IND", "IND P2", "ind p3"}) {
-    const std::string reply = Reply(request, AveragesPage(market, today, request));
-    int32_t l = readers::NextCr(reply, readers::Pos(reply, "00/S"));
-    int lines = 0;
-    for (; l != 0 && readers::Mid(reply, l + 3, 1) == "/"; l = readers::NextCr(reply, l)) {
-      dates.push_back(readers::Mid(reply, l + 1, 8));
-      ++lines;
+    const readers::HistoryPageReading r =
+        readers::ReadHistoryPage(Reply(request, AveragesPage(market, today, request)));
+    EXPECT_GT(r.header, 0) << request;
+    EXPECT_EQ(r.lines.size(), kAverageDaysPerPage) << request;
+    lines.insert(lines.end(), r.lines.begin(), r.lines.end());
+  }
+  ASSERT_EQ(lines.size(), 3 * kAverageDaysPerPage);
+  Day expected = today;
+  int holidays = 0;
+  for (const readers::HistoryLineReading& l : lines) {
+    ASSERT_EQ(l.date, SlashDate(expected));
+    Bar bar;
+    if (IsMarketDay(expected)) {
+      ASSERT_TRUE(BarOn(market, {IssueClass::kAverage, "IND"}, expected, bar));
+      EXPECT_NEAR(l.high, bar.high, 0.005) << l.date;
+      EXPECT_NEAR(l.low, bar.low, 0.005) << l.date;
+      EXPECT_NEAR(l.close, bar.close, 0.005) << l.date;
+      EXPECT_EQ(l.volume, std::round(bar.volume / 100.0)) << l.date;
+    } else {
+      ++holidays;
+      EXPECT_EQ(l.high + l.low + l.close + l.volume, 0) << l.date;
+      EXPECT_FALSE(l.not_traded) << l.date;
     }
-    EXPECT_EQ(lines, static_cast<int>(kAverageDaysPerPage)) << request << "\n" << reply;
+    expected = WeekdayBefore(expected);
   }
-  ASSERT_EQ(dates.size(), 3 * kAverageDaysPerPage);
-  Day expected = MarketDayOnOrBefore(today);
-  for (const std::string& d : dates) {
-    EXPECT_EQ(d, SlashDate(expected));
-    expected = PreviousMarketDay(expected);
-  }
+  EXPECT_EQ(holidays, 1);  // 11/26/26
 }
 
 }  // namespace
