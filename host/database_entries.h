@@ -27,6 +27,10 @@ DatabaseEntry TickvaultDatabase();
 // "//QMNEWS": headline pages.
 DatabaseEntry NewsDatabase();
 
+// The quote history ("//PV" to the options): requests ";" + symbol + ...,
+// taken wherever the caller is.
+DatabaseEntry QuoteHistoryDatabase();
+
 // The answer to a futures request line, from whichever database it is typed
 // in: its pages, the first now and the others one per RETURN (and the
 // technical difficulty of DatabaseSettings when it is due).

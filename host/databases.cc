@@ -24,7 +24,7 @@ std::vector<std::string> NamesOf(bool entered_only) {
 const std::vector<DatabaseEntry>& DatabaseTable() {
   static const std::vector<DatabaseEntry> table = {
       CurrentQuotesDatabase(), FuturesDatabase(), AveragesDatabase(), TickvaultDatabase(),
-      NewsDatabase(),
+      NewsDatabase(),          QuoteHistoryDatabase(),
   };
   return table;
 }
