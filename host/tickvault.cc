@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "host/history_days.h"
 #include "host/page_text.h"
 
 namespace qmhost {
@@ -20,9 +21,10 @@ constexpr size_t kHighEnd = 39;
 constexpr size_t kLowEnd = 53;
 constexpr size_t kCloseEnd = 67;
 constexpr long kMaxCount = 9999;
-// Trading days one report covers at most (some forty years).
+// Trading days one report covers at most (some forty years), and the
+// calendar days they span.
 constexpr size_t kMaxDays = 10000;
-constexpr Day kFirstMonday = 4;  // 01/05/1970
+constexpr Day kMaxSpan = static_cast<Day>(kMaxDays * 7 / 5);
 
 std::string MenuPage() {
   std::string page;
@@ -130,60 +132,82 @@ Issue IssueOf(const std::string& symbol) {
   return {IssueClass::kStock, symbol};
 }
 
-int64_t PeriodKey(Day day, char period) {
-  if (period == 'W') {
-    const Day d = day - kFirstMonday;
-    return d >= 0 ? d / 7 : (d - 6) / 7;
-  }
-  const YearMonthDay ymd = CalendarOf(day);
-  return ymd.year * 12 + ymd.month;
-}
+// One line of a report: a period's prices, or a day that has none.
+enum class LineKind : int8_t { kPrices = 1, kNotTraded = 2, kNoClose = 3, kHoliday = 4 };
 
-// Days gathered into weeks or months: the first open, the highest high, the
-// lowest low, the last close, the volumes added; dated by the last day.
-std::vector<Bar> Gathered(const std::vector<Bar>& days, char period) {
-  if (period == 'D') return days;
-  std::vector<Bar> out;
-  int64_t key = 0;
-  for (const Bar& b : days) {
-    const int64_t k = PeriodKey(b.day, period);
-    if (out.empty() || k != key) {
-      out.push_back(b);
-      key = k;
-      continue;
+struct ReportItem {
+  Day day = 0;
+  LineKind kind = LineKind::kPrices;
+  Bar bar;
+  bool partial = false;  // a week or month that runs on past the report's end
+};
+
+// The daily report's lines: the trading days, a halted one "NOT TRADED", one
+// without its close "NA", and the exchange's weekday holidays between them.
+std::vector<ReportItem> DailyItems(const Market& market, const Issue& issue,
+                                   const std::vector<Bar>& bars, Day today) {
+  std::vector<ReportItem> items;
+  for (const Bar& b : bars) {
+    if (!items.empty()) {
+      for (Day d = items.back().day + 1; d < b.day; ++d) {
+        const int w = Weekday(d);
+        if (w != 0 && w != 6 && !IsMarketDay(d)) items.push_back({d, LineKind::kHoliday, {}, false});
+      }
     }
-    Bar& g = out.back();
-    g.day = b.day;
-    g.high = std::max(g.high, b.high);
-    g.low = std::min(g.low, b.low);
-    g.close = b.close;
-    g.volume += b.volume;
-    g.open_interest = b.open_interest;
+    Bar day_bar;
+    switch (HistoryDay(market, issue, b.day, today, day_bar)) {
+      case DayKind::kTraded:
+        items.push_back({b.day, LineKind::kPrices, b, false});
+        break;
+      case DayKind::kNoClose:
+        items.push_back({b.day, LineKind::kNoClose, b, false});
+        break;
+      case DayKind::kNotTraded:
+      case DayKind::kClosed:
+        items.push_back({b.day, LineKind::kNotTraded, b, false});
+        break;
+    }
   }
-  return out;
+  return items;
 }
 
-// The report's periods, oldest first.
-std::vector<Bar> ReportBars(const Market& market, const Issue& issue, const TickvaultSession& s,
-                            Day today) {
+// Weeks or months, each whole: its days from its own first (even before the
+// report's first day), dated by its last market day, or, when it runs on
+// past the report's end or today, by the last day gathered and marked.
+std::vector<ReportItem> PeriodItems(const Market& market, const Issue& issue, char period,
+                                    Day first, Day last, Day today) {
+  std::vector<ReportItem> items;
+  for (const PeriodBar& p : GatherPeriods(market, issue, period, first, last, today)) {
+    if (p.traded) items.push_back({p.bar.day, LineKind::kPrices, p.bar, !p.complete});
+  }
+  return items;
+}
+
+// The report's lines, oldest first.
+std::vector<ReportItem> ReportItems(const Market& market, const Issue& issue,
+                                    const TickvaultSession& s, Day today) {
   const Day last = std::min<Day>(s.range_last, today);
   if (s.range_count == 0) {
     if (s.range_first > last) return {};
-    return Gathered(BarsBetween(market, issue, s.range_first, last, kMaxDays), s.period);
+    if (s.period == 'D')
+      return DailyItems(market, issue, BarsBetween(market, issue, s.range_first, last, kMaxDays), today);
+    return PeriodItems(market, issue, s.period, std::max<Day>(s.range_first, last - kMaxSpan), last,
+                       today);
   }
   const size_t count = static_cast<size_t>(s.range_count);
-  if (s.period == 'D') return LatestBars(market, issue, last, std::min(count, kMaxDays));
+  if (s.period == 'D')
+    return DailyItems(market, issue, LatestBars(market, issue, last, std::min(count, kMaxDays)), today);
   Day first = last - static_cast<Day>(7 * (count + 1));
   if (s.period == 'M') {
     const YearMonthDay ymd = CalendarOf(last);
     const int64_t months = ymd.year * 12 + (ymd.month - 1) - static_cast<int64_t>(count - 1);
     if (!DayOf(static_cast<int>(months / 12), static_cast<int>(months % 12) + 1, 1, first))
-      first = last - static_cast<Day>(kMaxDays * 7 / 5);
+      first = last - kMaxSpan;
   }
-  first = std::max<Day>(first, last - static_cast<Day>(kMaxDays * 7 / 5));
-  std::vector<Bar> bars = Gathered(BarsBetween(market, issue, first, last, kMaxDays), s.period);
-  if (bars.size() > count) bars.erase(bars.begin(), bars.end() - static_cast<ptrdiff_t>(count));
-  return bars;
+  first = std::max<Day>(first, last - kMaxSpan);
+  std::vector<ReportItem> items = PeriodItems(market, issue, s.period, first, last, today);
+  if (items.size() > count) items.erase(items.begin(), items.end() - static_cast<ptrdiff_t>(count));
+  return items;
 }
 
 std::string ReportHeader() {
@@ -204,12 +228,28 @@ std::string ReportRule() {
   return r;
 }
 
-std::string ReportLine(const Bar& b, int decimals) {
-  std::string line = SlashDate(b.day);
-  PutEndingAt(line, kVolumeEnd, Whole(b.volume));
-  PutEndingAt(line, kHighEnd, Fixed(b.high, decimals));
-  PutEndingAt(line, kLowEnd, Fixed(b.low, decimals));
-  PutEndingAt(line, kCloseEnd, Fixed(b.close, decimals));
+std::string ReportLine(const ReportItem& item, int decimals) {
+  std::string line = SlashDate(item.day);
+  switch (item.kind) {
+    case LineKind::kPrices:
+      if (item.partial) line += "*";
+      PutEndingAt(line, kVolumeEnd, Whole(item.bar.volume));
+      PutEndingAt(line, kHighEnd, Fixed(item.bar.high, decimals));
+      PutEndingAt(line, kLowEnd, Fixed(item.bar.low, decimals));
+      PutEndingAt(line, kCloseEnd, Fixed(item.bar.close, decimals));
+      break;
+    case LineKind::kNoClose:
+      for (size_t end : {kVolumeEnd, kHighEnd, kLowEnd, kCloseEnd}) PutEndingAt(line, end, "NA");
+      break;
+    case LineKind::kNotTraded:
+      PutEndingAt(line, kHighEnd, "NOT TRADED");
+      break;
+    case LineKind::kHoliday:
+      PutEndingAt(line, kHighEnd, "HOLIDAY");
+      break;
+  }
+  // Blanks to the close's end keep every field a reader takes within the line.
+  if (line.size() < kCloseEnd) line.resize(kCloseEnd, ' ');
   return line;
 }
 
@@ -222,8 +262,8 @@ std::vector<std::string> Report(const Market& market, Day today, TickvaultSessio
     s.tickvault = TickvaultStep::kNotFound;
     return Say("Issue " + symbol + " not found.", s);
   }
-  const std::vector<Bar> bars = ReportBars(market, issue, s, today);
-  if (bars.empty()) {
+  const std::vector<ReportItem> items = ReportItems(market, issue, s, today);
+  if (items.empty()) {
     const std::string when = s.range_count == 0
                                  ? "from " + SlashDate(s.range_first) + " to " + SlashDate(s.range_last)
                                  : "up to " + SlashDate(s.range_last);
@@ -231,18 +271,18 @@ std::vector<std::string> Report(const Market& market, Day today, TickvaultSessio
   }
   const std::string kind = s.period == 'W' ? "WEEKLY" : s.period == 'M' ? "MONTHLY" : "DAILY";
   std::string title = Padded(symbol, 9);
-  title += kind + " PRICES  " + SlashDate(bars.front().day) + " TO " + SlashDate(bars.back().day);
+  title += kind + " PRICES  " + SlashDate(items.front().day) + " TO " + SlashDate(items.back().day);
   const int decimals = PriceDecimals(market, issue);
-  const size_t pages = (bars.size() + kTickvaultLinesPerPage - 1) / kTickvaultLinesPerPage;
+  const size_t pages = (items.size() + kTickvaultLinesPerPage - 1) / kTickvaultLinesPerPage;
   std::vector<std::string> out;
   for (size_t p = 0; p < pages; ++p) {
     std::string page;
     AddLine(page, title);
     AddLine(page, ReportHeader());
     AddLine(page, ReportRule());
-    const size_t newest = bars.size() - p * kTickvaultLinesPerPage;
+    const size_t newest = items.size() - p * kTickvaultLinesPerPage;
     const size_t oldest = newest > kTickvaultLinesPerPage ? newest - kTickvaultLinesPerPage : 0;
-    for (size_t i = newest; i > oldest; --i) AddLine(page, ReportLine(bars[i - 1], decimals));
+    for (size_t i = newest; i > oldest; --i) AddLine(page, ReportLine(items[i - 1], decimals));
     AddLine(page, "");
     if (p + 1 < pages) {
       page += " -- page " + std::to_string(p + 1) + " of " + std::to_string(pages) +

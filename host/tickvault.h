@@ -5,9 +5,15 @@
 // issue at a time at "Enter Issue: ". A report page has a header holding
 // "Cls/Bid", a rule, then one line per period, newest first: the date in
 // columns 1-8, the volume in shares ending at column 25, high at 39, low at
-// 53, close at 67. Refusals: "... not found." (RETURN then brings the issue
-// prompt back), "... Invalid issue symbol.", "No pricing available ...".
-// An empty line steps back one prompt; "/T" returns to the menu anywhere.
+// 53, close at 67 (a reader takes 15-25, 28-41, 42-55 and 56-67). A daily
+// report lists a halted day as "NOT TRADED", a day without its close as
+// "NA" in every field, and the exchange's weekday holidays between its days
+// as "HOLIDAY". Weeks (from Monday) and months are whole, dated by their last
+// market day; one that runs on past the range's end or today is dated by its
+// last day so far with "*" in column 9. Refusals: "... not found." (RETURN
+// then brings the issue prompt back), "... Invalid issue symbol.", "No
+// pricing available ...". An empty line steps back one prompt; "/T" returns
+// to the menu anywhere; "/SCROLL" sends long reports without pauses.
 #ifndef QM_HOST_TICKVAULT_H_
 #define QM_HOST_TICKVAULT_H_
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -133,8 +134,16 @@ TEST_F(TickvaultTest, LongReportsComeInPages) {
   const std::vector<std::string> pages = TickvaultAnswer(market, today, session, "IBM");
   const std::vector<Bar> bars =
       BarsBetween(market, {IssueClass::kStock, "IBM"}, Iso("2026-01-02"), today, 1000);
-  ASSERT_EQ(pages.size(), (bars.size() + kTickvaultLinesPerPage - 1) / kTickvaultLinesPerPage);
-  std::vector<std::string> dates;
+  // The exchange's weekday holidays between the first and the last day are
+  // lines of their own.
+  std::vector<std::string> holidays;
+  for (Day d = bars.back().day; d > bars.front().day; --d) {
+    if (Weekday(d) != 0 && Weekday(d) != 6 && !IsMarketDay(d)) holidays.push_back(SlashDate(d));
+  }
+  EXPECT_EQ(holidays.size(), 8u);  // Martin Luther King Day to Thanksgiving
+  const size_t lines = bars.size() + holidays.size();
+  ASSERT_EQ(pages.size(), (lines + kTickvaultLinesPerPage - 1) / kTickvaultLinesPerPage);
+  std::vector<std::string> dates, holiday_dates;
   for (size_t p = 0; p < pages.size(); ++p) {
     const std::string page = Filtered(pages[p]);
     const bool last = p + 1 == pages.size();
@@ -144,9 +153,13 @@ TEST_F(TickvaultTest, LongReportsComeInPages) {
     EXPECT_LT(std::count(page.begin(), page.end(), '\r'), 58) << p;  // within 60 lines with the echo
     for (int32_t l = readers::NextCr(page, readers::Pos(page, "Cls/Bid")); l != 0;
          l = readers::NextCr(page, l)) {
-      if (readers::Mid(page, l + 3, 1) == "/") dates.push_back(readers::Mid(page, l + 1, 8));
+      if (readers::Mid(page, l + 3, 1) != "/") continue;
+      const int32_t e = readers::NextCr(page, l);
+      const std::string line = readers::Mid(page, l, e - l);
+      (Holds(line, "HOL") ? holiday_dates : dates).push_back(readers::Mid(page, l + 1, 8));
     }
   }
+  EXPECT_EQ(holiday_dates, holidays);
   ASSERT_EQ(dates.size(), bars.size());
   for (size_t i = 0; i < bars.size(); ++i) EXPECT_EQ(dates[i], SlashDate(bars[bars.size() - 1 - i].day));
 }
@@ -202,6 +215,106 @@ TEST_F(TickvaultTest, EmptyLinesStepBackAndSlashTLeadsHome) {
   EXPECT_TRUE(Holds(Ask("12/40/26"), "End Date"));  // not a date
   EXPECT_TRUE(Holds(Ask("12/22/26"), "ssue:"));      // an end date alone: that day
   EXPECT_EQ(readers::ReadDailyClose(Ask("IBM")).date, "12/22/26");
+}
+
+// The lines of a report page as the history task's Tickvault reader takes
+// them, by their dates.
+std::map<std::string, readers::TickvaultLineReading> LinesByDate(const std::string& reply) {
+  std::map<std::string, readers::TickvaultLineReading> lines;
+  for (const readers::TickvaultLineReading& l : readers::ReadTickvaultPage(reply)) lines[l.date] = l;
+  return lines;
+}
+
+TEST_F(TickvaultTest, DaysWithoutPricesReadAsSuch) {
+  Ask("2");
+  Ask("D");
+  Ask("11/02/26,11/10/26");
+  // XOM was halted on 11/05/26.
+  auto lines = LinesByDate(Ask("XOM"));
+  ASSERT_EQ(lines.size(), 7u);
+  for (const auto& [date, l] : lines) {
+    EXPECT_EQ(l.not_traded, date == "11/05/26") << date;
+    EXPECT_FALSE(l.voided || l.holiday || l.has_na) << date;
+    if (l.not_traded) continue;
+    Day day = 0;
+    ASSERT_TRUE(ParseSlashDate(date, day));
+    Bar bar;
+    ASSERT_TRUE(BarOn(market, {IssueClass::kStock, "XOM"}, day, bar));
+    EXPECT_DOUBLE_EQ(l.close, bar.close) << date;
+    EXPECT_DOUBLE_EQ(l.high, bar.high) << date;
+    EXPECT_DOUBLE_EQ(l.low, bar.low) << date;
+    EXPECT_DOUBLE_EQ(l.volume, bar.volume / 100.0) << date;
+  }
+  // The option IBMAL has no close on 09/15/26: "NA", and a close of 0.
+  Ask("");
+  Ask("09/10/26,09/18/26");
+  lines = LinesByDate(Ask("-IBMAL"));
+  ASSERT_EQ(lines.size(), 7u);
+  for (const auto& [date, l] : lines) {
+    EXPECT_EQ(l.no_close, date == "09/15/26") << date;
+    EXPECT_EQ(l.has_na, date == "09/15/26") << date;
+    if (!l.no_close) {
+      EXPECT_GT(l.close, 0) << date;
+    }
+  }
+  // Thanksgiving between two trading days is a holiday line; the range of
+  // one day that is a holiday gives the day before alone.
+  Ask("");
+  Ask("11/24/26,11/30/26");
+  lines = LinesByDate(Ask("IBM"));
+  ASSERT_EQ(lines.size(), 5u);
+  for (const auto& [date, l] : lines) EXPECT_EQ(l.holiday, date == "11/26/26") << date;
+  Ask("");
+  Ask("1,11/26/26");
+  lines = LinesByDate(Ask("IBM"));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines.begin()->first, "11/25/26");
+}
+
+// A week or month is whole even when the range starts within it, dated by
+// its last market day; one that runs on past the range's end or today is
+// dated by its last day so far and marked with an asterisk, which voids it.
+TEST_F(TickvaultTest, PeriodsAreWholeAndThoseRunningOnAreMarked) {
+  const Issue ibm{IssueClass::kStock, "IBM"};
+  Ask("2");
+  Ask("W");
+  Ask("12/02/26,12/16/26");
+  const std::vector<readers::TickvaultLineReading> weeks = readers::ReadTickvaultPage(Ask("IBM"));
+  ASSERT_EQ(weeks.size(), 3u);
+  EXPECT_EQ(weeks[0].date, "12/16/26");
+  EXPECT_TRUE(weeks[0].voided);
+  EXPECT_EQ(weeks[1].date, "12/11/26");
+  EXPECT_EQ(weeks[2].date, "12/04/26");
+  EXPECT_FALSE(weeks[1].voided || weeks[2].voided);
+  double high = 0;
+  for (const Bar& b : BarsBetween(market, ibm, Iso("2026-11-30"), Iso("2026-12-04"), 10))
+    high = std::max(high, b.high);
+  EXPECT_DOUBLE_EQ(weeks[2].high, high);  // from Monday 11/30, before the range
+  Ask("");
+  Ask("");
+  Ask("M");
+  Ask("01/01/26,12/22/26");
+  const std::vector<readers::TickvaultLineReading> months = readers::ReadTickvaultPage(Ask("IBM"));
+  ASSERT_EQ(months.size(), 12u);
+  EXPECT_EQ(months[0].date, "12/22/26");
+  EXPECT_TRUE(months[0].voided);
+  EXPECT_EQ(months[1].date, "11/30/26");
+  EXPECT_EQ(months[11].date, "01/30/26");
+  for (size_t m = 1; m < months.size(); ++m) EXPECT_FALSE(months[m].voided) << months[m].date;
+  // October holds a 2 for 1 split: its days before it in the month's terms.
+  ASSERT_EQ(months[2].date, "10/30/26");
+  double october_high = 0;
+  for (const Bar& b : BarsBetween(market, ibm, Iso("2026-10-01"), Iso("2026-10-30"), 40))
+    october_high = std::max(october_high, b.day < Iso("2026-10-27") ? b.high / 2 : b.high);
+  EXPECT_NEAR(months[2].high, october_high, 0.006);
+  // On the month's last market day the month is whole.
+  today = Iso("2026-12-31");
+  Ask("");
+  Ask("1,12/31/26");
+  const std::vector<readers::TickvaultLineReading> december = readers::ReadTickvaultPage(Ask("IBM"));
+  ASSERT_EQ(december.size(), 1u);
+  EXPECT_EQ(december[0].date, "12/31/26");
+  EXPECT_FALSE(december[0].voided);
 }
 
 }  // namespace
