@@ -29,7 +29,15 @@ std::string Line(DatabaseCall& call, std::string_view q) {
 }  // namespace
 
 std::string FuturesAnswer(DatabaseCall& call, std::string_view q) {
-  return Deliver(call, FuturesPages(*call.host.market, call.host.settings.today, q), false);
+  std::vector<std::string> pages = FuturesPages(*call.host.market, call.host.settings.today, q);
+  DatabaseHost& host = call.host;
+  if (host.settings.technical_difficulty && !host.technical_difficulty_given && IsRangeRequest(q)) {
+    // Once in the host's run: the answer waits behind the notice for a
+    // RETURN, as when the service recovers and resumes the request.
+    host.technical_difficulty_given = true;
+    pages.insert(pages.begin(), TechnicalDifficultyPage());
+  }
+  return Deliver(call, std::move(pages), false);
 }
 
 DatabaseEntry FuturesDatabase() {

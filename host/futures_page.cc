@@ -25,6 +25,7 @@ struct Request {
   Day from = 0;
   Day to = 0;
   long count = 0;  // TO given as -N
+  bool to_given = false;
 };
 
 std::vector<std::string> Parts(std::string_view text) {
@@ -75,6 +76,7 @@ bool ReadDates(const std::vector<std::string>& parts, size_t at, Request& r) {
   r.to = r.from;
   if (parts.size() <= at + 1) return true;
   const std::string& to = parts[at + 1];
+  r.to_given = true;
   if (!to.empty() && to[0] == '-') {
     char* end = nullptr;
     r.count = std::strtol(to.c_str() + 1, &end, 10);
@@ -185,6 +187,18 @@ int64_t CodedPrice(double price, std::string_view codes) {
   static constexpr std::string_view kDecimalCodes = "ABC2EFG";
   const size_t n = codes.size() > 1 ? kDecimalCodes.find(codes[1]) : 2;
   return std::llround(price * std::pow(10.0, n == std::string_view::npos ? 2 : static_cast<int>(n)));
+}
+
+bool IsRangeRequest(std::string_view request) {
+  Request r;
+  return ParseRequest(request, r) && (r.kind == '2' || r.kind == '4') && r.to_given && r.count == 0;
+}
+
+std::string TechnicalDifficultyPage() {
+  std::string page;
+  AddLine(page, "TECHNICAL DIFFICULTY - YOUR REQUEST IS DELAYED");
+  AddLine(page, "PRESS RETURN TO RECEIVE IT");
+  return page;
 }
 
 bool LooksLikeFuturesRequest(std::string_view q) {

@@ -48,6 +48,15 @@ int64_t CodedPrice(double price, std::string_view codes);
 // letter, and a comma somewhere after.
 bool LooksLikeFuturesRequest(std::string_view line);
 
+// Whether a request asks for a range of dates with a TO that is a date
+// ("2SP,Z26,HLS,20260101,20261222", "4GCG27,IV,..."), as the history task
+// asks, not "-N" days as the quote task does.
+bool IsRangeRequest(std::string_view request);
+
+// The page a request meets when the service has a technical difficulty: it
+// holds "TECHNICAL DIF" and tells that RETURN resumes the request.
+std::string TechnicalDifficultyPage();
+
 // The answer to one request line, as pages to send one after the other (the
 // last ends with FuturesPrompt()); one page for a refusal ("INVALID REQUEST",
 // "SYMBOL NOT FOUND").

@@ -1,5 +1,6 @@
 #include "host/futures_page.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -188,6 +189,73 @@ TEST_F(FuturesPageTest, DaysAfterTodayAreNotThereYet) {
   const size_t fs = reply.find('\x1c');
   ASSERT_NE(fs, std::string::npos);
   EXPECT_EQ(reply[fs + 8], 'E');
+}
+
+// The history task's requests: a range of dates with the fields of each
+// field code, every page read as its futures reader reads it.
+TEST_F(FuturesPageTest, HistoryRangesReadBackWithTheFieldsAsked) {
+  struct Case {
+    std::string request;
+    Issue issue;
+    std::string fields;
+  } cases[] = {
+      {"2SP,Z26,S,20261201,20261222", {IssueClass::kFuture, "SPZ26"}, "S"},
+      {"2SP,Z26,SV,20261201,20261222", {IssueClass::kFuture, "SPZ26"}, "SV"},
+      {"2SP,Z26,HLS,20261201,20261222", {IssueClass::kFuture, "SPZ26"}, "HLS"},
+      {"2SP,Z26,HLSV,261201,261222", {IssueClass::kFuture, "SPZ26"}, "HLSV"},
+      {"2SP,Z26,HLSO,20261201,20261222", {IssueClass::kFuture, "SPZ26"}, "HLSO"},
+      {"2SP,Z26,HLSOI,20261201,20261222", {IssueClass::kFuture, "SPZ26"}, "HLSOI"},
+      {"2SP,Z26,HLSOV,20261201,20261222", {IssueClass::kFuture, "SPZ26"}, "HLSOV"},
+      {"2SP,Z26,HLSOIV,20261101,20261222", {IssueClass::kFuture, "SPZ26"}, "HLSOVI"},
+      {"4SPZ26,IV,20261201,20261222", {IssueClass::kFuture, "SPZ26"}, "VI"},
+      {"2SPX,00A,HLSV,20261201,20261222", {IssueClass::kIndex, "SPX"}, "HLSV"},
+      {"2US,H27,HLS,20261201,20261222", {IssueClass::kFuture, "USH27"}, "HLS"},
+      {"2C,N27,HLSOIV,20261201,20261222", {IssueClass::kFuture, "CN27"}, "HLSOVI"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> pages = FuturesPages(market, today, c.request);
+    std::vector<readers::FuturesRecordReading> records;
+    for (size_t p = 0; p < pages.size(); ++p) {
+      const readers::FuturesPageReading r = readers::ReadFuturesPage(Reply(p ? "" : c.request, pages[p]));
+      ASSERT_GT(r.header, 0) << c.request;
+      EXPECT_EQ(r.last, p + 1 == pages.size()) << c.request << " page " << p;
+      records.insert(records.end(), r.records.begin(), r.records.end());
+    }
+    const Day first = Iso(c.request.find("1101,") != std::string::npos ? "2026-11-01" : "2026-12-01");
+    const std::vector<Bar> bars = BarsBetween(market, c.issue, first, today, 100);
+    ASSERT_EQ(records.size(), bars.size()) << c.request;
+    for (size_t i = 0; i < records.size(); ++i) {
+      const Bar& bar = bars[bars.size() - 1 - i];  // newest first
+      const readers::FuturesRecordReading& rec = records[i];
+      EXPECT_EQ(rec.date, SlashDate(bar.day)) << c.request;
+      const double expected[] = {bar.high, bar.low, bar.close, bar.open, 0,
+                                 static_cast<double>(bar.volume), static_cast<double>(bar.open_interest)};
+      for (int t = 0; t < 7; ++t) {
+        const bool wanted = c.fields.find(readers::kFuturesTags[t]) != std::string::npos;
+        EXPECT_EQ(rec.has[t], wanted) << c.request << " " << readers::kFuturesTags[t];
+        if (wanted) {
+          EXPECT_NEAR(rec.value[t], expected[t], 1e-6) << c.request << " " << readers::kFuturesTags[t];
+        }
+      }
+    }
+  }
+}
+
+TEST_F(FuturesPageTest, WhichRequestsAreRangesOfDates) {
+  struct Case {
+    const char* request;
+    bool range;
+  } cases[] = {
+      {"2SP,Z26,HLS,20261201,20261222", true},  {"4SPZ26,IV,261201,261222", true},
+      {"2SPX,00A,HLS,20261201,20261222", true}, {"2SP,Z26,V,20261222,-1", false},
+      {"4SPZ26,IV,20261222,-1", false},         {"2SP,Z26,HLS,20261201", false},
+      {"1SP,Z26,HLSP", false},                  {"2SP,Z26,HLS,20261222,20261201", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsRangeRequest(c.request), c.range) << c.request;
+  const std::string page = Reply("", TechnicalDifficultyPage());
+  EXPECT_NE(page.find("TECHNICAL DIF"), std::string::npos);
+  for (const char* other : {"SYMBOL", "VALID", "try a", "\x1c", "\x1d"})
+    EXPECT_EQ(page.find(other), std::string::npos) << other;
 }
 
 }  // namespace

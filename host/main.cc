@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
   qmhost::DatabaseSettings databases;
   databases.today = options.today_given ? options.today : qmhost::LocalToday();
   databases.unavailable = options.unavailable;
+  databases.technical_difficulty = options.technical_difficulty;
   if (!qmhost::InstallDatabases(options.seed, options.data_dir, databases, options.config.service,
                                 error)) {
     std::fprintf(stderr, "qmhost: %s\n", error.c_str());

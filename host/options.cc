@@ -219,6 +219,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
       } else if (!ParseDatabases(value, DatabaseNames(), out.unavailable)) {
         return bad(("not a list of " + Listed(DatabaseNames())).c_str());
       }
+    } else if (name == "--technical-difficulty") {
+      if (!flag()) return false;
+      out.technical_difficulty = true;
     } else if (name == "--unavailable") {
       if (!take()) return false;
       if (!ParseDatabases(value, AllDatabaseNames(), out.unavailable))
@@ -270,6 +273,8 @@ std::string UsageText() {
   text += Listed(AllDatabaseNames(), ",") + "\n";
   text +=
       "  --no-enter[=LIST]      the same for entered databases (all without LIST)\n"
+      "  --technical-difficulty answer the first futures request for a range of\n"
+      "                         dates with TECHNICAL DIFFICULTY; RETURN then brings it\n"
       "  --verbose, -v          log the dialogue states on standard error\n"
       "  --help, -h             this text\n"
       "Phone book: 5550101 Tymnet, 5550102 Telenet, 5550103 the service's direct\n"

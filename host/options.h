@@ -29,6 +29,7 @@ struct Options {
   Day today = 0;                         // --today
   bool today_given = false;              // else the local date at start
   std::vector<std::string> unavailable;  // --unavailable, --no-enter: databases answered as down
+  bool technical_difficulty = false;     // --technical-difficulty
 };
 
 // Parses the arguments after the program name into out. Returns false with a

@@ -89,6 +89,21 @@ TEST(OptionsTest, DatabaseOptionsAndTheirDefaults) {
     EXPECT_NE(UsageText().find(option), std::string::npos) << option;
 }
 
+TEST(OptionsTest, TheHistoryDatabasesFaultSwitches) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(ParseOptions({"--stdio"}, o, error)) << error;
+  EXPECT_FALSE(o.technical_difficulty);
+  ASSERT_TRUE(ParseOptions({"--stdio", "--technical-difficulty", "--unavailable=PV,futures"}, o, error))
+      << error;
+  EXPECT_TRUE(o.technical_difficulty);
+  EXPECT_EQ(o.unavailable, (std::vector<std::string>{"//PV", "//FUTURES"}));
+  EXPECT_FALSE(ParseOptions({"--stdio", "--technical-difficulty=1"}, o, error));
+  EXPECT_FALSE(ParseOptions({"--stdio", "--no-enter=PV"}, o, error));  // not entered
+  for (const char* option : {"--technical-difficulty", "--unavailable", "PV"})
+    EXPECT_NE(UsageText().find(option), std::string::npos) << option;
+}
+
 TEST(OptionsTest, HelpNeedsNoMode) {
   Options o;
   std::string error;
