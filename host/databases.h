@@ -1,8 +1,9 @@
 // The service's databases and its top-level requests as query handlers: the
 // table of databases (database_table.h; each entry's routines in its own
 // file, database_entries.h) with the current quotes "//RQT", the futures
-// "//FUTURES", the averages "//QMA", the historical Tickvault "//TICKVAULT"
-// and the news "//QMNEWS", plus the date request ",DATE", the documents
+// "//FUTURES", the averages "//QMA", the historical Tickvault "//TICKVAULT",
+// the news "//QMNEWS" and the quote history (its requests start ";" and are
+// taken wherever the caller is), plus the date request ",DATE", the documents
 // "..CP" and the headline request "." + symbol + " NN" (taken in every
 // database whose entry takes headlines, and at the top). They answer a person
 // at a terminal as they answer the program. The pages come from pure

@@ -242,7 +242,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
 
 std::string UsageText() {
   std::string prefixes;
-  for (const DatabaseEntry& e : DatabaseTable()) prefixes += "  " + std::string(e.prefix);
+  for (const DatabaseEntry& e : DatabaseTable()) {
+    prefixes += "  " + std::string(e.prefix);
+    if (e.form == EntryForm::kRequest) prefixes += "SYMBOL...";
+  }
   std::string text =
       "usage: qmhost --listen ADDRESS:PORT [options]\n"
       "       qmhost --stdio [options]\n"
