@@ -35,6 +35,7 @@ std::unique_ptr<HostLine> MakeHost(const std::vector<std::string>& args, std::st
   qmhost::DatabaseSettings databases;
   databases.today = host->options.today;
   databases.unavailable = host->options.unavailable;
+  databases.technical_difficulty = host->options.technical_difficulty;
   if (!qmhost::InstallDatabases(host->options.seed, host->options.data_dir, databases,
                                 host->options.config.service, error)) {
     return nullptr;
