@@ -6,6 +6,7 @@
 
 #include "gtest/gtest.h"
 #include "host/history_days.h"
+#include "host/history_readers.h"
 #include "host/page_readers.h"
 
 namespace qmhost {

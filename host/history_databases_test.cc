@@ -9,6 +9,7 @@
 #include "gtest/gtest.h"
 #include "host/databases.h"
 #include "host/history_days.h"
+#include "host/history_readers.h"
 #include "host/page_readers.h"
 #include "host/test_caller.h"
 

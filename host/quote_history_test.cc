@@ -7,6 +7,7 @@
 #include "gtest/gtest.h"
 #include "host/averages_page.h"
 #include "host/history_days.h"
+#include "host/history_readers.h"
 #include "host/page_readers.h"
 #include "host/quote_pages.h"
 

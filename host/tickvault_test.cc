@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "host/history_readers.h"
 #include "host/page_readers.h"
 
 namespace qmhost {
