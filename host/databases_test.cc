@@ -72,7 +72,7 @@ TEST(DatabasesTest, TheQuoteTasksRequestsInTurn) {
   EXPECT_GE(news.lines.size(), 2u);
   EXPECT_EQ(news.lines.size() % 2, 0u);
   EXPECT_TRUE(Holds(Exchange(c, "//FUTURES"), "ENTER"));
-  EXPECT_GT(readers::ReadFutures(Exchange(c, "1SP,Z26,HLSP")).mark, 0);
+  EXPECT_GT(readers::ReadFutures(Exchange(c, "1SP,H27,HLSP")).mark, 0);
   EXPECT_TRUE(Holds(Exchange(c, "//QMA"), "ENTER"));
   EXPECT_TRUE(readers::ReadAverage(Exchange(c, "IND 12/22/26")).found);
   EXPECT_TRUE(Holds(ProgramDisconnect(c), "NO CARRIER"));
@@ -107,7 +107,7 @@ TEST(DatabasesTest, TheQuoteDatabasesReadEachOthersRequests) {
   for (const char* database : {"//RQT", "//FUTURES", "//QMA"}) {
     Exchange(c, database);
     EXPECT_EQ(readers::ReadQuoteTable(Exchange(c, "IBM DEC"), fields).copied.size(), 2u) << database;
-    EXPECT_GT(readers::ReadFutures(Exchange(c, "1SP,Z26,HLSP")).mark, 0) << database;
+    EXPECT_GT(readers::ReadFutures(Exchange(c, "1SP,H27,HLSP")).mark, 0) << database;
   }
   // Only the averages take an average's symbol as one.
   EXPECT_TRUE(readers::ReadAverage(Exchange(c, "IND 12/22/26")).found);
@@ -193,7 +193,7 @@ TEST(DatabasesTest, SameSeedSamePagesOtherSeedOthers) {
     TestCaller c(ConfigWith({}, seed));
     LogOn(c);
     std::vector<std::string> replies;
-    for (const char* request : {"//RQT", "IBM DEC GM", "//FUTURES", "1SP,Z26,HLSP", "//QMA", "IND 12/22/26",
+    for (const char* request : {"//RQT", "IBM DEC GM", "//FUTURES", "1SP,H27,HLSP", "//QMA", "IND 12/22/26",
                                 ".IBM 01", "..CP IBM"})
       replies.push_back(Exchange(c, request));
     return replies;
@@ -249,7 +249,7 @@ TEST(DatabasesTest, LongAnswersWaitForReturnOrScroll) {
 
   // A futures range is continued by RETURN too.
   Exchange(c, "//FUTURES");
-  reply = Exchange(c, "2SP,Z26,HLS,20260901,20261222");
+  reply = Exchange(c, "2SP,H27,HLS,20260901,20261222");
   int futures_pages = 1;
   while (reply.find('\x1c') != std::string::npos && reply[reply.find('\x1c') + 8] != 'E') {
     reply = Exchange(c, "");

@@ -11,7 +11,8 @@ namespace {
 
 using Page = std::vector<std::string>;
 
-constexpr size_t kYearOfDays = 252;
+// Days back to look for the latest dividend and earnings (a quarter and more).
+constexpr Day kDividendLookBack = 120;
 constexpr size_t kRecentDays = 10;
 constexpr Day kSplitYears = 10;
 constexpr size_t kProfileHeadlines = 5;
@@ -47,21 +48,30 @@ std::vector<Page> Profile(const Market& market, Day today, const std::string& sy
     return {{" QUENMARKE COMPANY PROFILES", "", " NO PROFILE FOR " + symbol}};
   const int decimals = PriceDecimals(market, issue);
   const std::string name = CompanyName(market, issue);
-  const std::vector<Bar> year = LatestBars(market, issue, latest.day, kYearOfDays);
   double high = latest.high, low = latest.low;
-  for (const Bar& b : year) {
-    high = std::max(high, b.high);
-    low = std::min(low, b.low);
+  if (!YearHighLow(market, issue, latest.day, high, low)) {
+    high = latest.high;
+    low = latest.low;
   }
   Page first = {" QUENMARKE COMPANY PROFILE                               PAGE 1", "",
                 " " + name + " (" + symbol + ")", ""};
   first.push_back(" LAST PRICE        " + Fixed(latest.close, decimals) + "  ON " + SlashDate(latest.day));
   first.push_back(" 52-WEEK HIGH      " + Fixed(high, decimals));
   first.push_back(" 52-WEEK LOW       " + Fixed(low, decimals));
-  const double yield = YieldPercent(market, issue, latest.close);
+  const double yield = YieldOn(market, issue, latest.day, latest.close);
   first.push_back(" DIVIDEND YIELD    " + (yield >= 0 ? Fixed(yield, 2) + " PCT" : std::string("NONE")));
-  const int ratio = PriceEarnings(market, issue);
+  const std::vector<Dividend> dividends =
+      DividendsBetween(market, issue, latest.day - kDividendLookBack, latest.day);
+  if (!dividends.empty())
+    first.push_back(" LATEST DIVIDEND   " + Fixed(dividends.back().per_share, 2) + "  DECLARED " +
+                    SlashDate(dividends.back().declared));
+  const int ratio = PriceEarningsOn(market, issue, latest.day, latest.close);
   first.push_back(" PRICE/EARNINGS    " + (ratio > 0 ? Whole(ratio) : std::string("NONE")));
+  const std::vector<EarningsReport> reports =
+      EarningsBetween(market, issue, latest.day - kDividendLookBack, latest.day);
+  if (!reports.empty())
+    first.push_back(" LATEST EARNINGS   " + Fixed(reports.back().per_share, 2) + " A SHARE, Q" +
+                    Whole(reports.back().quarter) + " " + Whole(reports.back().year));
   first.push_back(" VOLUME            " + Whole(latest.volume) + " SHARES");
 
   Page second = {" QUENMARKE COMPANY PROFILE                               PAGE 2", "",

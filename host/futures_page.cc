@@ -167,7 +167,7 @@ std::string FuturesEntryPage() {
 
 std::string PriceCodes(const Market& market, const Issue& issue) {
   const double tick = PriceTick(market, issue);
-  if (!market.from_files && issue.kind == IssueClass::kFuture) {
+  if (issue.kind == IssueClass::kFuture) {
     if (std::fabs(tick - 1.0 / 32) < 1e-9) return "5A";
     if (std::fabs(tick - 1.0 / 8) < 1e-9) return "3A";
   }
@@ -210,6 +210,11 @@ std::vector<std::string> FuturesPages(const Market& market, Day today, std::stri
   Request r;
   if (!ParseRequest(request, r)) return Refusal("INVALID REQUEST - SEE //FUTURES FOR THE FORMS");
   if (Lookup(market, r.issue) != Listing::kListed) return Refusal("SYMBOL NOT FOUND");
+  // A contract not yet listed, or past its last trading day, is no longer
+  // (or not yet) in the database.
+  Day first = 0, last = 0;
+  if (TradingSpan(market, r.issue, first, last) && (today < first || today > last))
+    return Refusal("SYMBOL NOT FOUND");
 
   std::vector<Bar> bars;  // newest first
   if (!r.dated) {

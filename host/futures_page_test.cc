@@ -53,7 +53,9 @@ TEST_F(FuturesPageTest, PricesReadBackInEveryPriceCode) {
       {"1US,H27,SP", {IssueClass::kFuture, "USH27"}, '5', {kSettle, kPrevious}},    // digit 1, 2
       {"1C,N27,HLSOP", {IssueClass::kFuture, "CN27"}, '3',
        {kHigh, kLow, kSettle, kOpen, kPrevious}},                                   // digit 5-8
-      {"1SP,Z26,HLSP", {IssueClass::kFuture, "SPZ26"}, '0', {kHigh, kLow, kSettle, kPrevious}},
+      {"1SP,H27,HLSP", {IssueClass::kFuture, "SPH27"}, '0', {kHigh, kLow, kSettle, kPrevious}},
+      {"1DJ,H27,HLSP", {IssueClass::kFuture, "DJH27"}, '0', {kHigh, kLow, kSettle, kPrevious}},
+      {"1CL,F27,HLSOP", {IssueClass::kFuture, "CLF27"}, '0', {kHigh, kLow, kSettle, kOpen, kPrevious}},
       {"1GC,G27,HLSP", {IssueClass::kFuture, "GCG27"}, '0', {kHigh, kLow, kSettle, kPrevious}},
       {"1IND,00a,HLS", {IssueClass::kAverage, "IND"}, '0', {kHigh, kLow, kSettle}},
       {"1GCG27,00a,HLS", {IssueClass::kFuture, "GCG27"}, '0', {kHigh, kLow, kSettle}},
@@ -79,17 +81,17 @@ TEST_F(FuturesPageTest, PricesReadBackInEveryPriceCode) {
 }
 
 TEST_F(FuturesPageTest, VolumeAndOpenInterestByDate) {
-  const Issue issue{IssueClass::kFuture, "SPZ26"};
+  const Issue issue{IssueClass::kFuture, "SPH27"};
   Bar bar;
   ASSERT_TRUE(BarOn(market, issue, today, bar));
   struct Case {
     std::string request;
     bool volume, interest;
   } cases[] = {
-      {"2SP,Z26,V,20261222,-1", true, false},
-      {"2SP,Z26,I,20261222,-1", false, true},
-      {"2SP,Z26,IV,20261222,-1", true, true},
-      {"4SPZ26,IV,20261222,-1", true, true},  // digit 9: the whole symbol
+      {"2SP,H27,V,20261222,-1", true, false},
+      {"2SP,H27,I,20261222,-1", false, true},
+      {"2SP,H27,IV,20261222,-1", true, true},
+      {"4SPH27,IV,20261222,-1", true, true},  // digit 9: the whole symbol
   };
   for (const Case& c : cases) {
     const FuturesReading r = ReadFutures(OnePage(market, today, c.request));
@@ -106,7 +108,7 @@ TEST_F(FuturesPageTest, VolumeAndOpenInterestByDate) {
     EXPECT_GT(bar.open_interest, 0);
   }
   // A closed day answers with the trading day before it.
-  const std::string reply = OnePage(market, Iso("2026-12-28"), "2SP,Z26,V,20261225,-1");
+  const std::string reply = OnePage(market, Iso("2026-12-28"), "2SP,H27,V,20261225,-1");
   Bar christmas_eve;
   ASSERT_TRUE(BarOn(market, issue, Iso("2026-12-24"), christmas_eve));
   EXPECT_NE(reply.find("D261224"), std::string::npos) << reply;
@@ -142,7 +144,7 @@ TEST_F(FuturesPageTest, CodedPricesOfEachCode) {
 }
 
 TEST_F(FuturesPageTest, LongRangesComeInPagesAndOnlyTheLastSaysSo) {
-  const std::vector<std::string> pages = FuturesPages(market, today, "2SP,Z26,HLSVI,20260101,20261222");
+  const std::vector<std::string> pages = FuturesPages(market, today, "2SP,H27,HLSVI,20260101,20261222");
   ASSERT_GT(pages.size(), 10u);
   size_t records = 0;
   for (size_t p = 0; p < pages.size(); ++p) {
@@ -156,7 +158,7 @@ TEST_F(FuturesPageTest, LongRangesComeInPagesAndOnlyTheLastSaysSo) {
     EXPECT_LT(std::count(page.begin(), page.end(), '\r'), 25) << p;  // the history task's line limit
     records += static_cast<size_t>(on_page);
   }
-  EXPECT_EQ(records, BarsBetween(market, {IssueClass::kFuture, "SPZ26"}, Iso("2026-01-01"), today, 1000).size());
+  EXPECT_EQ(records, BarsBetween(market, {IssueClass::kFuture, "SPH27"}, Iso("2026-01-01"), today, 1000).size());
   EXPECT_NE(pages.back().find(std::string(FuturesPrompt())), std::string::npos);
 }
 
@@ -166,7 +168,13 @@ TEST_F(FuturesPageTest, RefusalsHoldNoPriceMark) {
     const char* says;
   } cases[] = {
       {"1ZZ9,Z26,HLS", "SYMBOL NOT FOUND"},
+      {"1ZZ,H27,HLS", "SYMBOL NOT FOUND"},    // no such root
       {"1SP,A26,HLS", "SYMBOL NOT FOUND"},
+      {"1SP,F27,HLS", "SYMBOL NOT FOUND"},    // the index trades no January contract
+      {"1SP,Z26,HLS", "SYMBOL NOT FOUND"},    // its last day was 12/18/26
+      {"2SP,Z26,S,20261201,20261218", "SYMBOL NOT FOUND"},
+      {"1SP,Z28,HLS", "SYMBOL NOT FOUND"},    // not listed yet
+      {"1XYZ,00a,HLS", "SYMBOL NOT FOUND"},   // no such index
       {"9SP,Z26,HLS", "INVALID REQUEST"},
       {"1SP", "INVALID REQUEST"},
       {"2SP,Z26,V,2026-12-22,-1", "INVALID REQUEST"},
@@ -177,14 +185,17 @@ TEST_F(FuturesPageTest, RefusalsHoldNoPriceMark) {
     EXPECT_EQ(reply.find('\x1d'), std::string::npos) << c.request;
     EXPECT_NE(reply.find(c.says), std::string::npos) << c.request << ": " << reply;
   }
-  // A market from files knows only its files.
+  // A file's contract is taken as it is, expired or not.
   Market files;
   files.from_files = true;
-  EXPECT_NE(OnePage(files, today, "1SP,Z26,HLS").find("SYMBOL NOT FOUND"), std::string::npos);
+  PriceFile f;
+  f.bars.push_back({today, 4800, 4830, 4790, 4812.5, 120000, 450000});
+  files.files["SPZ26"] = f;
+  EXPECT_GT(ReadFutures(OnePage(files, today, "1SP,Z26,HLS")).mark, 0);
 }
 
 TEST_F(FuturesPageTest, DaysAfterTodayAreNotThereYet) {
-  const std::string reply = OnePage(market, today, "2SP,Z26,HLS,20270101,20270201");
+  const std::string reply = OnePage(market, today, "2SP,H27,HLS,20270101,20270201");
   EXPECT_EQ(reply.find('\x1d'), std::string::npos);
   EXPECT_NE(reply.find("NO DATA"), std::string::npos);
   const size_t fs = reply.find('\x1c');

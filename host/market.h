@@ -1,9 +1,10 @@
-// The prices behind every database of the service: either a synthetic market
-// made from a seed, which prices any well-formed symbol on any trading day the
-// same way every time, or daily prices read from CSV files, one file per
-// symbol. Lookups cost the same whatever the date (a synthetic day is computed
-// on its own, a file's days are searched by bisection), so pages for long
-// lists and long ranges stay cheap.
+// The prices behind every database of the service: a synthetic market made
+// from a seed, which prices the universe of known issues (universe.h) on
+// any trading day the same way every time, and daily prices read from CSV
+// files, one file per symbol, which add their symbols to it (or give a known
+// one its prices). Lookups cost the same whatever the date (a synthetic day
+// is computed on its own, a file's days are searched by bisection), so pages
+// for long lists and long ranges stay cheap.
 #ifndef QM_HOST_MARKET_H_
 #define QM_HOST_MARKET_H_
 
@@ -64,29 +65,30 @@ struct PriceFile {
 
 struct Market {
   uint64_t seed = kDefaultSeed;
-  bool from_files = false;                // only the files' symbols are listed
-  std::map<std::string, PriceFile> files;  // by symbol in capitals
+  bool from_files = false;                 // files were read (a data folder was given)
+  std::map<std::string, PriceFile> files;  // by symbol in capitals, in any class
 };
 
 // Longest symbol any database takes, without its class prefix.
 inline constexpr size_t kSymbolLimit = 9;
 
 // Whether the market lists the issue. Well formed: 1 to kSymbolLimit letters,
-// digits, "." or "&". A synthetic market lists every well-formed symbol that
-// starts with a letter and, but for bonds and treasury issues, holds no digit
-// (futures and averages by their own rules: see the README); a market from
-// files lists the files' symbols.
+// digits, "." or "&" (a futures contract: a root, a month code and two
+// digits). Listed: a known issue of its class (universe.h; a contract of a
+// known root in a month of its cycle, whatever its year), or a file's
+// symbol. Whether a contract trades at a date: TradingSpan.
 Listing Lookup(const Market& market, const Issue& issue);
 
 // Decimals the issue's prices are written with.
 int PriceDecimals(const Market& market, const Issue& issue);
 
-// The price step of a synthetic issue: 0.01 for a stock, 1/32 for a bond
-// future, 1/8 for a grain.
+// The price step of a synthetic issue: 0.01 for a stock or a treasury
+// issue, 1/32 for a bond future, 1/8 for a grain or a bond.
 double PriceTick(const Market& market, const Issue& issue);
 
 // The issue's prices on day; false on a day without trading (a closed day, a
-// date its file lacks). The issue must be listed.
+// date its file lacks, a day outside its TradingSpan). The issue must be
+// listed.
 [[nodiscard]] bool BarOn(const Market& market, const Issue& issue, Day day, Bar& out);
 
 // The issue's latest prices on or before day; false when there are none
@@ -105,16 +107,112 @@ std::vector<Bar> BarsBetween(const Market& market, const Issue& issue, Day first
 // The latest count trading days on or before last, oldest first.
 std::vector<Bar> LatestBars(const Market& market, const Issue& issue, Day last, size_t count);
 
-// The splits of a synthetic stock from first to last; none for other issues
-// and for files, whose prices are taken as they are.
+// The splits of a synthetic stock, or of an option's stock (its strike and
+// price split with it), from first to last; none for other issues and for
+// files, whose prices are taken as they are.
 std::vector<Split> SplitsBetween(const Market& market, const Issue& issue, Day first, Day last);
 
-// The dividend yield of a stock or the current yield of a bond at a price, in
-// percent; negative when the issue pays none or the market comes from files.
+// YieldOn as of the reference day (01/01/2026), for callers without a day.
 double YieldPercent(const Market& market, const Issue& issue, double price);
 
-// The price-earnings ratio of a synthetic stock; 0 when there is none.
+// The price-earnings ratio of a synthetic stock at its trend; 0 when there is
+// none. PriceEarningsOn gives the day's.
 int PriceEarnings(const Market& market, const Issue& issue);
+
+// The issue's yield on day at price, in percent: a stock's indicated yearly
+// dividend (four times the latest declared, in the day's shares) over price;
+// a bond's coupon over price (its current yield); a treasury issue's yield to
+// maturity. Negative when the issue pays none or its prices come from a file.
+double YieldOn(const Market& market, const Issue& issue, Day day, double price);
+
+// A stock's price over its last four quarters' earnings on day; 0 when there
+// is none (other issues, files).
+int PriceEarningsOn(const Market& market, const Issue& issue, Day day, double price);
+
+// The first and last days a futures contract trades (from its listing to
+// its last trading day, the third Friday of its month) or a bond (from its
+// issue to its maturity). False for an issue that trades without end, and
+// for a file's, whose days are taken as they are.
+[[nodiscard]] bool TradingSpan(const Market& market, const Issue& issue, Day& first, Day& last);
+
+// A fund's offer price at a net asset value: nav grossed up by the fund's
+// sales charge, nav itself for a no-load fund; negative for other issues.
+double FundOffer(const Market& market, const Issue& issue, double nav);
+
+// The terms of an option's series trading on day: its stock, call or put,
+// the strike in the day's shares, the day it expires.
+struct OptionTerms {
+  Issue underlying;
+  bool call = true;
+  double strike = 0;
+  Day expiry = 0;
+};
+[[nodiscard]] bool OptionTermsOn(const Market& market, const Issue& issue, Day day, OptionTerms& out);
+
+// The coupon (percent of par a year) and maturity of a bond, or of the
+// treasury issue on the run on day.
+struct CouponTerms {
+  double coupon = 0;
+  Day maturity = 0;
+};
+[[nodiscard]] bool CouponTermsOn(const Market& market, const Issue& issue, Day day, CouponTerms& out);
+
+// An average's member stocks, and its divisor on day: the average is the
+// sum of their prices over it. Empty, and 0, for other issues.
+std::vector<Issue> AverageMembers(const Market& market, const Issue& issue);
+double AverageDivisor(const Market& market, const Issue& issue, Day day);
+
+// The synthetic contracts of a futures root trading on day, nearest last
+// trading day first, and the carry their curve shares that day (a year: a
+// contract stands at its underlying times exp(carry * years to go)).
+std::vector<Issue> ListedContracts(const Market& market, std::string_view root, Day day);
+double FuturesCarry(const Market& market, std::string_view root, Day day);
+
+// Every known issue of a class, the universe's and the files' (futures:
+// the files' contracts only; ListedContracts gives the synthetic ones).
+std::vector<Issue> KnownIssues(const Market& market, IssueClass kind);
+
+// The name of a known issue ("INTL BUSINESS MACHINES"); empty for a file's.
+std::string_view IssueName(const Market& market, const Issue& issue);
+
+// A quarterly dividend, in the shares of the day it was declared.
+struct Dividend {
+  Day declared = 0;
+  Day payable = 0;
+  double per_share = 0;
+  double previous = 0;  // the quarter before's, in the same shares
+};
+
+// Dividends a synthetic stock declared from first to last, oldest first.
+std::vector<Dividend> DividendsBetween(const Market& market, const Issue& issue, Day first, Day last);
+
+enum class Forecast : int8_t { kBelow = -1, kInLine = 0, kAbove = 1 };
+
+// A quarter's earnings report, per share in the shares of its day.
+struct EarningsReport {
+  Day day = 0;
+  int year = 0;
+  int quarter = 0;  // 1 to 4: the quarter reported
+  double per_share = 0;
+  int change_percent = 0;  // against the same quarter a year before
+  Forecast versus = Forecast::kInLine;
+};
+
+// Earnings a synthetic stock reported from first to last, oldest first.
+std::vector<EarningsReport> EarningsBetween(const Market& market, const Issue& issue, Day first,
+                                            Day last);
+
+// The day a synthetic stock's split that takes effect on effective was
+// announced.
+Day SplitAnnouncedOn(const Market& market, const Issue& issue, Day effective);
+
+// A stock's usual volume on day, in the day's shares; 0 for others.
+double UsualVolume(const Market& market, const Issue& issue, Day day);
+
+// The highest high and the lowest low of the 52 weeks up to day, the prices
+// before a split divided as the split divides them; false without prices.
+[[nodiscard]] bool YearHighLow(const Market& market, const Issue& issue, Day day, double& high,
+                               double& low);
 
 // A number fixed for the issue, the seed and salt: what news, names and
 // profiles are made from, so that they too stay the same from run to run.

@@ -1,8 +1,10 @@
 #include "host/news.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
+#include "host/news_words.h"
 #include "host/page_text.h"
 
 namespace qmhost {
@@ -10,82 +12,77 @@ namespace qmhost {
 namespace {
 
 constexpr uint64_t kNewsSalt = 0x6e657773;
-constexpr int kFirstMinute = 8 * 60;      // 8:00am
-constexpr int kLastMinute = 17 * 60 + 30;  // 5:30pm
 // Trading days a headline page looks back over.
 constexpr int kLookBack = 90;
+// A day's move past these brings the analysts, and with a heavy volume
+// the exchange's question to the company.
+constexpr double kAnalystMove = 0.025;
+constexpr double kActiveMove = 0.03;
+constexpr double kActiveVolume = 1.6;
+// Chances, on a day that allows them, of each kind of unscheduled news.
+constexpr double kAnalystChance = 0.2;
+constexpr double kActiveChance = 0.8;
+constexpr double kOtherChance = 0.09;
 
 constexpr std::string_view kSuffixes[] = {"CORP", "INC", "CO", "INDUSTRIES", "HOLDINGS", "GROUP"};
-constexpr std::string_view kQuarters[] = {"FIRST", "SECOND", "THIRD", "FOURTH"};
-constexpr std::string_view kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUNE",
-                                        "JULY", "AUG", "SEPT", "OCT", "NOV", "DEC"};
-constexpr std::string_view kCities[] = {"OHIO", "TEXAS", "GEORGIA", "OREGON", "TENNESSEE",
-                                        "ARIZONA", "NORTH CAROLINA", "INDIANA"};
-constexpr std::string_view kCustomers[] = {"THE NAVY", "THE AIR FORCE", "A EUROPEAN UTILITY",
-                                           "A JAPANESE CONSORTIUM", "THE POSTAL SERVICE",
-                                           "STATE OF CALIFORNIA"};
-constexpr std::string_view kReasons[] = {"STRONGER ORDERS", "MARGIN PRESSURE", "NEW PRODUCT LINE",
-                                         "WEAK OVERSEAS SALES", "LOWER COSTS", "HIGH INVENTORIES"};
 
-template <size_t N>
-std::string_view Pick(const std::string_view (&list)[N], uint64_t h) {
-  return list[h % N];
+// The day's prices and the change from the trading day before, in the day's
+// shares.
+struct DayMove {
+  Bar bar;
+  double change = 0;  // a fraction of the close before
+  double volume_ratio = 0;  // the day's volume over the usual; 0 when unknown
+};
+
+bool MoveOn(const Market& market, const Issue& issue, Day day, DayMove& out) {
+  Bar before;
+  if (!BarOn(market, issue, day, out.bar) || !LatestBar(market, issue, day - 1, before)) return false;
+  double previous = before.close;
+  for (const Split& s : SplitsBetween(market, issue, day, day)) previous = previous * s.old_shares / s.new_shares;
+  out.change = previous > 0 ? out.bar.close / previous - 1 : 0;
+  const double usual = UsualVolume(market, issue, day);
+  out.volume_ratio = usual > 0 ? static_cast<double>(out.bar.volume) / usual : 0;
+  return true;
 }
 
-std::string Number(uint64_t h, int low, int high) {
-  return std::to_string(low + static_cast<int>(h % static_cast<uint64_t>(high - low + 1)));
+int MinuteBetween(uint64_t h, int first, int last) {
+  return first + static_cast<int>(h % static_cast<uint64_t>(last - first + 1));
 }
 
-Headline Write(const std::string& name, Day day, int minute, uint64_t h) {
-  Headline n;
-  n.day = day;
-  n.minute = minute;
-  const YearMonthDay date = CalendarOf(day);
-  auto part = [h](uint64_t i) { return MixHash(h, i); };
-  switch (part(0) % 8) {
-    case 0:
-      n.first = name + " REPORTS " + std::string(Pick(kQuarters, part(1))) + " QUARTER EARNINGS";
-      n.second = std::string(part(2) % 3 == 0 ? "NET DOWN " : "NET UP ") + Number(part(3), 2, 45) +
-                 " PCT ON " + std::string(Pick(kReasons, part(4)));
-      break;
-    case 1:
-      n.first = name + " DECLARES QUARTERLY DIVIDEND";
-      n.second = "OF " + Number(part(1), 5, 95) + " CENTS A SHARE, PAYABLE " +
-                 std::string(kMonths[date.month % 12]) + " " + Number(part(2), 1, 28);
-      break;
-    case 2:
-      n.first = name + " TO ACQUIRE PRIVATE RIVAL";
-      n.second = "IN STOCK DEAL VALUED AT $" + Number(part(1), 20, 900) + " MILLION";
-      break;
-    case 3:
-      n.first = std::string(part(1) % 2 ? "ANALYSTS RAISE " : "ANALYSTS CUT ") + name + " RATING";
-      n.second = "CITING " + std::string(Pick(kReasons, part(2)));
-      break;
-    case 4:
-      n.first = name + " WINS $" + Number(part(1), 5, 400) + " MILLION CONTRACT";
-      n.second = "FROM " + std::string(Pick(kCustomers, part(2)));
-      break;
-    case 5:
-      n.first = name + " SHARES ACTIVE IN HEAVY TRADING";
-      n.second = "COMPANY SAYS IT KNOWS OF NO REASON FOR THE RISE";
-      break;
-    case 6:
-      n.first = name + " PLANS NEW PLANT IN " + std::string(Pick(kCities, part(1)));
-      n.second = "TO EMPLOY " + Number(part(2), 2, 40) + "00 WORKERS BY NEXT YEAR";
-      break;
-    default:
-      n.first = name + " NAMES NEW CHIEF EXECUTIVE";
-      n.second = "PRESIDENT TO SUCCEED CHAIRMAN, WHO RETIRES IN " +
-                 std::string(kMonths[(date.month + 2) % 12]);
-      break;
+void Add(std::vector<Headline>& news, Day day, int minute, std::string first, std::string second) {
+  news.push_back({day, minute, std::move(first), std::move(second)});
+}
+
+// The news a company's calendar brings on day: splits, earnings, dividends.
+void Scheduled(const Market& market, const Issue& issue, Day day, const std::string& name,
+               uint64_t h, std::vector<Headline>& news) {
+  for (const Split& s : SplitsBetween(market, issue, day, day)) {
+    Add(news, day, 9 * 60, name + " SHARES BEGIN TRADING ON SPLIT BASIS",
+        "AFTER " + SplitText(s) + " STOCK SPLIT VOTED " + DayText(SplitAnnouncedOn(market, issue, day)));
   }
-  return n;
+  // A split announced today takes effect within some weeks.
+  for (const Split& s : SplitsBetween(market, issue, day + 1, day + 60)) {
+    if (SplitAnnouncedOn(market, issue, s.day) != day) continue;
+    Add(news, day, MinuteBetween(MixHash(h, 1), 16 * 60 + 5, 17 * 60), name + " BOARD VOTES " + SplitText(s) + " STOCK SPLIT",
+        "NEW SHARES TO BEGIN TRADING " + DayText(s.day));
+  }
+  for (const EarningsReport& r : EarningsBetween(market, issue, day, day)) {
+    Add(news, day, MinuteBetween(MixHash(h, 2), 7 * 60 + 30, 9 * 60 + 15), EarningsTitle(name, r),
+        EarningsText(r));
+  }
+  for (const Dividend& d : DividendsBetween(market, issue, day, day)) {
+    Add(news, day, MinuteBetween(MixHash(h, 3), 9 * 60 + 30, 17 * 60 + 15), DividendTitle(name, d),
+        DividendText(d));
+  }
 }
 
 }  // namespace
 
 std::string CompanyName(const Market& market, const Issue& issue) {
-  return issue.symbol + " " + std::string(Pick(kSuffixes, IssueHash(market, issue, kNewsSalt)));
+  const std::string_view known = IssueName(market, issue);
+  if (!known.empty()) return std::string(known);
+  const uint64_t h = IssueHash(market, issue, kNewsSalt);
+  return issue.symbol + " " + std::string(kSuffixes[h % std::size(kSuffixes)]);
 }
 
 std::string ClockText(int minute) {
@@ -98,21 +95,32 @@ std::string ClockText(int minute) {
 
 std::vector<Headline> HeadlinesOn(const Market& market, const Issue& issue, Day day) {
   std::vector<Headline> news;
-  if (issue.kind != IssueClass::kStock || !IsMarketDay(day) ||
-      Lookup(market, issue) != Listing::kListed)
-    return news;
+  if (issue.kind != IssueClass::kStock || Lookup(market, issue) != Listing::kListed) return news;
+  DayMove move;
+  if (!MoveOn(market, issue, day, move)) return news;
   const uint64_t h = MixHash(IssueHash(market, issue, kNewsSalt), static_cast<uint64_t>(day));
-  const double u = UnitOf(h);
-  const int count = u < 0.72 ? 0 : u < 0.92 ? 1 : u < 0.985 ? 2 : 3;
-  if (count == 0) return news;
   const std::string name = CompanyName(market, issue);
-  std::vector<int> minutes;
-  for (int i = 0; i < count; ++i) {
-    const uint64_t m = MixHash(h, 100 + i);
-    minutes.push_back(kFirstMinute + static_cast<int>(m % (kLastMinute - kFirstMinute)));
+  Scheduled(market, issue, day, name, h, news);
+  const bool quiet = news.empty();
+  const bool up = move.change > 0;
+  if (std::fabs(move.change) >= kAnalystMove && UnitOf(MixHash(h, 10)) < kAnalystChance) {
+    Add(news, day, MinuteBetween(MixHash(h, 11), 10 * 60, 15 * 60 + 30), AnalystTitle(name, up),
+        AnalystText(up, MixHash(h, 12)));
   }
-  std::sort(minutes.begin(), minutes.end());
-  for (int i = 0; i < count; ++i) news.push_back(Write(name, day, minutes[i], MixHash(h, 200 + i)));
+  // Only a company with nothing to announce knows of no reason for a run.
+  if (quiet && std::fabs(move.change) >= kActiveMove && move.volume_ratio >= kActiveVolume &&
+      UnitOf(MixHash(h, 20)) < kActiveChance) {
+    Add(news, day, MinuteBetween(MixHash(h, 21), 14 * 60, 15 * 60 + 50),
+        name + " SHARES ACTIVE IN HEAVY TRADING",
+        std::string("COMPANY SAYS IT KNOWS OF NO REASON FOR THE ") + (up ? "RISE" : "DECLINE"));
+  }
+  if (UnitOf(MixHash(h, 30)) < kOtherChance) {
+    Headline other = OtherNews(name, IssueSector(market, issue), day, MixHash(h, 31));
+    other.minute = MinuteBetween(MixHash(h, 32), 8 * 60, 17 * 60 + 30);
+    news.push_back(std::move(other));
+  }
+  std::stable_sort(news.begin(), news.end(),
+                   [](const Headline& a, const Headline& b) { return a.minute < b.minute; });
   return news;
 }
 

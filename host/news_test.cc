@@ -27,11 +27,14 @@ class NewsTest : public ::testing::Test {
                     "\x1e");
   }
 
-  // The latest trading day up to today with headlines, found by walking back.
+  // The latest trading day up to today with headlines, found by walking
+  // back over the days a page looks at; 0 when there is none.
   Day LatestNewsDay(const std::string& symbol) {
-    for (Day d = MarketDayOnOrBefore(today);; d = PreviousMarketDay(d)) {
+    Day d = MarketDayOnOrBefore(today);
+    for (int n = 0; n < 90; ++n, d = PreviousMarketDay(d)) {
       if (!HeadlinesOn(market, {IssueClass::kStock, symbol}, d).empty()) return d;
     }
+    return 0;
   }
 
   Market market;
@@ -39,9 +42,10 @@ class NewsTest : public ::testing::Test {
 };
 
 TEST_F(NewsTest, TheLatestDaysHeadlinesAreWhatIsCopied) {
-  for (const char* symbol : {"IBM", "GM", "XON", "DEC", "AAPL"}) {
+  for (const char* symbol : {"IBM", "GM", "XOM", "DEC", "AAPL", "BRK.B"}) {
     const readers::HeadlineReading r = readers::ReadHeadlines(Reply(symbol, 1));
     const Day day = LatestNewsDay(symbol);
+    ASSERT_NE(day, 0) << symbol;
     const std::vector<Headline> news = HeadlinesOn(market, {IssueClass::kStock, symbol}, day);
     EXPECT_EQ(r.stamp, MonthDay(day)) << symbol;
     ASSERT_EQ(r.lines.size(), 2 * news.size()) << symbol;
@@ -75,7 +79,7 @@ TEST_F(NewsTest, LaterPagesGoFurtherBack) {
 }
 
 TEST_F(NewsTest, IssuesWithoutNewsGetNoMark) {
-  for (const char* symbol : {"ZZZ9", "A!B"}) {
+  for (const char* symbol : {"ZZZ9", "A!B", "HELLO"}) {
     const std::string reply = Reply(symbol, 1);
     EXPECT_EQ(reply.find('\x1c'), std::string::npos) << symbol;
     EXPECT_NE(reply.find("NO HEADLINES"), std::string::npos) << symbol;

@@ -39,19 +39,26 @@ class PriceFolder {
 
 constexpr const char* kHeader = "date,open,high,low,close,volume,open_interest\n";
 
-TEST(PriceFilesTest, PriceFilesGiveTheirDaysAndOnlyTheirSymbols) {
+TEST(PriceFilesTest, PriceFilesGiveTheirDaysAndAddTheirSymbols) {
   PriceFolder folder;
   folder.Write("ibm.csv", std::string(kHeader) +
                               "2026-12-22,120.5,123.25,119.75,122.125,4523100,\n"
                               "2026-12-19,1,2,0.5,1.5,100,0\n"  // a Saturday: files are taken as they are
                               "2026-12-18,118,121,117.5,120,3000000,7\r\n");
   folder.Write("SPZ26.CSV", std::string(kHeader) + "2026-12-22,4800,4830,4790,4812.5,120000,450000\n");
+  folder.Write("newco.csv", std::string(kHeader) + "2026-12-22,10,11,9,10.5,1000,\n");
   folder.Write("notes.txt", "not a price file");
   Market m;
   std::string error;
   ASSERT_TRUE(LoadPriceFiles(folder.path(), m, error)) << error;
   EXPECT_EQ(Lookup(m, {IssueClass::kStock, "IBM"}), Listing::kListed);
-  EXPECT_EQ(Lookup(m, {IssueClass::kStock, "DEC"}), Listing::kUnknown);
+  EXPECT_EQ(Lookup(m, {IssueClass::kStock, "NEWCO"}), Listing::kListed);
+  EXPECT_EQ(Lookup(m, {IssueClass::kStock, "NOTES"}), Listing::kUnknown);
+  EXPECT_EQ(Lookup(m, {IssueClass::kStock, "ZZZ9"}), Listing::kUnknown);
+  // The known issues without a file keep their synthetic prices.
+  Bar dec;
+  EXPECT_EQ(Lookup(m, {IssueClass::kStock, "DEC"}), Listing::kListed);
+  EXPECT_TRUE(BarOn(m, {IssueClass::kStock, "DEC"}, Iso("2026-12-22"), dec));
   EXPECT_EQ(Lookup(m, {IssueClass::kFuture, "SPZ26"}), Listing::kListed);
   EXPECT_EQ(PriceDecimals(m, {IssueClass::kStock, "IBM"}), 3);
   EXPECT_EQ(PriceDecimals(m, {IssueClass::kFuture, "SPZ26"}), 2);
@@ -74,6 +81,9 @@ TEST(PriceFilesTest, PriceFilesGiveTheirDaysAndOnlyTheirSymbols) {
   EXPECT_EQ(all[0].day, Iso("2026-12-19"));
   EXPECT_EQ(all[1].day, Iso("2026-12-22"));
   EXPECT_TRUE(SplitsBetween(m, {IssueClass::kStock, "IBM"}, Iso("1970-01-01"), Iso("2059-01-01")).empty());
+  // A file's prices come without dividends or earnings.
+  EXPECT_LT(YieldOn(m, {IssueClass::kStock, "IBM"}, Iso("2026-12-22"), 122.125), 0);
+  EXPECT_EQ(PriceEarningsOn(m, {IssueClass::kStock, "IBM"}, Iso("2026-12-22"), 122.125), 0);
 }
 
 TEST(PriceFilesTest, MalformedPriceFilesAreRefusedWithFileAndLine) {

@@ -23,12 +23,16 @@ constexpr size_t kDateColumn = 68;
 constexpr size_t kLineWidth = 79;
 constexpr std::string_view kNewsLead = " NEWS AVAILABLE FOR ";
 
-std::string Header() {
+// A table of funds is headed for what it shows: the net asset value and the
+// offer price (the asset value and the sales charge) where stocks have
+// their last price and high.
+std::string Header(IssueClass kind) {
+  const bool funds = kind == IssueClass::kFund;
   std::string h = "SYMBOL";
-  PutAt(h, kLastColumn, "LAST");
+  PutAt(h, kLastColumn, funds ? "NAV" : "LAST");
   PutEndingAt(h, kChangeEnd, "CHANGE");
-  PutEndingAt(h, kHighEnd, "HIGH");
-  PutEndingAt(h, kLowEnd, "LOW");
+  PutEndingAt(h, kHighEnd, funds ? "OFFER" : "HIGH");
+  PutEndingAt(h, kLowEnd, funds ? "" : "LOW");
   PutEndingAt(h, kVolumeEnd, "VOL 00'S");
   PutEndingAt(h, kYieldEnd, "YIELD");
   PutEndingAt(h, kRatioEnd, "P/E");
@@ -104,14 +108,22 @@ std::string QuoteLine(const Market& market, const Issue& issue, std::string_view
   }
   PutAt(line, kLastColumn, Fixed(bar.close, decimals));
   PutEndingAt(line, kChangeEnd, SignedFixed(change, decimals));
-  if (issue.kind != IssueClass::kFund) {
+  if (issue.kind == IssueClass::kFund) {
+    // A no-load fund sells at its asset value: "N.L." in the offer column.
+    const double offer = FundOffer(market, issue, bar.close);
+    if (offer > bar.close) {
+      PutEndingAt(line, kHighEnd, Fixed(offer, decimals));
+    } else if (offer >= 0) {
+      PutEndingAt(line, kHighEnd, "N.L.");
+    }
+  } else {
     PutEndingAt(line, kHighEnd, Fixed(bar.high, decimals));
     PutEndingAt(line, kLowEnd, Fixed(bar.low, decimals));
     PutEndingAt(line, kVolumeEnd, Whole(std::llround(static_cast<double>(bar.volume) / 100)));
   }
-  const double yield = YieldPercent(market, issue, bar.close);
+  const double yield = YieldOn(market, issue, bar.day, bar.close);
   if (yield >= 0) PutEndingAt(line, kYieldEnd, Fixed(yield, 2));
-  const int ratio = PriceEarnings(market, issue);
+  const int ratio = PriceEarningsOn(market, issue, bar.day, bar.close);
   if (ratio > 0) PutEndingAt(line, kRatioEnd, Whole(ratio));
   PutAt(line, kDateColumn, SlashDate(bar.day));
   return line;
@@ -173,7 +185,7 @@ std::string QuoteTablePage(const Market& market, Day today, std::string_view req
     page.append(kPrompt);
     return page;
   }
-  AddLine(page, Header());
+  AddLine(page, Header(kind));
   AddLine(page, Rule());
   std::vector<std::string> news;
   for (size_t i = 0; i < symbols.size() && i < kQuotesPerRequest; ++i) {

@@ -57,29 +57,72 @@ TEST_F(QuotePagesTest, EntryPageHoldsEnter) {
 }
 
 TEST_F(QuotePagesTest, EveryIssueOfTheLongestBatchesIsFound) {
-  const std::vector<std::string> symbols = {"ABCDE", "FGHIJ", "KLMNO", "PQRST", "UVWXY"};
   struct Case {
     std::string prefix;
     IssueClass kind;
-  } cases[] = {{"", IssueClass::kStock},     {"+", IssueClass::kFund},
-               {"/", IssueClass::kBond},     {"-", IssueClass::kOption},
-               {"#", IssueClass::kTreasury}};
+    std::vector<std::string> symbols;
+  } cases[] = {
+      {"", IssueClass::kStock, {"IBM", "MSFT", "BRK.B", "XOM", "T"}},
+      {"+", IssueClass::kFund, {"FMAGX", "VFINX", "AGTHX", "FCNTX", "DODGX"}},
+      {"/", IssueClass::kBond, {"T8.75", "IBM7.125", "GE6.75", "XOM2.61", "JPM4.25"}},
+      {"-", IssueClass::kOption, {"IBMAP", "IBMAL", "GEFR", "XOMDV", "TAE"}},
+      {"#", IssueClass::kTreasury, {"TB2Y", "TB3Y", "TB5Y", "TB10Y", "TB30Y"}},
+  };
   for (const Case& c : cases) {
     std::string request = c.prefix;
-    for (size_t i = 0; i < symbols.size(); ++i) request += (i > 0 ? " " : "") + symbols[i];
+    for (size_t i = 0; i < c.symbols.size(); ++i) request += (i > 0 ? " " : "") + c.symbols[i];
     const std::string reply = Reply(request, QuoteTablePage(market, today, request));
-    const readers::QuoteTableReading r = ReadQuoteTable(reply, Fields(symbols));
+    const readers::QuoteTableReading r = ReadQuoteTable(reply, Fields(c.symbols));
     ASSERT_GT(r.header, 0) << request;
-    ASSERT_EQ(r.copied.size(), symbols.size()) << request << "\n" << reply;
-    for (size_t i = 0; i < symbols.size(); ++i) {
+    ASSERT_EQ(r.copied.size(), c.symbols.size()) << request << "\n" << reply;
+    for (size_t i = 0; i < c.symbols.size(); ++i) {
       Bar bar;
-      ASSERT_TRUE(BarOn(market, {c.kind, symbols[i]}, today, bar));
+      ASSERT_TRUE(BarOn(market, {c.kind, c.symbols[i]}, today, bar));
       // The copy starts with the column the news mark goes in, then the
       // last price.
       const std::string& copied = r.copied[i];
       EXPECT_TRUE(copied[0] == ' ' || copied[0] == 'n') << copied;
       EXPECT_NEAR(NumberOf(copied.substr(1)), bar.close, 1e-9) << request << ": " << copied;
       EXPECT_NE(copied.find(SlashDate(today)), std::string::npos) << copied;
+    }
+  }
+}
+
+// The yield and the price-earnings ratio are the day's: a stock's dividend
+// over its close, a bond's coupon over its price, a treasury issue's yield to
+// maturity; a fund shows its offer price where stocks show their high.
+TEST_F(QuotePagesTest, YieldsRatiosAndOffersAreTheDays) {
+  struct Case {
+    std::string request;
+    Issue issue;
+  } cases[] = {
+      {"IBM", {IssueClass::kStock, "IBM"}},       {"KO", {IssueClass::kStock, "KO"}},
+      {"/T8.75", {IssueClass::kBond, "T8.75"}},   {"#TB10Y", {IssueClass::kTreasury, "TB10Y"}},
+      {"+FMAGX", {IssueClass::kFund, "FMAGX"}},   {"+VFINX", {IssueClass::kFund, "VFINX"}},
+  };
+  for (const Case& c : cases) {
+    const std::string page = QuoteTablePage(market, today, c.request);
+    const readers::QuoteTableReading r = ReadQuoteTable(Reply(c.request, page), Fields({c.issue.symbol}));
+    ASSERT_EQ(r.copied.size(), 1u) << page;
+    const std::string line = std::string(8, ' ') + r.copied[0];  // column c at c - 1
+    Bar bar;
+    ASSERT_TRUE(BarOn(market, c.issue, today, bar));
+    const double yield = YieldOn(market, c.issue, today, bar.close);
+    if (c.issue.kind == IssueClass::kFund) {
+      EXPECT_LT(yield, 0);
+      const double offer = FundOffer(market, c.issue, bar.close);
+      ASSERT_GE(offer, bar.close);
+      const std::string shown = offer > bar.close ? Fixed(offer, 2) : "N.L.";
+      EXPECT_EQ(line.substr(26, 8), std::string(8 - shown.size(), ' ') + shown) << line;
+      continue;
+    }
+    ASSERT_GE(yield, 0) << c.request;
+    EXPECT_EQ(line.substr(54, 6), Padded(std::string(6 - Fixed(yield, 2).size(), ' ') + Fixed(yield, 2), 6))
+        << line;
+    const int ratio = PriceEarningsOn(market, c.issue, today, bar.close);
+    if (c.issue.kind == IssueClass::kStock) {
+      ASSERT_GT(ratio, 0) << c.request;
+      EXPECT_EQ(std::stoi(line.substr(61, 4)), ratio) << line;
     }
   }
 }
@@ -113,32 +156,35 @@ TEST_F(QuotePagesTest, WeekendsQuoteTheLastTradingDay) {
 }
 
 TEST_F(QuotePagesTest, ASplitDayChangeIsAgainstTheDividedClose) {
-  Issue issue;
-  std::vector<Split> splits;
-  for (const char* s : {"AA", "BB", "CC", "DD", "EE", "FF", "GG", "HH"}) {
-    issue = {IssueClass::kStock, s};
-    splits = SplitsBetween(market, issue, Iso("1990-01-01"), today);
-    if (!splits.empty()) break;
+  for (const IssueClass kind : {IssueClass::kStock, IssueClass::kOption}) {
+    Issue issue;
+    std::vector<Split> splits;
+    for (const Issue& known : KnownIssues(market, kind)) {
+      issue = known;
+      splits = SplitsBetween(market, issue, Iso("1990-01-01"), today);
+      if (!splits.empty()) break;
+    }
+    ASSERT_FALSE(splits.empty());
+    const Day day = splits.back().day;
+    Bar bar, before;
+    ASSERT_TRUE(BarOn(market, issue, day, bar));
+    ASSERT_TRUE(LatestBar(market, issue, day - 1, before));
+    const std::string request = (kind == IssueClass::kOption ? "-" : "") + issue.symbol;
+    const readers::QuoteTableReading r =
+        ReadQuoteTable(Reply(request, QuoteTablePage(market, day, request)), Fields({issue.symbol}));
+    ASSERT_EQ(r.copied.size(), 1u);
+    const double change = std::stod(WordsOf(r.copied[0])[1]);
+    EXPECT_NEAR(change, bar.close - before.close / 2, 0.005) << issue.symbol << " " << r.copied[0];
   }
-  ASSERT_FALSE(splits.empty());
-  const Day day = splits.back().day;
-  Bar bar;
-  ASSERT_TRUE(BarOn(market, issue, day, bar));
-  const readers::QuoteTableReading r = ReadQuoteTable(Reply(issue.symbol, QuoteTablePage(market, day, issue.symbol)), Fields({issue.symbol}));
-  ASSERT_EQ(r.copied.size(), 1u);
-  const double change = std::stod(WordsOf(r.copied[0])[1]);
-  EXPECT_LT(std::fabs(change), bar.close * 0.2) << r.copied[0];
 }
 
 TEST_F(QuotePagesTest, StocksWithNewsAreListedAndMarked) {
-  // The first symbols with headlines on the day: enough that the list has
-  // to be broken over two lines.
+  // The first known stocks with headlines on the day: enough that the list
+  // has to be broken over two lines.
   std::vector<std::string> with_news;
-  for (char a = 'A'; a <= 'Z' && with_news.size() < 5; ++a) {
-    for (char b = 'A'; b <= 'Z' && with_news.size() < 5; ++b) {
-      const std::string s = {a, b, 'Q', 'X', 'Y'};
-      if (!HeadlinesOn(market, {IssueClass::kStock, s}, today).empty()) with_news.push_back(s);
-    }
+  for (const Issue& issue : KnownIssues(market, IssueClass::kStock)) {
+    if (issue.symbol.size() < 3 || with_news.size() == 5) continue;
+    if (!HeadlinesOn(market, issue, today).empty()) with_news.push_back(issue.symbol);
   }
   ASSERT_EQ(with_news.size(), 5u);
   std::string request;
@@ -158,37 +204,41 @@ TEST_F(QuotePagesTest, StocksWithNewsAreListedAndMarked) {
   }
   std::istringstream lines(page);
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+  EXPECT_NE(page.find(",\r\n"), std::string::npos) << "the list is not broken:\n" << page;
 }
 
 TEST_F(QuotePagesTest, StocksWithoutNewsMakeNoNewsList) {
   std::string quiet;
-  for (char a = 'A'; a <= 'Z' && quiet.empty(); ++a) {
-    const std::string s = {'Q', a};
-    if (HeadlinesOn(market, {IssueClass::kStock, s}, today).empty()) quiet = s;
+  for (const Issue& issue : KnownIssues(market, IssueClass::kStock)) {
+    if (quiet.empty() && HeadlinesOn(market, issue, today).empty()) quiet = issue.symbol;
   }
   ASSERT_FALSE(quiet.empty());
   const std::string page = QuoteTablePage(market, today, quiet);
   EXPECT_EQ(page.find("NEWS AV"), std::string::npos);
   // Funds, bonds and the like carry no news.
-  EXPECT_EQ(QuoteTablePage(market, today, "+ABCDE FGHIJ KLMNO").find("NEWS AV"), std::string::npos);
+  EXPECT_EQ(QuoteTablePage(market, today, "+FMAGX VFINX AGTHX").find("NEWS AV"), std::string::npos);
 }
 
 TEST_F(QuotePagesTest, RefusedSymbolsGetALineOfTheirOwn) {
-  const std::string request = "IBM ZZZ9 A!B TOOLONGSYM GM";
+  const std::string request = "IBM ZZZ9 A!B TOOLONGSYM HELLO";
   const std::string reply = Reply(request, QuoteTablePage(market, today, request));
   const readers::QuoteTableReading r =
-      ReadQuoteTable(reply, Fields({"IBM", "ZZZ9", "A!B", "TOOLO", "GM"}));
+      ReadQuoteTable(reply, Fields({"IBM", "ZZZ9", "A!B", "TOOLO", "HELLO"}));
   ASSERT_EQ(r.copied.size(), 5u) << reply;
+  EXPECT_GT(NumberOf(r.copied[0].substr(1)), 0);
   EXPECT_NE(r.copied[1].find("SYMBOL NOT FOUND"), std::string::npos);
   EXPECT_NE(r.copied[2].find("INVALID SYMBOL"), std::string::npos);
   EXPECT_NE(r.copied[3].find("INVALID SYMBOL"), std::string::npos);
-  EXPECT_GT(NumberOf(r.copied[4].substr(1)), 0);
+  EXPECT_NE(r.copied[4].find("SYMBOL NOT FOUND"), std::string::npos);
+  // A symbol of another class is not found in this one.
+  const std::string funds = Reply("+IBM", QuoteTablePage(market, today, "+IBM"));
+  EXPECT_NE(funds.find("SYMBOL NOT FOUND"), std::string::npos) << funds;
 }
 
 TEST_F(QuotePagesTest, MoreThanFiveSymbolsAnswersFive) {
-  const std::string page = QuoteTablePage(market, today, "AA BB CC DD EE FF");
+  const std::string page = QuoteTablePage(market, today, "AA BA CAT DD ED FE");
   const readers::QuoteTableReading r =
-      ReadQuoteTable(Reply("AA BB CC DD EE FF", page), Fields({"AA", "BB", "CC", "DD", "EE", "FF"}));
+      ReadQuoteTable(Reply("AA BA CAT DD ED FE", page), Fields({"AA", "BA", "CAT", "DD", "ED", "FE"}));
   EXPECT_EQ(r.copied.size(), 5u);
   EXPECT_NE(page.find("ONLY 5"), std::string::npos);
 }

@@ -47,7 +47,7 @@ class TickvaultTest : public ::testing::Test {
 
 TEST_F(TickvaultTest, TheDailyLineOfTheQuoteDateReadsBack) {
   WalkIn("12/22/26");
-  for (const char* symbol : {"IBM", "DEC", "BRK.A", "ABCDEFGHI"}) {
+  for (const char* symbol : {"IBM", "DEC", "BRK.B", "F"}) {
     const std::string reply = Ask(symbol);
     const readers::DailyReading r = readers::ReadDailyClose(reply);
     ASSERT_TRUE(r.found) << symbol << "\n" << reply;
@@ -84,7 +84,8 @@ TEST_F(TickvaultTest, OtherClassesByTheirSymbols) {
   } cases[] = {
       {"110", {IssueClass::kAverage, "IND"}}, {"113", {IssueClass::kAverage, "65"}},
       {"SPX.I", {IssueClass::kIndex, "SPX"}}, {"-IBMAL", {IssueClass::kOption, "IBMAL"}},
-      {"#TB", {IssueClass::kTreasury, "TB"}}, {"/ATT", {IssueClass::kBond, "ATT"}},
+      {"#TB10Y", {IssueClass::kTreasury, "TB10Y"}}, {"/T8.75", {IssueClass::kBond, "T8.75"}},
+      {"/IBM7.125", {IssueClass::kBond, "IBM7.125"}},
   };
   for (const Case& c : cases) {
     const readers::DailyReading r = readers::ReadDailyClose(Ask(c.symbol));
@@ -99,6 +100,8 @@ TEST_F(TickvaultTest, UnknownSymbolsAreNotFoundAndReturnBringsThePrompt) {
   WalkIn("12/22/26");
   const std::string reply = Ask("ZZZ9");
   EXPECT_TRUE(Holds(reply, "not found"));
+  EXPECT_TRUE(Holds(Ask(""), "ssue:"));
+  EXPECT_TRUE(Holds(Ask("HELLO"), "not found"));  // well formed, but no such issue
   EXPECT_FALSE(Holds(reply, "Invalid"));
   EXPECT_FALSE(Holds(reply, "ssue:"));
   EXPECT_TRUE(Holds(Ask(""), "ssue:"));
@@ -124,7 +127,9 @@ TEST_F(TickvaultTest, NoPricingBeforeAFilesFirstDay) {
   const std::string reply = Ask("NEWCO");
   EXPECT_TRUE(Holds(reply, "No pricing av")) << reply;
   EXPECT_TRUE(Holds(reply, "ssue:"));
-  EXPECT_TRUE(Holds(Ask("IBM"), "not found"));  // a file market lists only its files
+  // The files add to the known issues; other symbols are still not found.
+  EXPECT_TRUE(readers::ReadDailyClose(Ask("IBM")).found);
+  EXPECT_TRUE(Holds(Ask("NEWCO2"), "not found"));
 }
 
 TEST_F(TickvaultTest, LongReportsComeInPages) {
