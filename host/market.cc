@@ -231,7 +231,8 @@ double FundOffer(const Market& market, const Issue& issue, double nav) {
   if (issue.kind != IssueClass::kFund || FileOf(market, issue)) return -1;
   const KnownFund* fund = FindFund(issue.symbol);
   if (!fund) return -1;
-  return std::round(nav / (1 - fund->load / 100) * 100) / 100;
+  if (fund->load <= 0) return nav;
+  return std::max(nav, std::round(nav / (1 - fund->load / 100) * 100) / 100);
 }
 
 bool OptionTermsOn(const Market& market, const Issue& issue, Day day, OptionTerms& out) {

@@ -7,6 +7,7 @@ namespace qmhost {
 
 namespace {
 
+constexpr size_t kMaxHeadline = 64;
 constexpr std::string_view kQuarters[] = {"FIRST", "SECOND", "THIRD", "FOURTH"};
 constexpr std::string_view kMonths[] = {"JAN", "FEB", "MARCH", "APRIL", "MAY", "JUNE",
                                         "JULY", "AUG", "SEPT", "OCT", "NOV", "DEC"};
@@ -29,7 +30,7 @@ constexpr SectorWords kSectors[] = {
     {Sector::kIndustrial, {"JET ENGINE", "FACTORY ROBOT"}, {"THE NAVY", "A JAPANESE CONSORTIUM"}, "PLANT"},
     {Sector::kEnergy, {"REFINING PROCESS", "LUBRICANT LINE"}, {"THE DEFENSE DEPARTMENT", "A EUROPEAN UTILITY"}, "REFINERY"},
     {Sector::kConsumer, {"PRODUCT LINE", "ADVERTISING CAMPAIGN"}, {"A NATIONAL RETAIL CHAIN", "THE ARMY"}, "PLANT"},
-    {Sector::kFinance, {"CREDIT CARD", "MONEY MARKET ACCOUNT"}, {"THE STATE OF CALIFORNIA", "A JAPANESE CONSORTIUM"}, "OPERATIONS CENTER"},
+    {Sector::kFinance, {"CREDIT CARD", "MONEY MARKET ACCOUNT"}, {"THE STATE OF CALIFORNIA", "A JAPANESE CONSORTIUM"}, "DATA CENTER"},
     {Sector::kHealth, {"HEART DRUG", "DIAGNOSTIC TEST"}, {"THE VETERANS ADMINISTRATION", "A EUROPEAN HEALTH SERVICE"}, "PLANT"},
     {Sector::kAutos, {"COMPACT CAR", "PICKUP TRUCK"}, {"THE ARMY", "THE POSTAL SERVICE"}, "ASSEMBLY PLANT"},
     {Sector::kRailroad, {"INTERMODAL SERVICE", "GRAIN TRAIN SERVICE"}, {"A CHICAGO SHIPPER", "THE POSTAL SERVICE"}, "RAIL YARD"},
@@ -126,8 +127,14 @@ Headline OtherNews(const std::string& name, Sector sector, Day day, uint64_t h) 
     n.first = name + " WINS $" + Number(part(1), 5, 400) + " MILLION CONTRACT";
     n.second = "FROM " + std::string(w.customers[part(2) % 2]);
   } else if (kind < 18) {
-    n.first = name + " PLANS NEW " + std::string(w.site) + " IN " + Pick(kStates, part(1));
-    n.second = "TO EMPLOY " + Number(part(2), 2, 40) + "00 WORKERS BY NEXT YEAR";
+    const std::string state = Pick(kStates, part(1));
+    const std::string workers = Number(part(2), 2, 40) + "00 WORKERS";
+    n.first = name + " PLANS NEW " + std::string(w.site) + " IN " + state;
+    n.second = "TO EMPLOY " + workers + " BY NEXT YEAR";
+    if (n.first.size() > kMaxHeadline) {
+      n.first = name + " PLANS NEW " + std::string(w.site);
+      n.second = "IN " + state + ", TO EMPLOY " + workers;
+    }
   } else if (kind < 26) {
     n.first = name + " UNVEILS NEW " + std::string(w.products[part(1) % 2]);
     n.second = "TO BE OFFERED NATIONWIDE BY " + Pick(kMonths, part(2));

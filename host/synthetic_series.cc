@@ -7,7 +7,10 @@ namespace qmhost {
 
 namespace {
 
-constexpr int kNoiseScales = 11;  // 1 to 1024 days
+constexpr int kNoiseScales = 11;  // 1 to 1024 weekdays
+// Each scale's weight against a random walk's swing over its span, such that
+// a day's move has about the volatility asked for.
+constexpr double kNoiseWeight = 0.5;
 // A stock whose trend grows faster than this splits 2 for 1 whenever its
 // trend has doubled.
 constexpr double kSplitGrowth = 0.03;
@@ -105,9 +108,13 @@ uint64_t SeriesKey(uint64_t seed, std::string_view text, uint64_t salt) {
 }
 
 double Noise(uint64_t key, double sigma, Day day, int first_scale, int last_scale) {
+  // The noise runs on weekdays, not on calendar days, so that a Monday
+  // moves as much as any other day and no more.
+  const int64_t weeks = FloorDiv(day + 3, 7);  // 01/01/1970 was a Thursday
+  const Day weekday = static_cast<Day>(weeks * 5 + std::min<int64_t>(day + 3 - weeks * 7, 4));
   double v = 0;
   for (int s = first_scale; s <= std::min(last_scale, kNoiseScales - 1); ++s)
-    v += 0.5 * sigma * std::sqrt(static_cast<double>(int64_t{1} << s)) * ScaleNoise(key, s, day);
+    v += kNoiseWeight * sigma * std::sqrt(static_cast<double>(int64_t{1} << s)) * ScaleNoise(key, s, weekday);
   return v;
 }
 
