@@ -22,7 +22,10 @@ constexpr double kActiveVolume = 1.6;
 // Chances, on a day that allows them, of each kind of unscheduled news.
 constexpr double kAnalystChance = 0.2;
 constexpr double kActiveChance = 0.8;
-constexpr double kOtherChance = 0.09;
+constexpr double kOtherChance = 0.12;
+
+// The index the market's move of a day is read from.
+const Issue kMarketIndex{IssueClass::kIndex, "SPX"};
 
 constexpr std::string_view kSuffixes[] = {"CORP", "INC", "CO", "INDUSTRIES", "HOLDINGS", "GROUP"};
 
@@ -101,14 +104,21 @@ std::vector<Headline> HeadlinesOn(const Market& market, const Issue& issue, Day 
   const uint64_t h = MixHash(IssueHash(market, issue, kNewsSalt), static_cast<uint64_t>(day));
   const std::string name = CompanyName(market, issue);
   Scheduled(market, issue, day, name, h, news);
-  const bool quiet = news.empty();
+  // What moves the analysts and the exchange is the stock's own move, not
+  // the market's: the part of the change the market does not explain, when
+  // it goes the change's way.
   const bool up = move.change > 0;
-  if (std::fabs(move.change) >= kAnalystMove && UnitOf(MixHash(h, 10)) < kAnalystChance) {
+  DayMove whole;
+  const double market_change = MoveOn(market, kMarketIndex, day, whole) ? whole.change : 0;
+  const double own = move.change - StockBeta(market, issue) * market_change;
+  const double own_move = (own > 0) == up ? std::fabs(own) : 0;
+  if (own_move >= kAnalystMove && UnitOf(MixHash(h, 10)) < kAnalystChance) {
     Add(news, day, MinuteBetween(MixHash(h, 11), 10 * 60, 15 * 60 + 30), AnalystTitle(name, up),
         AnalystText(up, MixHash(h, 12)));
   }
-  // Only a company with nothing to announce knows of no reason for a run.
-  if (quiet && std::fabs(move.change) >= kActiveMove && move.volume_ratio >= kActiveVolume &&
+  // Only a company with nothing said about it that day knows of no reason
+  // for a run on its shares.
+  if (news.empty() && own_move >= kActiveMove && move.volume_ratio >= kActiveVolume &&
       UnitOf(MixHash(h, 20)) < kActiveChance) {
     Add(news, day, MinuteBetween(MixHash(h, 21), 14 * 60, 15 * 60 + 50),
         name + " SHARES ACTIVE IN HEAVY TRADING",

@@ -69,13 +69,23 @@ TEST_F(NewsTest, TheQuotesNewsEntryNamesTheLatestHeadlinesTime) {
 }
 
 TEST_F(NewsTest, LaterPagesGoFurtherBack) {
-  const std::string first = Reply("IBM", 1);
-  const std::string second = Reply("IBM", 2);
-  EXPECT_NE(first.find(".IBM 02"), std::string::npos);
-  ASSERT_NE(second.find('\x1c'), std::string::npos);
-  EXPECT_NE(first, second);
-  const readers::HeadlineReading r = readers::ReadHeadlines(second);
-  EXPECT_LE(r.stamp, readers::ReadHeadlines(first).stamp);  // same year, mm/dd order
+  int paged = 0;
+  for (const char* symbol : {"IBM", "MSFT", "GE", "XOM"}) {
+    const std::string first = Reply(symbol, 1);
+    if (first.find(" MORE HEADLINES: ." + std::string(symbol) + " 02") == std::string::npos) {
+      // A first page without a next one holds all there is.
+      EXPECT_NE(first.find("END OF HEADLINES"), std::string::npos) << symbol;
+      EXPECT_NE(Reply(symbol, 2).find("NO MORE HEADLINES"), std::string::npos) << symbol;
+      continue;
+    }
+    ++paged;
+    const std::string second = Reply(symbol, 2);
+    ASSERT_NE(second.find('\x1c'), std::string::npos) << symbol;
+    EXPECT_NE(first, second);
+    const readers::HeadlineReading r = readers::ReadHeadlines(second);
+    EXPECT_LE(r.stamp, readers::ReadHeadlines(first).stamp) << symbol;  // same year, mm/dd order
+  }
+  EXPECT_GT(paged, 0);
 }
 
 TEST_F(NewsTest, IssuesWithoutNewsGetNoMark) {

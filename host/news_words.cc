@@ -13,6 +13,10 @@ constexpr std::string_view kMonths[] = {"JAN", "FEB", "MARCH", "APRIL", "MAY", "
                                         "JULY", "AUG", "SEPT", "OCT", "NOV", "DEC"};
 constexpr std::string_view kStates[] = {"OHIO", "TEXAS", "GEORGIA", "OREGON", "TENNESSEE",
                                         "ARIZONA", "NORTH CAROLINA", "INDIANA"};
+constexpr std::string_view kCities[] = {"TOKYO", "LONDON", "FRANKFURT", "PARIS", "SINGAPORE",
+                                        "MILAN", "SEOUL"};
+constexpr std::string_view kRivals[] = {"A FORMER SUPPLIER", "A JAPANESE RIVAL", "A SMALLER RIVAL",
+                                        "A GERMAN MAKER"};
 constexpr std::string_view kUpReasons[] = {"STRONGER ORDERS", "NEW PRODUCT LINE", "LOWER COSTS",
                                            "GAINS IN MARKET SHARE"};
 constexpr std::string_view kDownReasons[] = {"MARGIN PRESSURE", "WEAK OVERSEAS SALES",
@@ -122,11 +126,12 @@ Headline OtherNews(const std::string& name, Sector sector, Day day, uint64_t h) 
   auto part = [h](uint64_t i) { return MixHash(h, i); };
   Headline n;
   n.day = day;
+  // Contracts and products most often, a chief executive seldom.
   const uint64_t kind = part(0) % 32;
-  if (kind < 14) {
+  if (kind < 9) {
     n.first = name + " WINS $" + Number(part(1), 5, 400) + " MILLION CONTRACT";
     n.second = "FROM " + std::string(w.customers[part(2) % 2]);
-  } else if (kind < 18) {
+  } else if (kind < 14) {
     const std::string state = Pick(kStates, part(1));
     const std::string workers = Number(part(2), 2, 40) + "00 WORKERS";
     n.first = name + " PLANS NEW " + std::string(w.site) + " IN " + state;
@@ -135,12 +140,21 @@ Headline OtherNews(const std::string& name, Sector sector, Day day, uint64_t h) 
       n.first = name + " PLANS NEW " + std::string(w.site);
       n.second = "IN " + state + ", TO EMPLOY " + workers;
     }
-  } else if (kind < 26) {
+  } else if (kind < 21) {
     n.first = name + " UNVEILS NEW " + std::string(w.products[part(1) % 2]);
     n.second = "TO BE OFFERED NATIONWIDE BY " + Pick(kMonths, part(2));
-  } else if (kind < 31) {
+  } else if (kind < 25) {
     n.first = name + " TO ACQUIRE PRIVATE RIVAL";
     n.second = "IN STOCK DEAL VALUED AT $" + Number(part(1), 20, 900) + " MILLION";
+  } else if (kind < 28) {
+    n.first = name + " EXPANDS OVERSEAS";
+    n.second = "OPENS OFFICES IN " + Pick(kCities, part(1)) + " AND " + Pick(kCities, part(1) + 1);
+  } else if (kind < 30) {
+    n.first = name + " SETTLES PATENT SUIT";
+    n.second = "WITH " + Pick(kRivals, part(1)) + ", TERMS NOT DISCLOSED";
+  } else if (kind < 31) {
+    n.first = name + " SIGNS THREE-YEAR LABOR PACT";
+    n.second = "WITH UNION REPRESENTING " + Number(part(1), 2, 60) + "00 WORKERS";
   } else {
     n.first = name + " NAMES NEW CHIEF EXECUTIVE";
     n.second = "PRESIDENT TO SUCCEED CHAIRMAN, WHO RETIRES IN " +
@@ -153,6 +167,12 @@ Sector IssueSector(const Market& market, const Issue& issue) {
   (void)market;
   const KnownStock* stock = issue.kind == IssueClass::kStock ? FindStock(issue.symbol) : nullptr;
   return stock ? stock->sector : Sector::kIndustrial;
+}
+
+double StockBeta(const Market& market, const Issue& issue) {
+  (void)market;
+  const KnownStock* stock = issue.kind == IssueClass::kStock ? FindStock(issue.symbol) : nullptr;
+  return stock ? stock->beta : 1;
 }
 
 }  // namespace qmhost

@@ -40,6 +40,10 @@ Headline OtherNews(const std::string& name, Sector sector, Day day, uint64_t h);
 // The sector of a known stock; industrial for any other.
 Sector IssueSector(const Market& market, const Issue& issue);
 
+// How much of the market's move a stock takes: the universe's beta, 1 for
+// others.
+double StockBeta(const Market& market, const Issue& issue);
+
 }  // namespace qmhost
 
 #endif  // QM_HOST_NEWS_WORDS_H_

@@ -175,7 +175,7 @@ double IndexLogValue(uint64_t seed, const KnownIndex& index, Day day) {
 
 double CommodityLogValue(uint64_t seed, const FuturesRoot& root, Day day) {
   return std::log(root.level) + root.growth * YearsFrom(day) +
-         Noise(SeriesKey(seed, root.root, 6), root.sigma, day, 0, kMarketScales);
+         Noise(SeriesKey(seed, root.root, 6), root.sigma, day, 0, kOwnScales);
 }
 
 double TreasuryYield(uint64_t seed, double spread, Day day) {
