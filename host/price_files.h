@@ -1,6 +1,7 @@
-// Daily prices read from CSV files, one file per symbol, for a market that
-// lists only what its files name: the host's way of serving real data, or
-// data a test has made, instead of the synthetic market.
+// Daily prices read from CSV files, one file per symbol, which the market
+// lists beside its known issues (a known symbol's file replaces its
+// synthetic prices): the host's way of serving real data, or data a test has
+// made.
 #ifndef QM_HOST_PRICE_FILES_H_
 #define QM_HOST_PRICE_FILES_H_
 
