@@ -39,8 +39,8 @@ void AddDatabaseHost(std::shared_ptr<DatabaseHost> host, ServiceConfig& config);
 void AddDatabases(std::shared_ptr<const Market> market, const DatabaseSettings& settings,
                   ServiceConfig& config);
 
-// Makes the market (synthetic from seed, or from the files in data_dir when
-// it is not empty) and adds the databases. Returns false with error when the
+// Makes the market (synthetic from seed, with the files in data_dir when it
+// is not empty) and adds the databases. Returns false with error when the
 // files cannot be read.
 [[nodiscard]] bool InstallDatabases(uint64_t seed, const std::string& data_dir,
                                     const DatabaseSettings& settings, ServiceConfig& config,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/market_terms.h"
 #include "host/news.h"
 #include "host/page_text.h"
 
@@ -11,8 +12,8 @@ namespace {
 
 using Page = std::vector<std::string>;
 
-// Days back to look for the latest dividend and earnings (a quarter and more).
-constexpr Day kDividendLookBack = 120;
+// Days back to look for the latest dividend and earnings: a quarter and more.
+constexpr Day kLatestLookBack = 120;
 constexpr size_t kRecentDays = 10;
 constexpr Day kSplitYears = 10;
 constexpr size_t kProfileHeadlines = 5;
@@ -61,14 +62,14 @@ std::vector<Page> Profile(const Market& market, Day today, const std::string& sy
   const double yield = YieldOn(market, issue, latest.day, latest.close);
   first.push_back(" DIVIDEND YIELD    " + (yield >= 0 ? Fixed(yield, 2) + " PCT" : std::string("NONE")));
   const std::vector<Dividend> dividends =
-      DividendsBetween(market, issue, latest.day - kDividendLookBack, latest.day);
+      DividendsBetween(market, issue, latest.day - kLatestLookBack, latest.day);
   if (!dividends.empty())
     first.push_back(" LATEST DIVIDEND   " + Fixed(dividends.back().per_share, 2) + "  DECLARED " +
                     SlashDate(dividends.back().declared));
   const int ratio = PriceEarningsOn(market, issue, latest.day, latest.close);
   first.push_back(" PRICE/EARNINGS    " + (ratio > 0 ? Whole(ratio) : std::string("NONE")));
   const std::vector<EarningsReport> reports =
-      EarningsBetween(market, issue, latest.day - kDividendLookBack, latest.day);
+      EarningsBetween(market, issue, latest.day - kLatestLookBack, latest.day);
   if (!reports.empty())
     first.push_back(" LATEST EARNINGS   " + Fixed(reports.back().per_share, 2) + " A SHARE, Q" +
                     Whole(reports.back().quarter) + " " + Whole(reports.back().year));

@@ -177,8 +177,8 @@ TEST_F(FuturesPageTest, RefusalsHoldNoPriceMark) {
       {"1XYZ,00a,HLS", "SYMBOL NOT FOUND"},   // no such index
       {"9SP,Z26,HLS", "INVALID REQUEST"},
       {"1SP", "INVALID REQUEST"},
-      {"2SP,Z26,V,2026-12-22,-1", "INVALID REQUEST"},
-      {"2SP,Z26,V,20261222,-0", "INVALID REQUEST"},
+      {"2SP,H27,V,2026-12-22,-1", "INVALID REQUEST"},
+      {"2SP,H27,V,20261222,-0", "INVALID REQUEST"},
   };
   for (const Case& c : cases) {
     const std::string reply = OnePage(market, today, c.request);
@@ -211,15 +211,15 @@ TEST_F(FuturesPageTest, HistoryRangesReadBackWithTheFieldsAsked) {
     Issue issue;
     std::string fields;
   } cases[] = {
-      {"2SP,Z26,S,20261201,20261222", {IssueClass::kFuture, "SPZ26"}, "S"},
-      {"2SP,Z26,SV,20261201,20261222", {IssueClass::kFuture, "SPZ26"}, "SV"},
-      {"2SP,Z26,HLS,20261201,20261222", {IssueClass::kFuture, "SPZ26"}, "HLS"},
-      {"2SP,Z26,HLSV,261201,261222", {IssueClass::kFuture, "SPZ26"}, "HLSV"},
-      {"2SP,Z26,HLSO,20261201,20261222", {IssueClass::kFuture, "SPZ26"}, "HLSO"},
-      {"2SP,Z26,HLSOI,20261201,20261222", {IssueClass::kFuture, "SPZ26"}, "HLSOI"},
-      {"2SP,Z26,HLSOV,20261201,20261222", {IssueClass::kFuture, "SPZ26"}, "HLSOV"},
-      {"2SP,Z26,HLSOIV,20261101,20261222", {IssueClass::kFuture, "SPZ26"}, "HLSOVI"},
-      {"4SPZ26,IV,20261201,20261222", {IssueClass::kFuture, "SPZ26"}, "VI"},
+      {"2SP,H27,S,20261201,20261222", {IssueClass::kFuture, "SPH27"}, "S"},
+      {"2SP,H27,SV,20261201,20261222", {IssueClass::kFuture, "SPH27"}, "SV"},
+      {"2SP,H27,HLS,20261201,20261222", {IssueClass::kFuture, "SPH27"}, "HLS"},
+      {"2SP,H27,HLSV,261201,261222", {IssueClass::kFuture, "SPH27"}, "HLSV"},
+      {"2SP,H27,HLSO,20261201,20261222", {IssueClass::kFuture, "SPH27"}, "HLSO"},
+      {"2SP,H27,HLSOI,20261201,20261222", {IssueClass::kFuture, "SPH27"}, "HLSOI"},
+      {"2SP,H27,HLSOV,20261201,20261222", {IssueClass::kFuture, "SPH27"}, "HLSOV"},
+      {"2SP,H27,HLSOIV,20261101,20261222", {IssueClass::kFuture, "SPH27"}, "HLSOVI"},
+      {"4SPH27,IV,20261201,20261222", {IssueClass::kFuture, "SPH27"}, "VI"},
       {"2SPX,00A,HLSV,20261201,20261222", {IssueClass::kIndex, "SPX"}, "HLSV"},
       {"2US,H27,HLS,20261201,20261222", {IssueClass::kFuture, "USH27"}, "HLS"},
       {"2C,N27,HLSOIV,20261201,20261222", {IssueClass::kFuture, "CN27"}, "HLSOVI"},
@@ -258,10 +258,10 @@ TEST_F(FuturesPageTest, WhichRequestsAreRangesOfDates) {
     const char* request;
     bool range;
   } cases[] = {
-      {"2SP,Z26,HLS,20261201,20261222", true},  {"4SPZ26,IV,261201,261222", true},
-      {"2SPX,00A,HLS,20261201,20261222", true}, {"2SP,Z26,V,20261222,-1", false},
-      {"4SPZ26,IV,20261222,-1", false},         {"2SP,Z26,HLS,20261201", false},
-      {"1SP,Z26,HLSP", false},                  {"2SP,Z26,HLS,20261222,20261201", false},
+      {"2SP,H27,HLS,20261201,20261222", true},  {"4SPH27,IV,261201,261222", true},
+      {"2SPX,00A,HLS,20261201,20261222", true}, {"2SP,H27,V,20261222,-1", false},
+      {"4SPH27,IV,20261222,-1", false},         {"2SP,H27,HLS,20261201", false},
+      {"1SP,H27,HLSP", false},                  {"2SP,H27,HLS,20261222,20261201", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsRangeRequest(c.request), c.range) << c.request;
   const std::string page = Reply("", TechnicalDifficultyPage());

@@ -86,7 +86,7 @@ TEST(HistoryDatabasesTest, EveryDatabaseBreaksAndFallsSilentOnCue) {
   const std::vector<std::vector<std::string>> scripts = {
       {";IBM P1", ";IBM P2", ";IBM 26 M"},
       {"//QMA", "IND P1", "IND P2"},
-      {"//FUTURES", "2SP,Z26,HLS,20260101,20261222", "", ""},
+      {"//FUTURES", "2SP,H27,HLS,20260101,20261222", "", ""},
       {"//TICKVAULT", "2", "D", "100,12/22/26", "IBM", ""},
   };
   for (const std::vector<std::string>& script : scripts) {
@@ -115,21 +115,21 @@ TEST(HistoryDatabasesTest, TheFuturesTechnicalDifficultyComesOnceAHostRun) {
   ASSERT_TRUE(DirectLogOn(c));
   AskService(c, "//FUTURES");
   // The quote task's requests are not met by it.
-  EXPECT_GT(readers::ReadFutures(AskService(c, "1SP,Z26,HLSP")).mark, 0);
-  EXPECT_GT(readers::ReadFutures(AskService(c, "2SP,Z26,V,20261222,-1")).mark, 0);
-  const std::string trouble = AskService(c, "2SP,Z26,HLS,20261201,20261222");
+  EXPECT_GT(readers::ReadFutures(AskService(c, "1SP,H27,HLSP")).mark, 0);
+  EXPECT_GT(readers::ReadFutures(AskService(c, "2SP,H27,V,20261222,-1")).mark, 0);
+  const std::string trouble = AskService(c, "2SP,H27,HLS,20261201,20261222");
   EXPECT_TRUE(Holds(trouble, "TECHNICAL DIF"));
   EXPECT_FALSE(Holds(trouble, "\x1c"));
   // The empty line the history task sends again brings the answer.
   const readers::FuturesPageReading page = readers::ReadFuturesPage(AskService(c, ""));
   EXPECT_TRUE(page.last);
   EXPECT_EQ(page.records.size(), 16u);
-  EXPECT_FALSE(Holds(AskService(c, "2SP,Z26,HLS,20261201,20261222"), "TECHNICAL DIF"));
+  EXPECT_FALSE(Holds(AskService(c, "2SP,H27,HLS,20261201,20261222"), "TECHNICAL DIF"));
   // Once for the host's run: another line does not meet it.
   TestCaller other(config);
   ASSERT_TRUE(DirectLogOn(other));
   AskService(other, "//FUTURES");
-  EXPECT_FALSE(Holds(AskService(other, "2SP,Z26,HLS,20261201,20261222"), "TECHNICAL DIF"));
+  EXPECT_FALSE(Holds(AskService(other, "2SP,H27,HLS,20261201,20261222"), "TECHNICAL DIF"));
 }
 
 // The quote-history pass for a daily entry: pages from the one the task

@@ -39,7 +39,7 @@ Day QuoteHistoryStart(const Market& market, const Issue& issue, Day today) {
 DayKind HistoryDay(const Market& market, const Issue& issue, Day day, Day today, Bar& bar) {
   if (!IsMarketDay(day)) return DayKind::kClosed;
   if (!BarOn(market, issue, day, bar)) return DayKind::kNotTraded;
-  if (market.from_files || day >= MarketDayOnOrBefore(today)) return DayKind::kTraded;
+  if (FromFile(market, issue) || day >= MarketDayOnOrBefore(today)) return DayKind::kTraded;
   if (issue.kind == IssueClass::kStock && Drawn(market, issue, day, kHaltSalt, kHaltShare))
     return DayKind::kNotTraded;
   if (BidPriced(issue.kind) && Drawn(market, issue, day, kNoCloseSalt, kNoCloseShare))

@@ -51,7 +51,7 @@ TEST(HistoryDaysTest, HaltsAndMissingClosesNowAndThenButNeverOnTheQuotesDay) {
       {{IssueClass::kStock, "IBM"}, DayKind::kNotTraded, 0.005, 0.016},
       {{IssueClass::kStock, "GE"}, DayKind::kNotTraded, 0.005, 0.016},
       {{IssueClass::kOption, "IBMAL"}, DayKind::kNoClose, 0.006, 0.02},
-      {{IssueClass::kBond, "ATT"}, DayKind::kNoClose, 0.006, 0.02},
+      {{IssueClass::kBond, "T8.75"}, DayKind::kNoClose, 0.006, 0.02},
       {{IssueClass::kTreasury, "TB10Y"}, DayKind::kNoClose, 0.006, 0.02},
       {{IssueClass::kAverage, "IND"}, DayKind::kTraded, 0, 0},
       {{IssueClass::kFund, "FMAGX"}, DayKind::kTraded, 0, 0},
@@ -130,28 +130,28 @@ TEST(HistoryDaysTest, WeekdaysAndPeriodBounds) {
 TEST(HistoryDaysTest, PeriodsAreWholeAndInTheTermsOfTheirEnd) {
   const Market market;
   const Day today = Iso("2026-12-22");
-  const Issue ibm{IssueClass::kStock, "IBM"};
-  const std::vector<Split> splits = SplitsBetween(market, ibm, Iso("2026-01-01"), today);
+  const Issue unh{IssueClass::kStock, "UNH"};
+  const std::vector<Split> splits = SplitsBetween(market, unh, Iso("2026-01-01"), today);
   ASSERT_EQ(splits.size(), 1u);
   const Split split = splits[0];
-  ASSERT_EQ(SlashDate(split.day), "10/27/26");
-  const std::vector<PeriodBar> months = GatherPeriods(market, ibm, 'M', Iso("2026-09-15"), today, today);
-  ASSERT_EQ(months.size(), 4u);  // September (whole, from the 1st) to December
-  EXPECT_EQ(SlashDate(months[0].bar.day), "09/30/26");
+  ASSERT_EQ(SlashDate(split.day), "08/25/26");
+  const std::vector<PeriodBar> months = GatherPeriods(market, unh, 'M', Iso("2026-07-15"), today, today);
+  ASSERT_EQ(months.size(), 6u);  // July (whole, from the 1st) to December
+  EXPECT_EQ(SlashDate(months[0].bar.day), "07/31/26");
   EXPECT_TRUE(months[0].complete);
-  EXPECT_EQ(SlashDate(months[3].bar.day), "12/22/26");
-  EXPECT_FALSE(months[3].complete);
+  EXPECT_EQ(SlashDate(months[5].bar.day), "12/22/26");
+  EXPECT_FALSE(months[5].complete);
   for (size_t m = 0; m < months.size(); ++m) {
     const PeriodBar& p = months[m];
     ASSERT_TRUE(p.traded);
     const std::vector<Bar> days =
-        BarsBetween(market, ibm, PeriodFirstDay(p.bar.day, 'M'), p.bar.day, 40);
+        BarsBetween(market, unh, PeriodFirstDay(p.bar.day, 'M'), p.bar.day, 40);
     double high = 0, low = 1e9;
     int64_t volume = 0;
     for (const Bar& d : days) {
       Bar unused;
-      if (HistoryDay(market, ibm, d.day, today, unused) != DayKind::kTraded) continue;
-      const double f = m == 1 && d.day < split.day ? 0.5 : 1;  // October holds the split
+      if (HistoryDay(market, unh, d.day, today, unused) != DayKind::kTraded) continue;
+      const double f = m == 1 && d.day < split.day ? 0.5 : 1;  // August holds the split
       high = std::max(high, d.high * f);
       low = std::min(low, d.low * f);
       volume += static_cast<int64_t>(d.volume / f + 0.5);
@@ -162,7 +162,7 @@ TEST(HistoryDaysTest, PeriodsAreWholeAndInTheTermsOfTheirEnd) {
     EXPECT_DOUBLE_EQ(p.bar.close, days.back().close) << m;
   }
   // Weeks from Monday; the week holding the cut is not complete.
-  const std::vector<PeriodBar> weeks = GatherPeriods(market, ibm, 'W', Iso("2026-12-09"), Iso("2026-12-16"), today);
+  const std::vector<PeriodBar> weeks = GatherPeriods(market, unh, 'W', Iso("2026-12-09"), Iso("2026-12-16"), today);
   ASSERT_EQ(weeks.size(), 2u);
   EXPECT_EQ(SlashDate(weeks[0].bar.day), "12/11/26");
   EXPECT_TRUE(weeks[0].complete);

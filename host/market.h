@@ -95,8 +95,9 @@ double PriceTick(const Market& market, const Issue& issue);
 // (a file that starts later).
 [[nodiscard]] bool LatestBar(const Market& market, const Issue& issue, Day day, Bar& out);
 
-// The first prices a market from files has for the issue; false for a
-// synthetic market, which has prices for every day, and for no file.
+// The first prices the market has for the issue: a file's first day, a
+// futures contract's or a bond's first trading day; false for an issue with
+// prices on every day (a stock, say) and for one the market lacks.
 [[nodiscard]] bool FirstBar(const Market& market, const Issue& issue, Bar& out);
 
 // The trading days from first to last, both included, oldest first. At most
@@ -112,107 +113,19 @@ std::vector<Bar> LatestBars(const Market& market, const Issue& issue, Day last, 
 // files, whose prices are taken as they are.
 std::vector<Split> SplitsBetween(const Market& market, const Issue& issue, Day first, Day last);
 
-// YieldOn as of the reference day (01/01/2026), for callers without a day.
+// YieldOn (market_terms.h) as of the reference day (01/01/2026), for
+// callers without a day.
 double YieldPercent(const Market& market, const Issue& issue, double price);
 
 // The price-earnings ratio of a synthetic stock at its trend; 0 when there is
-// none. PriceEarningsOn gives the day's.
+// none. PriceEarningsOn (market_terms.h) gives the day's.
 int PriceEarnings(const Market& market, const Issue& issue);
-
-// The issue's yield on day at price, in percent: a stock's indicated yearly
-// dividend (four times the latest declared, in the day's shares) over price;
-// a bond's coupon over price (its current yield); a treasury issue's yield to
-// maturity. Negative when the issue pays none or its prices come from a file.
-double YieldOn(const Market& market, const Issue& issue, Day day, double price);
-
-// A stock's price over its last four quarters' earnings on day; 0 when there
-// is none (other issues, files).
-int PriceEarningsOn(const Market& market, const Issue& issue, Day day, double price);
 
 // The first and last days a futures contract trades (from its listing to
 // its last trading day, the third Friday of its month) or a bond (from its
 // issue to its maturity). False for an issue that trades without end, and
 // for a file's, whose days are taken as they are.
 [[nodiscard]] bool TradingSpan(const Market& market, const Issue& issue, Day& first, Day& last);
-
-// A fund's offer price at a net asset value: nav grossed up by the fund's
-// sales charge, nav itself for a no-load fund; negative for other issues.
-double FundOffer(const Market& market, const Issue& issue, double nav);
-
-// The terms of an option's series trading on day: its stock, call or put,
-// the strike in the day's shares, the day it expires.
-struct OptionTerms {
-  Issue underlying;
-  bool call = true;
-  double strike = 0;
-  Day expiry = 0;
-};
-[[nodiscard]] bool OptionTermsOn(const Market& market, const Issue& issue, Day day, OptionTerms& out);
-
-// The coupon (percent of par a year) and maturity of a bond, or of the
-// treasury issue on the run on day.
-struct CouponTerms {
-  double coupon = 0;
-  Day maturity = 0;
-};
-[[nodiscard]] bool CouponTermsOn(const Market& market, const Issue& issue, Day day, CouponTerms& out);
-
-// An average's member stocks, and its divisor on day: the average is the
-// sum of their prices over it. Empty, and 0, for other issues.
-std::vector<Issue> AverageMembers(const Market& market, const Issue& issue);
-double AverageDivisor(const Market& market, const Issue& issue, Day day);
-
-// The synthetic contracts of a futures root trading on day, nearest last
-// trading day first, and the carry their curve shares that day (a year: a
-// contract stands at its underlying times exp(carry * years to go)).
-std::vector<Issue> ListedContracts(const Market& market, std::string_view root, Day day);
-double FuturesCarry(const Market& market, std::string_view root, Day day);
-
-// Every known issue of a class, the universe's and the files' (futures:
-// the files' contracts only; ListedContracts gives the synthetic ones).
-std::vector<Issue> KnownIssues(const Market& market, IssueClass kind);
-
-// The name of a known issue ("INTL BUSINESS MACHINES"); empty for a file's.
-std::string_view IssueName(const Market& market, const Issue& issue);
-
-// A quarterly dividend, in the shares of the day it was declared.
-struct Dividend {
-  Day declared = 0;
-  Day payable = 0;
-  double per_share = 0;
-  double previous = 0;  // the quarter before's, in the same shares
-};
-
-// Dividends a synthetic stock declared from first to last, oldest first.
-std::vector<Dividend> DividendsBetween(const Market& market, const Issue& issue, Day first, Day last);
-
-enum class Forecast : int8_t { kBelow = -1, kInLine = 0, kAbove = 1 };
-
-// A quarter's earnings report, per share in the shares of its day.
-struct EarningsReport {
-  Day day = 0;
-  int year = 0;
-  int quarter = 0;  // 1 to 4: the quarter reported
-  double per_share = 0;
-  int change_percent = 0;  // against the same quarter a year before
-  Forecast versus = Forecast::kInLine;
-};
-
-// Earnings a synthetic stock reported from first to last, oldest first.
-std::vector<EarningsReport> EarningsBetween(const Market& market, const Issue& issue, Day first,
-                                            Day last);
-
-// The day a synthetic stock's split that takes effect on effective was
-// announced.
-Day SplitAnnouncedOn(const Market& market, const Issue& issue, Day effective);
-
-// A stock's usual volume on day, in the day's shares; 0 for others.
-double UsualVolume(const Market& market, const Issue& issue, Day day);
-
-// The highest high and the lowest low of the 52 weeks up to day, the prices
-// before a split divided as the split divides them; false without prices.
-[[nodiscard]] bool YearHighLow(const Market& market, const Issue& issue, Day day, double& high,
-                               double& low);
 
 // A number fixed for the issue, the seed and salt: what news, names and
 // profiles are made from, so that they too stay the same from run to run.
@@ -223,6 +136,13 @@ double UnitOf(uint64_t hash);
 
 // Mixes a value into a hash.
 uint64_t MixHash(uint64_t hash, uint64_t value);
+
+// Whether symbol has the form of a futures contract: a root of 1 to 3
+// letters, a month code (FGHJKMNQUVXZ) and two digits.
+bool IsContractSymbol(std::string_view symbol);
+
+// Whether a data file gives the issue's prices.
+bool FromFile(const Market& market, const Issue& issue);
 
 }  // namespace qmhost
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "host/market_terms.h"
 #include "host/market.h"
 #include "host/news.h"
 #include "host/universe.h"

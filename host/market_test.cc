@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "host/market_terms.h"
 
 namespace qmhost {
 namespace {
@@ -178,8 +179,12 @@ TEST(MarketTest, ContractsTradeFromTheirListingToTheirLastDay) {
   // A holiday on the third Friday: the trading day before it.
   ASSERT_TRUE(TradingSpan(m, {IssueClass::kFuture, "CLJ22"}, first, last));
   EXPECT_EQ(last, Iso("2022-04-14"));  // Good Friday
-  // Stocks trade without end.
+  // Its first prices are those of its listing; a stock's have no first day.
+  ASSERT_TRUE(TradingSpan(m, spz26, first, last));
+  ASSERT_TRUE(FirstBar(m, spz26, b));
+  EXPECT_EQ(b.day, first);
   EXPECT_FALSE(TradingSpan(m, {IssueClass::kStock, "IBM"}, first, last));
+  EXPECT_FALSE(FirstBar(m, {IssueClass::kStock, "IBM"}, b));
   // The listed contracts of a day are those whose span holds it.
   const std::vector<Issue> listed = ListedContracts(m, "SP", Iso("2026-12-21"));
   ASSERT_FALSE(listed.empty());

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "host/market_terms.h"
 #include "host/news_words.h"
 #include "host/page_text.h"
 

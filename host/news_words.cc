@@ -163,14 +163,12 @@ Headline OtherNews(const std::string& name, Sector sector, Day day, uint64_t h) 
   return n;
 }
 
-Sector IssueSector(const Market& market, const Issue& issue) {
-  (void)market;
+Sector IssueSector(const Market&, const Issue& issue) {
   const KnownStock* stock = issue.kind == IssueClass::kStock ? FindStock(issue.symbol) : nullptr;
   return stock ? stock->sector : Sector::kIndustrial;
 }
 
-double StockBeta(const Market& market, const Issue& issue) {
-  (void)market;
+double StockBeta(const Market&, const Issue& issue) {
   const KnownStock* stock = issue.kind == IssueClass::kStock ? FindStock(issue.symbol) : nullptr;
   return stock ? stock->beta : 1;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/market.h"
+#include "host/market_terms.h"
 #include "host/news.h"
 #include "host/universe.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "host/market_terms.h"
 
 namespace qmhost {
 namespace {

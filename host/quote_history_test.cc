@@ -207,12 +207,13 @@ TEST_F(QuoteHistoryTest, MonthsOfTheYears1999And2000And2026) {
 // Prices before a split stand as traded; the notice, on the page of the
 // latest line before the split day, gives the factor that adjusts them.
 TEST_F(QuoteHistoryTest, SplitNoticesComeWithTheLastLineBeforeTheSplit) {
-  const std::vector<Split> splits = SplitsBetween(market, ibm, Iso("2026-01-01"), today);
+  const Issue unh{IssueClass::kStock, "UNH"};  // split 2 for 1 on 08/25/26
+  const std::vector<Split> splits = SplitsBetween(market, unh, Iso("2026-01-01"), today);
   ASSERT_EQ(splits.size(), 1u);
   const Split split = splits[0];
   int notices = 0;
   for (int page = 1; page <= 22; ++page) {
-    const HistoryPageReading r = Read(";IBM P" + std::to_string(page));
+    const HistoryPageReading r = Read(";UNH P" + std::to_string(page));
     bool holds_day_before = false;
     for (const HistoryLineReading& l : r.lines) holds_day_before |= l.date == SlashDate(WeekdayBefore(split.day));
     EXPECT_EQ(r.split, holds_day_before) << page;
@@ -224,18 +225,18 @@ TEST_F(QuoteHistoryTest, SplitNoticesComeWithTheLastLineBeforeTheSplit) {
     // As traded: the last close before the split, adjusted, is near the
     // first after it.
     Bar before, after;
-    ASSERT_TRUE(BarOn(market, ibm, PreviousMarketDay(split.day), before));
-    ASSERT_TRUE(BarOn(market, ibm, split.day, after));
+    ASSERT_TRUE(BarOn(market, unh, PreviousMarketDay(split.day), before));
+    ASSERT_TRUE(BarOn(market, unh, split.day, after));
     EXPECT_NEAR(before.close * r.split_factor / after.close, 1, 0.15);
     EXPECT_NEAR(before.close / after.close, 2, 0.3);
   }
   EXPECT_EQ(notices, 1);
   // The months: the notice goes with the year of the month before the split.
-  EXPECT_TRUE(Read(";IBM 26 M").split);
-  EXPECT_FALSE(Read(";IBM 25 M").split);
+  EXPECT_TRUE(Read(";UNH 26 M").split);
+  EXPECT_FALSE(Read(";UNH 25 M").split);
   // One day: the notice only on the day before the split.
-  EXPECT_TRUE(Read(";IBM " + SlashDate(WeekdayBefore(split.day))).split);
-  EXPECT_FALSE(Read(";IBM " + SlashDate(split.day)).split);
+  EXPECT_TRUE(Read(";UNH " + SlashDate(WeekdayBefore(split.day))).split);
+  EXPECT_FALSE(Read(";UNH " + SlashDate(split.day)).split);
 }
 
 // Refusals, each with the word the program looks for and none it looks for

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "host/market_terms.h"
 #include "host/news.h"
 #include "host/page_text.h"
 

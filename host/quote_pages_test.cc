@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "host/market_terms.h"
 #include "host/news.h"
 #include "host/page_readers.h"
 #include "host/page_text.h"

@@ -17,8 +17,8 @@ namespace qmhost {
 
 namespace {
 
-// The divisor in force from each day on, oldest first: the divisor before
-// the first day is the first one undone by that day's factor.
+// The divisor in force from each split day on, oldest first, and the one
+// in force before the first.
 struct DivisorTable {
   std::vector<Day> from;
   std::vector<double> divisor;

@@ -3,14 +3,14 @@
 // after it ends, a split announced some weeks before it takes effect. The
 // amounts follow the stock's trend, so that its yield and price-earnings
 // ratio stay plausible; whether the earnings beat the forecasts follows the
-// stock's move on the day. market.h is the way in; the news reads these.
+// stock's move on the day. market_terms.h is the way in; the news reads these.
 #ifndef QM_HOST_SYNTHETIC_EVENTS_H_
 #define QM_HOST_SYNTHETIC_EVENTS_H_
 
 #include <cstdint>
 #include <vector>
 
-#include "host/market.h"
+#include "host/market_terms.h"
 #include "host/universe.h"
 
 namespace qmhost {
