@@ -135,8 +135,12 @@ TEST_F(MarketRelationsTest, EarningsComeInTheirSeasonAndAgreeWithTheDaysMove) {
       EXPECT_LE(r.day - quarter_end, 45) << issue.symbol << " " << SlashDate(r.day);
       EXPECT_GT(r.per_share, 0) << issue.symbol;
       const double change = Change(market, issue, r.day);
-      if (r.versus == Forecast::kAbove) EXPECT_GT(change, 0) << issue.symbol << " " << SlashDate(r.day);
-      if (r.versus == Forecast::kBelow) EXPECT_LT(change, 0) << issue.symbol << " " << SlashDate(r.day);
+      if (r.versus == Forecast::kAbove) {
+        EXPECT_GT(change, 0) << issue.symbol << " " << SlashDate(r.day);
+      }
+      if (r.versus == Forecast::kBelow) {
+        EXPECT_LT(change, 0) << issue.symbol << " " << SlashDate(r.day);
+      }
       const std::vector<Headline> news = HeadlinesOn(market, issue, r.day);
       const auto it = std::find_if(news.begin(), news.end(),
                                    [](const Headline& h) { return Holds(h.first, "QUARTER EARNINGS"); });
@@ -177,10 +181,16 @@ TEST_F(MarketRelationsTest, HeadlinesAgreeWithTheDaysMove) {
         EXPECT_LE(h.first.size(), 64u) << what;
         EXPECT_LE(h.second.size(), 64u) << what;
         EXPECT_EQ((h.first + h.second).find('/'), std::string::npos) << what;
-        if (Holds(h.first, "ANALYSTS RAISE") || Holds(h.second, "FOR THE RISE")) EXPECT_GT(change, 0) << what;
-        if (Holds(h.first, "ANALYSTS CUT") || Holds(h.second, "FOR THE DECLINE")) EXPECT_LT(change, 0) << what;
+        if (Holds(h.first, "ANALYSTS RAISE") || Holds(h.second, "FOR THE RISE")) {
+          EXPECT_GT(change, 0) << what;
+        }
+        if (Holds(h.first, "ANALYSTS CUT") || Holds(h.second, "FOR THE DECLINE")) {
+          EXPECT_LT(change, 0) << what;
+        }
         rated += Holds(h.first, "ANALYSTS");
-        if (Holds(h.first, "SPLIT BASIS")) EXPECT_FALSE(SplitsBetween(market, issue, day, day).empty()) << what;
+        if (Holds(h.first, "SPLIT BASIS")) {
+          EXPECT_FALSE(SplitsBetween(market, issue, day, day).empty()) << what;
+        }
       }
       for (size_t i = 1; i < news.size(); ++i) EXPECT_LE(news[i - 1].minute, news[i].minute);
     }
@@ -242,8 +252,12 @@ TEST_F(MarketRelationsTest, OptionsNeverSellBelowWhatExerciseBrings) {
     Bar x, y;
     ASSERT_TRUE(BarOn(market, {IssueClass::kOption, "IBMAL"}, day, x));
     ASSERT_TRUE(BarOn(market, {IssueClass::kOption, "IBMAP"}, day, y));
-    if (a.strike < b.strike) EXPECT_GE(x.close, y.close) << SlashDate(day);
-    if (a.strike > b.strike) EXPECT_LE(x.close, y.close) << SlashDate(day);
+    if (a.strike < b.strike) {
+      EXPECT_GE(x.close, y.close) << SlashDate(day);
+    }
+    if (a.strike > b.strike) {
+      EXPECT_LE(x.close, y.close) << SlashDate(day);
+    }
   }
 }
 
@@ -273,8 +287,12 @@ TEST_F(MarketRelationsTest, FuturesCurvesFollowTheirCarry) {
         Bar b;
         ASSERT_TRUE(BarOn(market, contract, day, b)) << contract.symbol;
         if (previous > 0) {
-          if (carry >= 0) EXPECT_GE(b.close, previous) << contract.symbol << " " << SlashDate(day);
-          if (carry <= 0) EXPECT_LE(b.close, previous) << contract.symbol << " " << SlashDate(day);
+          if (carry >= 0) {
+            EXPECT_GE(b.close, previous) << contract.symbol << " " << SlashDate(day);
+          }
+          if (carry <= 0) {
+            EXPECT_LE(b.close, previous) << contract.symbol << " " << SlashDate(day);
+          }
         }
         previous = b.close;
         EXPECT_GT(b.volume, 0);
@@ -288,7 +306,9 @@ TEST_F(MarketRelationsTest, FuturesCurvesFollowTheirCarry) {
         ASSERT_TRUE(BarOn(market, cash, day, index));
         ASSERT_TRUE(BarOn(market, curve.front(), day, front));
         EXPECT_LT(std::fabs(front.close / index.close - 1), 0.02) << root.root << " " << SlashDate(day);
-        if (carry > 0) EXPECT_GE(front.close, index.close - root.tick) << root.root << " " << SlashDate(day);
+        if (carry > 0) {
+          EXPECT_GE(front.close, index.close - root.tick) << root.root << " " << SlashDate(day);
+        }
       }
     }
   }
@@ -335,7 +355,9 @@ TEST_F(MarketRelationsTest, CouponsYieldsAndPricesAgree) {
       // above its yield.
       EXPECT_GT(b.close, 90) << issue.symbol << " " << SlashDate(day);
       EXPECT_LT(b.close, 110) << issue.symbol << " " << SlashDate(day);
-      if (std::fabs(b.close - 100) > 0.05) EXPECT_EQ(b.close > 100, terms.coupon > yield) << issue.symbol;
+      if (std::fabs(b.close - 100) > 0.05) {
+        EXPECT_EQ(b.close > 100, terms.coupon > yield) << issue.symbol;
+      }
       EXPECT_GT(yield, 0.05);
       EXPECT_LT(yield, 12);
       EXPECT_GT(terms.maturity, day);
