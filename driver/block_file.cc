@@ -60,6 +60,8 @@ const std::vector<Field>& Fields() {
       {"TelenetHostCommand", &SharedBlock::TelenetHostCommand, Kind::kText},
       {"TymnetLoginText", &SharedBlock::TymnetLoginText, Kind::kText},
       {"ServiceName", &SharedBlock::ServiceName, Kind::kText},
+      {"RunOutcome", &SharedBlock::RunOutcome, Kind::kText},
+      {"LineError", &SharedBlock::LineError, Kind::kText},
   };
   return fields;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "driver/block_file.h"
@@ -14,6 +15,7 @@
 #include "run/shared_block.h"
 #include "platform/files.h"
 #include "platform/posix_platform.h"
+#include "platform/trace_file.h"
 
 namespace {
 
@@ -21,17 +23,34 @@ constexpr int kExitBadBlock = 2;
 constexpr int kExitCannotWriteBack = 1;
 constexpr int kExitFatalStop = 3;
 
+constexpr const char* kUsage =
+    "usage: qmlink BLOCKFILE\n"
+    "       qmlink --help | --version\n"
+    "Runs one task of the shared block in BLOCKFILE (written by the menu\n"
+    "program, see hub(1)), then writes the block back.\n"
+    "Exit status: 0 handed back; 1 the block could not be written back; 2 a bad\n"
+    "block; 3 stopped after more than 100 failures of the machine.\n"
+    "Environment: QMLINK_COM<N> the line of port N (a device, tcp:HOST:PORT or\n"
+    "exec:COMMAND); QMLINK_TRACE a file to append the line trace to;\n"
+    "QMLINK_SCREEN a file to append screen dumps to; QMLINK_QUIET=1 no progress\n"
+    "lines; QMLINK_HUB a command to hand control to at the end.\n";
+
 int Usage() {
-  std::fputs("usage: qmlink BLOCKFILE\n"
-             "  Runs one task of the shared block in BLOCKFILE (written by the menu\n"
-             "  program, see `hub`), then writes the block back.\n",
-             stderr);
+  std::fputs(kUsage, stderr);
   return kExitBadBlock;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::puts("qmlink " QM_VERSION);
+    return 0;
+  }
   if (argc != 2 || argv[1][0] == '-') return Usage();
   const std::string path = argv[1];
   qm::SharedBlock shared;
@@ -48,12 +67,26 @@ int main(int argc, char** argv) {
   }
 
   auto platform = qm::MakePosixPlatform();
+  qm::TraceFile trace;
+  if (const char* trace_path = std::getenv("QMLINK_TRACE");
+      trace_path != nullptr && *trace_path != '\0') {
+    if (!trace.Open(trace_path, *platform, path, error)) {
+      std::fprintf(stderr, "qmlink: the line trace: %s\n", error.c_str());
+    } else {
+      trace.trace()->AddSecret(shared.Password);
+      trace.trace()->Note("task record \"" + shared.TaskRecord + "\", automated run count " +
+                          std::to_string(shared.AutoRunCount));
+    }
+  }
   qm::Run run(*platform, shared);
   try {
     qm::OpenFile(*platform, qm::kChannelIssues, shared.IssueFile, qm::FileMode::kRandom,
                  static_cast<int32_t>(qm::kIssueRecordLength));
     qm::RunDriver(run);
   } catch (const qm::FatalStop& stop) {
+    if (trace.trace() != nullptr)
+      trace.trace()->Note("stopped after more than " + std::to_string(qm::kMaxCountedFailures) +
+                          " failures");
     platform->Shutdown();
     std::fprintf(stderr,
                  "qmlink: stopped after more than %d failures; the last: error %d (%s)%s%s\n",
@@ -67,6 +100,7 @@ int main(int argc, char** argv) {
                  static_cast<int>(e.code), qm::ErrorName(e.code), e.detail.c_str());
     return kExitBadBlock;
   }
+  if (trace.trace() != nullptr) trace.trace()->Note("the run ended: " + shared.RunOutcome);
   qm::DumpScreen(*platform);
   qm::CloseAllFiles(*platform);
   platform->Shutdown();

@@ -8,6 +8,7 @@
 #include "line/modem.h"
 #include "line/status.h"
 #include "line/wait.h"
+#include "notes/retrieval_log.h"
 #include "notes/retrieval_notes.h"
 #include "quotes/quote_task.h"
 #include "terminal/terminal_session.h"
@@ -30,6 +31,7 @@ struct Driver {
   std::string answer;
   std::string task_letter;
   bool task_handled = false;
+  std::string_view outcome;  // RunOutcome to hand back; set where the run ends
 };
 
 enum class Step : int8_t {
@@ -61,6 +63,16 @@ void AskDialAgain(Run& run, Driver& d) {
   Color(run.p.screen, 7, run.shared.BackColor);
 }
 
+// A line that cannot be opened is named with the system's reason on standard
+// error and in the trace, in autolog.dat during an automated run, and in
+// LineError for the menu program; the screen says it as status 300 does.
+void ReportUnopenedLine(Run& run, const std::string& port, const std::string& error) {
+  const std::string why = error.empty() ? std::string("no reason given") : error;
+  run.shared.LineError = why;
+  TellUser(run.p, Notice::kError, "qmlink: cannot open the line of port " + port + ": " + why);
+  if (Automated(run)) AppendRunLine(run, "Line not opened: port " + port + ": " + why);
+}
+
 void CloseLine(Run& run) {
   RunStep(run.p.errors, MainErrorHandler(run), [&] { run.p.CloseLine(); });
 }
@@ -81,6 +93,7 @@ void Finish(Run& run, Driver& d, TaskResult result) {
   SharedBlock& sh = run.shared;
   const Handler main = MainErrorHandler(run);
   if (!result.line_lost) {
+    TraceStepOf(run, TraceStep::kDisconnect);
     RunStep(run.p.errors, main, [&] { run.p.LineSend("DISC" + sh.Cr); });
     Pause(run.p, 1);
     HangUp(run, d.modem_hang_up);
@@ -142,16 +155,20 @@ Step OpenDialLogon(Run& run, Driver& d) {
     // again, so that the second open does not fail.
     CloseLine(run);
     bool opened = false;
+    std::string line_error;
     try {
       LineSettings settings;
       if (!ParseOpenText(open_text, settings))
         throw PlatformError{kErrBadFileName, "bad open text " + open_text};
       p.OpenLine(settings);
       opened = true;
-    } catch (const PlatformError&) {
+    } catch (const PlatformError& e) {
       opened = false;
+      line_error = e.detail;
     }
     if (!opened) {
+      ReportUnopenedLine(run, sh.ComPort, line_error);
+      d.outcome = kOutcomeLineNotOpened;
       ShowStatus(run, kStatusCannotOpenLine);
       SetLineWindow(run, kWindowWholeArea);
       d.answer = WaitKey(p);
@@ -224,6 +241,7 @@ Step OpenDialLogon(Run& run, Driver& d) {
       }
       return Step::kUserEnd;
     }
+    d.outcome = kOutcomeTaskRun;
     RunTask(run, d);
     return Step::kHandBack;
   }
@@ -252,16 +270,21 @@ void RunDriver(Run& run) {
     switch (step) {
       case Step::kChoose:
         DialMenu(run, d.selected_entry);
+        if (sh.Phone1.empty() && sh.Phone2.empty()) d.outcome = kOutcomeNoNumbers;
         step = d.selected_entry == sh.EscKey ? Step::kUserEnd : Step::kOpen;
         break;
       case Step::kOpen:
         step = OpenDialLogon(run, d);
         break;
       case Step::kAutoEnd:
+        // The count is 0 only when the user interrupted the dial.
+        if (d.outcome.empty()) d.outcome = sh.AutoRunCount == 0 ? kOutcomeLeft : kOutcomeNoLogon;
         sh.AutoRunCount = static_cast<int16_t>(sh.AutoRunCount - kAutoRunNoLogon);
         step = Step::kHandBack;
         break;
       case Step::kUserEnd:
+        // An answer means the D/R question after a call that failed.
+        if (d.outcome.empty()) d.outcome = d.answer.empty() ? kOutcomeLeft : kOutcomeNoLogon;
         if (d.task_letter == "a" || d.task_letter == "t" || d.task_letter == "d") {
           try {
             // The current folder's copy, not the one under DataPath: a run
@@ -279,6 +302,7 @@ void RunDriver(Run& run) {
     }
   }
   sh.LastReply = d.saved_reply;
+  sh.RunOutcome = std::string(d.outcome);
   CloseLine(run);
   Color(run.p.screen, 7, sh.BackColor);
 }

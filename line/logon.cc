@@ -147,6 +147,7 @@ Handler LogonRetryHandler(Run& run) {
 }
 
 int16_t TelenetLogon(Run& run, const std::string& password) {
+  TraceStepOf(run, TraceStep::kLogon);
   const Handler handler = LogonRetryHandler(run);
   const SharedBlock& sh = run.shared;
   const double round = sh.BaudCode == "3" ? kTelenetSlowRound : kTelenetRound;
@@ -187,6 +188,7 @@ int16_t TelenetLogon(Run& run, const std::string& password) {
 }
 
 int16_t TymnetLogon(Run& run, const std::string& password) {
+  TraceStepOf(run, TraceStep::kLogon);
   const Handler handler = LogonRetryHandler(run);
   const SharedBlock& sh = run.shared;
 
@@ -227,6 +229,7 @@ int16_t ManualSession(Run& run, const std::string& mode, const std::string& alt_
   Platform& p = run.p;
   const Handler handler = MainErrorHandler(run);
   bool echo = false;
+  TraceStepOf(run, !mode.empty() && mode[0] == 'p' ? TraceStep::kDial : TraceStep::kLogon);
 
   ShowStatus(run, kStatusBox);
   ShowStatus(run, !mode.empty() && mode[0] == 'p' ? kStatusManualDial : kStatusManualLogon);
@@ -271,6 +274,7 @@ void EnterPassword(Run& run, std::string& result) {
     Color(s, 7, run.shared.BackColor);
     EditField(p, 22, 40, 10, "", result, 0, kFieldMasked, -1, kPasswordLength);
     if (result == run.shared.EscKey) return;
+    if (p.trace != nullptr) p.trace->AddSecret(result);
   } while (result.size() != static_cast<size_t>(kPasswordLength));
   ShowStatus(run, kStatusBox);
 }

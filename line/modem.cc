@@ -43,6 +43,7 @@ void SendWithPauses(Run& run, const std::string& text, char pause_char, double p
 }  // namespace
 
 void ResetModem(Run& run, const std::string& command) {
+  TraceStepOf(run, TraceStep::kReset);
   ShowStatus(run, kStatusResetting);
   SendWithPauses(run, command, kResetPause, kResetPauseSeconds, 0);
 }
@@ -53,6 +54,7 @@ void SendModemCommand(Run& run, const std::string& text, char pause_char) {
 
 int16_t DialNumber(Run& run, const std::string& entry, const std::string& dial_text,
                    const std::string& connect_text) {
+  TraceStepOf(run, TraceStep::kDial);
   Screen& s = run.p.screen;
   ShowStatus(run, kStatusDialing);
   Color(s, 15, run.shared.BackColor);
@@ -72,6 +74,7 @@ int16_t DialNumber(Run& run, const std::string& entry, const std::string& dial_t
 
 void HangUp(Run& run, const std::string& command) {
   if (command.size() < 2) return;
+  TraceStepOf(run, TraceStep::kHangUp);
   ShowStatus(run, kStatusHangingUp);
   SendModemCommand(run, command, ',');
   SettleLine(run, 1);

@@ -14,6 +14,7 @@ constexpr int kRequestCol = 9;
 }  // namespace
 
 void SendText(Run& run, const Handler& handler, std::string_view text) {
+  TraceStepOf(run, TraceStep::kRequest);
   const std::string line = std::string(text) + run.shared.Cr;
   RunStep(run.p.errors, handler, [&] { run.p.LineSend(line); });
 }

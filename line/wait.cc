@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/library.h"
+#include "platform/line_trace.h"
 #include "platform/screen.h"
 
 namespace qm {
@@ -44,6 +45,26 @@ void ForwardCtrlX(Run& run, const Handler& handler, int16_t& status) {
   status = kReplyDone;
 }
 
+const char* WaitTextOutcome(int16_t result) {
+  switch (result) {
+    case kWaitExpected: return "expected";
+    case kWaitAlternative: return "alternative";
+    case kWaitEsc: return "Esc";
+    case kWaitCarrierLost: return "carrier lost";
+    default: return "time-out";
+  }
+}
+
+const char* WaitReplyOutcome(int16_t status) {
+  switch (status) {
+    case kReplyDone: return "end mark";
+    case kReplyLineLimit: return "line limit";
+    case kReplyEsc: return "Esc";
+    case kReplyCarrierLost: return "carrier lost";
+    default: return "idle time-out";
+  }
+}
+
 void IdleUntil(Run& run, double start, double time_out) {
   run.p.Present();
   run.p.Idle(time_out - ElapsedSince(run.p, start), Wake::kOnInput);
@@ -70,6 +91,7 @@ int16_t WaitForText(Run& run, std::string_view expected, std::string_view altern
   run.shared.EscKey = kEsc;
   const size_t keep =
       std::max({kWaitTextKeep, expected.size(), alternative.size(), kNoCarrier.size()});
+  if (p.trace != nullptr) p.trace->WaitBegins("text", expected, alternative, time_out, 0);
   const double start = p.Clock();
   int16_t result = kWaitTimeOut;
   std::string buffer;
@@ -91,6 +113,7 @@ int16_t WaitForText(Run& run, std::string_view expected, std::string_view altern
     if (key == run.shared.EscKey) result = kWaitEsc;
     if (result == kWaitTimeOut && chunk.empty() && key.empty()) IdleUntil(run, start, time_out);
   }
+  if (p.trace != nullptr) p.trace->WaitEnds(result, WaitTextOutcome(result), buffer.size());
   run.shared.LastReply = std::move(buffer);
   return result;
 }
@@ -104,6 +127,7 @@ void WaitForReply(Run& run, int16_t line_limit, double time_out, std::string_vie
   line_count = 0;
   reply.clear();
   bool carrier_seen = false;
+  if (p.trace != nullptr) p.trace->WaitBegins("reply", expected, "", time_out, line_limit);
   double start = p.Clock();
   while (status == 0 && ElapsedSince(p, start) < time_out) {
     std::string key = p.ReadKey();
@@ -150,6 +174,7 @@ void WaitForReply(Run& run, int16_t line_limit, double time_out, std::string_vie
     if (status == 0 && !got_text) IdleUntil(run, start, time_out);
   }
   if (status == 0) status = kReplyIdle;
+  if (p.trace != nullptr) p.trace->WaitEnds(status, WaitReplyOutcome(status), reply.size());
 }
 
 std::string StripControls(std::string_view text, int16_t low_code) {

@@ -13,6 +13,7 @@
 
 #include "run/run.h"
 #include "platform/errors.h"
+#include "platform/line_trace.h"
 
 namespace qm {
 
@@ -58,6 +59,12 @@ std::string StripControls(std::string_view text, int16_t low_code);
 // second or Esc is pressed, giving up after two minutes of unbroken chatter.
 // A key is read (and consumed) only while bytes wait.
 void SettleLine(Run& run, int16_t seconds);
+
+// Names the dialogue step that the line events from here on belong to, when
+// the run is traced.
+inline void TraceStepOf(Run& run, TraceStep step) {
+  if (run.p.trace != nullptr) run.p.trace->Step(step);
+}
 
 // The end-of-page mark that ends every service page (code 30).
 inline constexpr std::string_view kEndOfPage = "\x1e";

@@ -94,4 +94,14 @@ void AppendCompletionLine(Run& run, const Handler& handler) {
   log.Close();
 }
 
+void AppendRunLine(Run& run, const std::string& text) {
+  const Handler handler = MainErrorHandler(run);
+  LogAppender log(run, handler);
+  log.Text(text);
+  log.Column(kTimeColumn);
+  log.Text(run.p.TimeText() + "  " + run.p.DateText());
+  log.EndLine();
+  log.Close();
+}
+
 }  // namespace qm

@@ -1,5 +1,7 @@
 #include "platform/errors.h"
 
+#include "platform/line_trace.h"
+
 namespace qm {
 
 const char* ErrorName(int16_t code) {
@@ -28,6 +30,11 @@ const char* ErrorName(int16_t code) {
 void CountFailure(ErrorState& state, int16_t& counter) {
   if (counter < INT16_MAX) ++counter;
   if (counter > kMaxCountedFailures) state.handling_off = true;
+  if (state.trace != nullptr) state.trace->Counted(counter, kMaxCountedFailures);
+}
+
+void TraceFailure(const ErrorState& state, const PlatformError& e, int16_t repeats, Resume how) {
+  state.trace->Failure(e.code, ErrorName(e.code), e.detail, repeats, how == Resume::kRetry);
 }
 
 }  // namespace qm

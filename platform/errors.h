@@ -12,6 +12,8 @@
 
 namespace qm {
 
+class LineTrace;
+
 // Failure codes as stored files and handlers know them.
 inline constexpr int16_t kErrIllegalCall = 5;
 inline constexpr int16_t kErrSubscript = 9;        // subscript out of range
@@ -50,6 +52,8 @@ const char* ErrorName(int16_t code);
 // Switched on once a handler counted more than kMaxCountedFailures failures.
 struct ErrorState {
   bool handling_off = false;
+  // Where each failure is written down, when the run is traced.
+  LineTrace* trace = nullptr;
 };
 
 inline constexpr int16_t kMaxCountedFailures = 100;
@@ -70,6 +74,9 @@ using Handler = std::function<Resume(int16_t code, int16_t repeats)>;
 // handling off so that the next failure stops the program.
 void CountFailure(ErrorState& state, int16_t& counter);
 
+// Writes a failure and how the run goes on into state.trace.
+void TraceFailure(const ErrorState& state, const PlatformError& e, int16_t repeats, Resume how);
+
 // Runs step under handler. Returns true when the step completed, false when it
 // failed and the handler skipped it. Throws FatalStop when failure handling is
 // off.
@@ -81,7 +88,9 @@ bool RunStep(ErrorState& state, const Handler& handler, Step&& step) {
       return true;
     } catch (const PlatformError& e) {
       if (state.handling_off) throw FatalStop{e};
-      if (handler(e.code, repeats) == Resume::kNext) return false;
+      const Resume how = handler(e.code, repeats);
+      if (state.trace != nullptr) TraceFailure(state, e, repeats, how);
+      if (how == Resume::kNext) return false;
     }
   }
 }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "platform/line_trace.h"
+
 namespace qm {
 
 FakePlatform::FakePlatform() = default;
@@ -139,6 +141,7 @@ void FakePlatform::OpenLine(const LineSettings& settings) {
   line_open_ = true;
   carrier_ = true;
   ++line_opens;
+  if (trace != nullptr) trace->Opened("port " + std::to_string(settings.port) + " (fake line)");
 }
 
 int32_t FakePlatform::LineWaiting() {
@@ -155,6 +158,7 @@ std::string FakePlatform::LineRead() {
   std::string out;
   out.swap(received_);
   for (char& c : out) c = static_cast<char>(static_cast<unsigned char>(c) & 0x7F);
+  if (trace != nullptr) trace->Received(out);
   return out;
 }
 
@@ -165,6 +169,7 @@ void FakePlatform::LineSend(std::string_view bytes) {
     throw PlatformError{kErrDeviceIO, "fake send failure"};
   }
   const std::string text(bytes);
+  if (trace != nullptr) trace->Sent(text);
   sent += text;
   sends.emplace_back(elapsed, text);
   unmatched_sent_ += text;
@@ -183,6 +188,7 @@ void FakePlatform::CloseLine() {
   line_open_ = false;
   received_.clear();
   ++line_closes;
+  if (trace != nullptr) trace->Closed();
 }
 
 const std::string& FakePlatform::PathOf(int handle) const {

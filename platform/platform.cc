@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include "platform/line_trace.h"
+
 namespace qm {
 
 double Elapsed(double start, double now) {
@@ -10,6 +12,16 @@ double Elapsed(double start, double now) {
 }
 
 double ElapsedSince(Platform& p, double start) { return Elapsed(start, p.Clock()); }
+
+void AttachTrace(Platform& p, LineTrace* trace) {
+  p.trace = trace;
+  p.errors.trace = trace;
+}
+
+void TellUser(Platform& p, Notice notice, const std::string& line) {
+  if (p.trace != nullptr && notice == Notice::kError) p.trace->Note(line);
+  p.Tell(notice, line);
+}
 
 void DumpScreen(Platform& p) {
   if (p.screen_log == nullptr) return;

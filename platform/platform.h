@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/line_settings.h"
@@ -32,6 +33,14 @@ enum class Wake : int8_t {
   // that a wait for the user does not spin while the service keeps talking.
   kOnKey = 2,
 };
+
+// What the program tells the user beside the screen (Platform::Tell).
+enum class Notice : int8_t {
+  kError = 0,     // a failure that names its cause: always told
+  kProgress = 1,  // how far a headless run has come
+};
+
+class LineTrace;
 
 // How a file is opened at the primitive level (files.h builds channels on it).
 enum class FileAccess : int8_t {
@@ -64,6 +73,19 @@ class Platform {
   std::FILE* screen_log = nullptr;
   // Channels 0-4; 2 is the serial line and stays unused here.
   FileChannel channels[5];
+  // The line trace (line_trace.h) when the run is traced; errors.trace is the
+  // same (AttachTrace sets both).
+  LineTrace* trace = nullptr;
+  // What Tell was given, on a platform that shows nothing beside the screen.
+  std::vector<std::string> told;
+
+  // Tells the user one line beside the screen (standard error on the real
+  // platform, where progress is told only in a headless run). The line goes
+  // into the trace too (TellUser).
+  virtual void Tell(Notice notice, const std::string& line) {
+    (void)notice;
+    told.push_back(line);
+  }
 
   // Shows the screen model on the terminal when it changed; no-op headless.
   virtual void Present() = 0;
@@ -124,6 +146,12 @@ class Platform {
 // midnight: a wait that began before midnight keeps counting after it.
 double Elapsed(double start, double now);
 double ElapsedSince(Platform& p, double start);
+
+// Points p.trace and p.errors.trace at trace (null: off).
+void AttachTrace(Platform& p, LineTrace* trace);
+
+// Tells line to the user (Platform::Tell) and writes it into the trace.
+void TellUser(Platform& p, Notice notice, const std::string& line);
 
 // Appends the screen's 25 rows and a form-feed line to p.screen_log, if set.
 void DumpScreen(Platform& p);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/line_trace.h"
 #include "platform/posix_signals.h"
 
 namespace qm {
@@ -71,6 +72,7 @@ PosixPlatform::PosixPlatform(const PosixOptions& options) {
                    std::strerror(errno));
   }
   if (options.key_fd >= 0 && ::fcntl(options.key_fd, F_GETFD) != -1) key_fd_ = options.key_fd;
+  quiet_ = options.quiet;
   // Before curses starts, so that it finds the signals taken and installs no
   // handlers of its own (which would end the program behind the run's back).
   if (options.handle_signals) {
@@ -108,6 +110,17 @@ void PosixPlatform::Shutdown() {
     std::fclose(screen_log);
     screen_log = nullptr;
   }
+  for (const std::string& line : held_errors_) std::fprintf(stderr, "%s\n", line.c_str());
+  held_errors_.clear();
+}
+
+void PosixPlatform::Tell(Notice notice, const std::string& line) {
+  if (terminal_.active()) {
+    if (notice == Notice::kError) held_errors_.push_back(line);
+    return;
+  }
+  if (notice == Notice::kProgress && quiet_) return;
+  std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 void PosixPlatform::CheckSignals() {
@@ -209,8 +222,29 @@ void PosixPlatform::Idle(double seconds, Wake wake) {
 void PosixPlatform::OpenLine(const LineSettings& settings) {
   CheckSignals();
   if (line_.IsOpen()) throw PlatformError{kErrFileAlreadyOpen, "line already open"};
-  line_.Open(LineTarget(settings.port), settings,
-             terminal_.active() ? ChildErrors::kDiscard : ChildErrors::kInherit);
+  line_target_ = LineTarget(settings.port);
+  line_failure_told_ = false;
+  const std::string what = "port " + std::to_string(settings.port) + " (" + line_target_ + ") at " +
+                           std::to_string(settings.baud) + " baud";
+  try {
+    line_.Open(line_target_, settings,
+               terminal_.active() ? ChildErrors::kDiscard : ChildErrors::kInherit);
+  } catch (const PlatformError& e) {
+    if (trace != nullptr) trace->Note("cannot open " + what + ": " + e.detail);
+    throw;
+  }
+  if (trace != nullptr) trace->Opened(what);
+}
+
+void PosixPlatform::CloseLine() {
+  if (line_.IsOpen() && trace != nullptr) trace->Closed();
+  line_.Close();
+}
+
+void PosixPlatform::LineFailed(const std::string& why) {
+  if (line_failure_told_) return;
+  line_failure_told_ = true;
+  TellUser(*this, Notice::kError, "qmlink: the line " + line_target_ + " failed: " + why);
 }
 
 int32_t PosixPlatform::LineWaiting() {
@@ -222,15 +256,33 @@ int32_t PosixPlatform::LineWaiting() {
 std::string PosixPlatform::LineRead() {
   CheckSignals();
   line_.Collect();
-  return line_.Take();
+  std::string chunk = line_.Take();
+  if (trace == nullptr && !line_.Died()) return chunk;
+  std::string why;
+  bool failed = false;
+  if (!line_.TakeDeathNote(why, failed)) {
+    if (trace != nullptr) trace->Received(chunk);
+    return chunk;
+  }
+  // The "NO CARRIER" at the end is this platform's, not the far end's: the
+  // trace tells of the hang-up instead, so that a replay hangs up.
+  if (trace != nullptr) {
+    const size_t own = std::min(chunk.size(), kNoCarrierBytes.size());
+    trace->Received(std::string_view(chunk).substr(0, chunk.size() - own));
+    trace->HungUp(why);
+  }
+  if (failed) LineFailed(why);
+  return chunk;
 }
 
 void PosixPlatform::LineSend(std::string_view bytes) {
   CheckSignals();
+  if (trace != nullptr) trace->Sent(bytes);
   try {
     line_.Send(bytes);
-  } catch (const PlatformError&) {
+  } catch (const PlatformError& e) {
     CheckSignals();  // a send cut short by a stop signal ends here
+    if (line_.IsOpen()) LineFailed(e.detail);
     throw;
   }
 }
@@ -273,6 +325,12 @@ std::unique_ptr<PosixPlatform> MakePosixPlatform() {
   PosixOptions options;
   options.console = HasTerminal() ? Console::kTerminal : Console::kHeadless;
   options.key_fd = STDIN_FILENO;
+  if (const char* quiet = std::getenv("QMLINK_QUIET"); quiet != nullptr && *quiet != '\0')
+    options.quiet = std::strcmp(quiet, "0") != 0;
+  if (::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) != 1)
+    std::fputs("qmlink: standard output is not a terminal: the run is headless (nothing is "
+               "drawn; keys are read from standard input as they come)\n",
+               stderr);
   if (const char* log = std::getenv("QMLINK_SCREEN"); log != nullptr && *log != '\0')
     options.screen_log_path = log;
   return std::make_unique<PosixPlatform>(options);

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/key_decoder.h"
 #include "platform/platform.h"
@@ -38,6 +39,8 @@ struct PosixOptions {
   std::string screen_log_path;
   // Answer SIGTERM, SIGINT, SIGHUP and SIGWINCH; one platform at a time may.
   bool handle_signals = true;
+  // No progress lines on standard error (QMLINK_QUIET).
+  bool quiet = false;
 };
 
 class PosixPlatform : public Platform {
@@ -56,6 +59,10 @@ class PosixPlatform : public Platform {
   [[nodiscard]] bool OnTerminal() const { return terminal_.active(); }
 
   void Present() override;
+  // Errors go to standard error at once when headless, and after the
+  // terminal is given back otherwise (they would scribble over the screen);
+  // progress only when headless and not quiet.
+  void Tell(Notice notice, const std::string& line) override;
   std::string ReadKey() override;
   bool KeysEnded() override;
   void Tone(int hz, int ticks) override;
@@ -68,7 +75,7 @@ class PosixPlatform : public Platform {
   int32_t LineWaiting() override;
   std::string LineRead() override;
   void LineSend(std::string_view bytes) override;
-  void CloseLine() override { line_.Close(); }
+  void CloseLine() override;
   int FileOpen(const std::string& path, FileAccess access) override;
   std::string FileReadAt(int handle, int64_t pos, size_t len) override;
   void FileWriteAt(int handle, int64_t pos, std::string_view bytes) override;
@@ -89,14 +96,20 @@ class PosixPlatform : public Platform {
   // Settles an unfinished escape sequence whose wait is over.
   void SettleEscape(double now);
   [[nodiscard]] bool InputWaiting() const { return decoder_.HasKey() || line_.Waiting() > 0; }
+  // Tells once per opened line that it failed, naming it.
+  void LineFailed(const std::string& why);
 
   TerminalScreen terminal_;
   KeyDecoder decoder_;
   int key_fd_ = -1;           // -1 once key input has ended
   double escape_deadline_ = 0;  // monotonic seconds
   SerialLine line_;
+  std::string line_target_;  // where the open line leads (LineTarget)
+  bool line_failure_told_ = false;
   PosixFiles files_;
   bool signals_ = false;
+  bool quiet_ = false;
+  std::vector<std::string> held_errors_;  // told while the terminal was ours
   double day_start_ = 0;   // local seconds since midnight when made
   double mono_start_ = 0;  // monotonic seconds when made
 };

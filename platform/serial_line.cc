@@ -24,7 +24,6 @@ namespace qm {
 
 namespace {
 
-constexpr char kNoCarrier[] = "NO CARRIER\r\n";
 
 PlatformError Unavailable(const std::string& target, const std::string& why) {
   return PlatformError{kErrDeviceUnavailable, target + ": " + why};
@@ -260,10 +259,13 @@ int SerialLine::WaitFd() const {
   return fd_;
 }
 
-void SerialLine::MarkDead() {
+void SerialLine::MarkDead(int err) {
   if (dead_) return;
   dead_ = true;
-  received_ += kNoCarrier;
+  death_noted_ = false;
+  // A pseudo-terminal reports the end of its command as EIO.
+  death_errno_ = kind_ == Kind::kExec && err == EIO ? 0 : err;
+  received_ += kNoCarrierBytes;
 }
 
 void SerialLine::Collect() {
@@ -274,7 +276,7 @@ void SerialLine::Collect() {
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return;
     if (p.revents & POLLNVAL) {
-      MarkDead();
+      MarkDead(EBADF);
       return;
     }
     const size_t room = std::min(sizeof buf, kMaxUnreadBytes - received_.size());
@@ -288,7 +290,7 @@ void SerialLine::Collect() {
       return;
     // End of file after a readable poll, EIO from a pseudo-terminal whose
     // command has ended, a reset connection, a hung-up device.
-    MarkDead();
+    MarkDead(n < 0 ? errno : 0);
     return;
   }
 }
@@ -325,9 +327,17 @@ void SerialLine::Send(std::string_view bytes) {
       continue;
     }
     if (err == EPIPE || err == ECONNRESET || err == EIO || err == ENXIO || err == ENOTCONN)
-      MarkDead();
+      MarkDead(err);
     throw PlatformError{kErrDeviceIO, std::string("send: ") + std::strerror(err)};
   }
+}
+
+bool SerialLine::TakeDeathNote(std::string& why, bool& failed) {
+  if (!dead_ || death_noted_) return false;
+  death_noted_ = true;
+  failed = death_errno_ != 0;
+  why = failed ? std::strerror(death_errno_) : "end of file";
+  return true;
 }
 
 void SerialLine::EndChild() {

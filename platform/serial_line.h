@@ -28,6 +28,9 @@ enum class ChildErrors : int8_t {
 // held back by the operating system's buffers and flow control, nothing is lost.
 inline constexpr size_t kMaxUnreadBytes = 1 << 20;
 
+// What a dead line delivers once, as a modem would.
+inline constexpr std::string_view kNoCarrierBytes = "NO CARRIER\r\n";
+
 // A send that cannot be completed in this time fails (the far end stalls).
 inline constexpr int kSendTimeoutMs = 10000;
 // Connecting a tcp: line gives up after this time.
@@ -46,6 +49,8 @@ class SerialLine {
   // kErrDeviceUnavailable when it cannot be opened.
   void Open(const std::string& target, const LineSettings& settings, ChildErrors child_errors);
   [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
+  // True while the line has died and TakeDeathNote has not yet told of it.
+  [[nodiscard]] bool Died() const { return dead_ && !death_noted_; }
 
   // The descriptor to wait on for input, -1 when there is nothing to wait
   // for (closed, dead, or the buffer full).
@@ -61,6 +66,12 @@ class SerialLine {
   // closed or dead, or the send stalls for kSendTimeoutMs.
   void Send(std::string_view bytes);
 
+  // True once after the line died, with why in why (the system's error text,
+  // or "end of file") and failed set when the system reported an error (not
+  // just the far end going away). The "NO CARRIER" CR LF it delivers is the
+  // end of what Take returned last.
+  bool TakeDeathNote(std::string& why, bool& failed);
+
   // Closes the line; an exec: command is ended and reaped. Unread bytes are
   // dropped. Harmless when closed.
   void Close();
@@ -71,12 +82,14 @@ class SerialLine {
   void OpenDevice(const std::string& path, const LineSettings& settings);
   void OpenTcp(const std::string& address);
   void OpenExec(const std::string& command, ChildErrors child_errors);
-  void MarkDead();
+  void MarkDead(int err);
   void EndChild();
 
   int fd_ = -1;
   Kind kind_ = Kind::kDevice;
   bool dead_ = false;
+  bool death_noted_ = false;  // TakeDeathNote has told of it
+  int death_errno_ = 0;       // 0: end of file
   pid_t child_ = -1;
   std::string received_;
 };

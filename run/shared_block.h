@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "run/issue_entry.h"
@@ -20,6 +21,16 @@ namespace qm {
 inline constexpr char kTymnetNetworkDigit = '1';
 inline constexpr char kTelenetNetworkDigit = '2';
 inline constexpr char kManualNetworkDigit = '3';  // a direct line, logged on by hand
+
+// How a run ended, handed back in RunOutcome beside the shared values, so
+// that a menu program can tell a run that could not log on from one whose
+// line could not be opened or that the user left. The task's own result is
+// in TaskRecord, UpdateFlag and the files it wrote.
+inline constexpr std::string_view kOutcomeTaskRun = "task run";  // logged on; the task ran
+inline constexpr std::string_view kOutcomeNoLogon = "no logon";  // dialled, could not log on
+inline constexpr std::string_view kOutcomeLineNotOpened = "line not opened";
+inline constexpr std::string_view kOutcomeNoNumbers = "no phone numbers";
+inline constexpr std::string_view kOutcomeLeft = "left";  // the user ended it before logon
 
 struct SharedBlock {
   std::string AutoRunText;
@@ -55,6 +66,10 @@ struct SharedBlock {
   std::string TelenetHostCommand = "C QMKHOST";
   std::string TymnetLoginText = "QMKLINK;;";
   std::string ServiceName = "QUENMARKE";
+  // Written by the run driver for the menu program: a kOutcome text, and the
+  // system's error text when the line could not be opened.
+  std::string RunOutcome;
+  std::string LineError;
 };
 
 }  // namespace qm

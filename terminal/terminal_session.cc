@@ -178,6 +178,7 @@ void RunRequest(Run& run, Session& ss, const Handler& handler, const std::string
 }  // namespace
 
 TaskResult TerminalSession(Run& run) {
+  TraceStepOf(run, TraceStep::kTerminal);
   Platform& p = run.p;
   Session ss;
   const Handler handler = CaptureDiskFullHandler(run, ss.save_mode);
