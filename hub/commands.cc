@@ -34,6 +34,7 @@ const std::vector<AddCommand>& Commands() {
       AddInitCommand,
       AddRunCommand,
       AddShowCommand,
+      AddLogCommand,
   };
   return commands;
 }

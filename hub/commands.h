@@ -52,6 +52,7 @@ int HubMain(const std::vector<std::string>& args, Hub& hub);
 void AddInitCommand(CLI::App& app, Hub& hub);
 void AddRunCommand(CLI::App& app, Hub& hub);
 void AddShowCommand(CLI::App& app, Hub& hub);
+void AddLogCommand(CLI::App& app, Hub& hub);
 
 }  // namespace hub
 

@@ -1,13 +1,19 @@
 #include "hub/launch.h"
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+
+#include "platform/line_settings.h"
 
 namespace hub {
 
@@ -43,15 +49,52 @@ void SetDefaultLines(const std::string& hub_path) {
   }
 }
 
+namespace {
+
+constexpr int kPassedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+double Now() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+bool Reap(pid_t child, Ended& ended) {
+  int status = 0;
+  const pid_t r = ::waitpid(child, &status, WNOHANG);
+  if (r != child) return false;
+  ended.signalled = WIFSIGNALED(status);
+  ended.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return true;
+}
+
+}  // namespace
+
+std::string LineOfPort(const std::string& com_port) {
+  qm::LineSettings settings;
+  if (!qm::ParseOpenText("com" + com_port + ":300", settings))
+    return "port \"" + com_port + "\" (not a port number: the line cannot be opened)";
+  return "port " + com_port + ": " + qm::LineTarget(settings.port);
+}
+
 Ended RunQmlink(const Launch& launch) {
   Ended ended;
+  // The signals are taken from a blocked set (sigtimedwait) rather than by
+  // handlers, so that one arriving at any moment is seen.
+  sigset_t taken, saved;
+  sigemptyset(&taken);
+  for (int sig : kPassedSignals) sigaddset(&taken, sig);
+  sigaddset(&taken, SIGCHLD);
+  ::sigprocmask(SIG_BLOCK, &taken, &saved);
   std::fflush(nullptr);
   const pid_t child = ::fork();
   if (child < 0) {
     ended.error = std::string("fork: ") + std::strerror(errno);
+    ::sigprocmask(SIG_SETMASK, &saved, nullptr);
     return ended;
   }
   if (child == 0) {
+    ::sigprocmask(SIG_SETMASK, &saved, nullptr);
     if (::chdir(launch.dir.c_str()) != 0) {
       std::fprintf(stderr, "hub: %s: %s\n", launch.dir.c_str(), std::strerror(errno));
       ::_exit(kCannotStart);
@@ -64,11 +107,47 @@ Ended RunQmlink(const Launch& launch) {
     ::_exit(kCannotStart);
   }
   ended.started = true;
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  double deadline = launch.time_limit > 0 ? Now() + launch.time_limit : 0;
+  double kill_at = 0;  // once asked to stop
+  auto ask_to_stop = [&](int sig) {
+    ::kill(child, sig);
+    if (kill_at == 0) kill_at = Now() + kStopGraceSeconds;
+  };
+  while (!Reap(child, ended)) {
+    double until = 0;
+    if (deadline > 0) until = deadline;
+    if (kill_at > 0 && (until == 0 || kill_at < until)) until = kill_at;
+    siginfo_t info{};
+    int sig;
+    if (until > 0) {
+      const double left = std::max(0.0, until - Now());
+      timespec wait{static_cast<time_t>(left), static_cast<long>((left - std::floor(left)) * 1e9)};
+      sig = ::sigtimedwait(&taken, &info, &wait);
+    } else {
+      sig = ::sigwaitinfo(&taken, &info);
+    }
+    if (sig == SIGCHLD || (sig < 0 && errno == EINTR)) continue;
+    if (sig > 0) {
+      ended.passed_signal = sig;
+      ask_to_stop(sig);
+      continue;
+    }
+    const double now = Now();
+    if (kill_at > 0 && now >= kill_at) {
+      ::kill(child, SIGKILL);
+      ended.killed = true;
+      kill_at = now + kStopGraceSeconds;
+    } else if (deadline > 0 && now >= deadline) {
+      ended.timed_out = true;
+      deadline = 0;
+      ask_to_stop(SIGTERM);
+    }
   }
-  ended.signalled = WIFSIGNALED(status);
-  ended.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  // Signals that came after qmlink ended are dropped with the mask.
+  timespec none{0, 0};
+  while (::sigtimedwait(&taken, nullptr, &none) > 0) {
+  }
+  ::sigprocmask(SIG_SETMASK, &saved, nullptr);
   return ended;
 }
 

@@ -28,21 +28,35 @@ std::string DefaultLine(const std::string& hub_path);
 // service host beside hub.
 void SetDefaultLines(const std::string& hub_path);
 
+// How long qmlink is given to hand back after it was asked to stop (by a
+// signal passed on or the time limit) before it is killed: nothing may wait
+// for ever.
+inline constexpr double kStopGraceSeconds = 30;
+
+// Where the block's ComPort leads, as qmlink will open it (after
+// SetDefaultLines): "port 1: exec:...", or what is wrong with the port.
+std::string LineOfPort(const std::string& com_port);
+
 struct Launch {
   std::string qmlink;  // the program
   std::string dir;     // the package folder, its working folder
   std::string block;   // the block's path, its one argument
   std::vector<std::pair<std::string, std::string>> env;  // set in its environment
+  double time_limit = 0;  // seconds; 0: none. Then SIGTERM, as Esc would stop it.
 };
 
 struct Ended {
   bool started = false;  // false: fork failed (error says why)
   int code = 0;          // its exit status, or 128 + the signal that ended it
   bool signalled = false;
+  bool timed_out = false;  // the time limit was reached
+  int passed_signal = 0;   // the last SIGINT, SIGTERM or SIGHUP passed on
+  bool killed = false;     // it did not end within kStopGraceSeconds
   std::string error;
 };
 
-// Runs qmlink as launch says and waits for it to end.
+// Runs qmlink as launch says and waits for it to end. SIGINT, SIGTERM and
+// SIGHUP that hub receives meanwhile are passed on to it.
 Ended RunQmlink(const Launch& launch);
 
 }  // namespace hub

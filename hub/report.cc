@@ -36,6 +36,11 @@ std::string Printable(const std::string& bytes) {
   return out;
 }
 
+bool WrittenSince(const std::string& path, timespec since) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !Before(st.st_mtim, since);
+}
+
 std::vector<std::string> FilesWrittenSince(const std::string& dir, timespec since) {
   std::vector<std::string> out;
   std::error_code ec;
@@ -62,6 +67,7 @@ bool PrintHandBack(std::ostream& out, const std::string& dir, timespec since,
   out << "UpdateFlag   " << block.UpdateFlag << "\n";
   out << "AutoRunCount " << block.AutoRunCount << "\n";
   out << "AbortMark    \"" << Printable(block.AbortMark) << "\"\n";
+  if (!block.LineError.empty()) out << "LineError    \"" << Printable(block.LineError) << "\"\n";
   for (const std::string& path : FilesWrittenSince(dir, since)) {
     std::error_code ec;
     out << "written      " << path << " (" << fs::file_size(path, ec) << " bytes)\n";

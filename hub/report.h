@@ -19,6 +19,9 @@ std::string Printable(const std::string& bytes);
 // records left out) last changed at or after since.
 std::vector<std::string> FilesWrittenSince(const std::string& dir, timespec since);
 
+// Whether the file at path exists and was last changed at or after since.
+[[nodiscard]] bool WrittenSince(const std::string& path, timespec since);
+
 // Prints TaskRecord, UpdateFlag, AutoRunCount and AbortMark of DIR's block
 // and a "written" line for each file written at or after since. Returns false
 // with a message in error when the block cannot be read.

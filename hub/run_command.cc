@@ -2,6 +2,7 @@
 #include <time.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -9,10 +10,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include "driver/block_file.h"
 #include "hub/commands.h"
 #include "hub/launch.h"
 #include "hub/package.h"
 #include "hub/report.h"
+#include "hub/run_outcome.h"
+#include "hub/runs_log.h"
+#include "run/last_update.h"
 
 namespace hub {
 
@@ -29,6 +34,9 @@ struct RunOptions {
   bool resume = false;
   std::string phone1, phone2;
   bool phone1_given = false, phone2_given = false;
+  double timeout = 0;
+  bool trace = false;
+  bool quiet = false;
 };
 
 std::string Today() {
@@ -38,6 +46,59 @@ std::string Today() {
   char buf[16];
   std::strftime(buf, sizeof buf, "%m/%d/%y", &local);
   return buf;
+}
+
+timespec WallNow() {
+  timespec t{};
+  ::clock_gettime(CLOCK_REALTIME, &t);
+  return t;
+}
+
+// DIR/trace/YYYYMMDD-HHMMSS.txt for a run started at t (a second run in the
+// same second gets a number after it).
+std::string TracePathFor(const std::string& dir, const timespec& t) {
+  std::tm local{};
+  ::localtime_r(&t.tv_sec, &local);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local);
+  std::string name = std::string("trace/") + buf;
+  std::error_code ec;
+  fs::create_directories(fs::path(dir) / "trace", ec);
+  std::string path = name + ".txt";
+  for (int n = 2; fs::exists(fs::path(dir) / path, ec); ++n) path = name + "-" + std::to_string(n) + ".txt";
+  return path;
+}
+
+// The message when --resume finds no continuation: the last run's outcome
+// says whether the task completed or lost the rest of its list.
+std::string NoContinuationMessage(const std::string& dir, const std::string& error) {
+  const std::vector<RunRecord> runs = ReadRunRecords(dir);
+  for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+    if (it->task.empty() || !IsQuoteLetter(it->task.substr(0, 1))) continue;
+    if (it->outcome.find("lost") != std::string::npos)
+      return error.substr(0, error.find(':')) +
+             ": no continuation record: the last quote task (" + it->start.substr(0, 19) +
+             ") stopped early and the rest of its list was lost; run the task again";
+    break;
+  }
+  return error;
+}
+
+// Puts the block's own phone entries back after a run that used others.
+void RestorePhones(const std::string& dir, const qm::SharedBlock& before, const RunOptions& o,
+                   Hub& hub) {
+  if (!o.phone1_given && !o.phone2_given) return;
+  qm::SharedBlock now;
+  Json json;
+  std::string error;
+  if (!ReadBlock(dir, now, json, error)) {
+    hub.err << "hub: the phone entries of this run stay in the block: " << error << "\n";
+    return;
+  }
+  if (o.phone1_given) json["Phone1"] = qm::ToJsonText(before.Phone1);
+  if (o.phone2_given) json["Phone2"] = qm::ToJsonText(before.Phone2);
+  if (!WriteBlock(dir, json, error))
+    hub.err << "hub: the phone entries of this run stay in the block: " << error << "\n";
 }
 
 void RunTask(const RunOptions& o, Hub& hub) {
@@ -50,6 +111,12 @@ void RunTask(const RunOptions& o, Hub& hub) {
   if (o.phone2_given) task.phone2 = o.phone2;
   std::string error;
   if (o.resume && !ReadContinuation(o.dir, task, error)) {
+    hub.Fail(kExitNotDone, NoContinuationMessage(o.dir, error));
+    return;
+  }
+  qm::SharedBlock before;
+  Json json;
+  if (!ReadBlock(o.dir, before, json, error)) {
     hub.Fail(kExitNotDone, error);
     return;
   }
@@ -62,18 +129,54 @@ void RunTask(const RunOptions& o, Hub& hub) {
   launch.qmlink = qmlink != nullptr && *qmlink != '\0' ? qmlink : Beside(hub.self, "qmlink");
   launch.dir = o.dir;
   launch.block = fs::absolute(fs::path(o.dir) / kBlockName).string();
+  launch.time_limit = o.timeout;
   SetDefaultLines(hub.self);
 
-  timespec start{};
-  ::clock_gettime(CLOCK_REALTIME, &start);
+  const timespec start = WallNow();
+  RunRecord record;
+  record.start = LocalTimeText(start);
+  qm::SharedBlock given;
+  if (ReadBlock(o.dir, given, json, error)) record.task = Printable(given.TaskRecord);
+  record.line = LineOfPort(before.ComPort);
+  if (o.trace) {
+    record.trace = TracePathFor(o.dir, start);
+    launch.env.emplace_back("QMLINK_TRACE", fs::absolute(fs::path(o.dir) / record.trace).string());
+  }
+  if (o.quiet) launch.env.emplace_back("QMLINK_QUIET", "1");
+
   const Ended ended = RunQmlink(launch);
   if (!ended.started) {
     hub.Fail(kExitQmlinkFailed, ended.error);
     return;
   }
+  record.end = LocalTimeText(WallNow());
+  if (ended.timed_out) hub.err << "hub: the time limit of " << o.timeout << " s was reached\n";
+  if (ended.killed)
+    hub.err << "hub: qmlink did not hand back within " << kStopGraceSeconds << " s and was killed\n";
   hub.out << "qmlink ended with status " << ended.code << "\n";
+
+  RunFacts facts;
+  facts.qmlink_ended_well = !ended.signalled && ended.code == 0;
+  facts.task_letter = task.letter;
+  facts.stopped_by_hub = ended.timed_out || ended.passed_signal != 0;
+  qm::SharedBlock after;
+  if (ReadBlock(o.dir, after, json, error)) {
+    facts.run_outcome = after.RunOutcome;
+    facts.update_flag = after.UpdateFlag;
+    facts.continuation_written = WrittenSince(qm::LastUpdatePath(after), start);
+  } else {
+    facts.qmlink_ended_well = false;
+  }
+  Outcome outcome = OutcomeOf(facts);
+  if (ended.timed_out) outcome.text += " (time limit reached)";
+  if (ended.passed_signal != 0) outcome.text += std::string(" (") + ::strsignal(ended.passed_signal) + " passed on)";
   if (!PrintHandBack(hub.out, o.dir, start, error)) hub.err << "hub: " << error << "\n";
-  hub.status = ended.code == 0 ? kExitComplete : kExitNotDone;
+  hub.out << "outcome      " << outcome.text << " (exit " << outcome.exit_status << ")\n";
+  RestorePhones(o.dir, before, o, hub);
+  record.outcome = outcome.text;
+  record.exit_status = outcome.exit_status;
+  if (!AppendRunRecord(o.dir, record, error)) hub.err << "hub: " << error << "\n";
+  hub.status = outcome.exit_status;
 }
 
 }  // namespace
@@ -115,11 +218,17 @@ void AddRunCommand(CLI::App& app, Hub& hub) {
       ->excludes(params);
   CLI::Option* phone1 =
       cmd->add_option("--phone1", o->phone1,
-                      "the first phone entry: network digit (1 Tymnet, 2 Telenet, 3 direct) "
-                      "and number")
+                      "the first phone entry of this run: network digit (1 Tymnet, 2 Telenet, "
+                      "3 direct) and number")
           ->type_name("ENTRY");
   CLI::Option* phone2 =
-      cmd->add_option("--phone2", o->phone2, "the second phone entry")->type_name("ENTRY");
+      cmd->add_option("--phone2", o->phone2, "the second phone entry of this run")->type_name("ENTRY");
+  cmd->add_option("--timeout", o->timeout,
+                  "end the run cleanly (as Esc would) after this many seconds")
+      ->type_name("SECONDS")
+      ->check(CLI::PositiveNumber);
+  cmd->add_flag("--trace", o->trace, "write the line trace to DIR/trace/<time>.txt");
+  cmd->add_flag("--quiet", o->quiet, "no progress lines on standard error");
   cmd->callback([o, phone1, phone2, &hub] {
     o->phone1_given = phone1->count() > 0;
     o->phone2_given = phone2->count() > 0;

@@ -1,0 +1,31 @@
+// How hub tells the outcome of a run, and its exit status, from what qmlink
+// left: how qmlink ended, the block it handed back and whether the
+// continuation record is there. One table, so that the report, runs.log and
+// the exit status always agree.
+#ifndef QM_HUB_RUN_OUTCOME_H_
+#define QM_HUB_RUN_OUTCOME_H_
+
+#include <string>
+
+namespace hub {
+
+// What a run left, as hub finds it afterwards.
+struct RunFacts {
+  bool qmlink_ended_well = false;  // exited 0, not by a signal
+  std::string run_outcome;         // the block's RunOutcome (run/shared_block.h)
+  std::string task_letter;         // the letter hub gave
+  int update_flag = 0;             // the block's UpdateFlag
+  bool continuation_written = false;  // lastupdt.dat written by this run
+  bool stopped_by_hub = false;        // the time limit, or a signal passed on
+};
+
+struct Outcome {
+  int exit_status;
+  std::string text;  // for the report and runs.log
+};
+
+Outcome OutcomeOf(const RunFacts& facts);
+
+}  // namespace hub
+
+#endif  // QM_HUB_RUN_OUTCOME_H_
