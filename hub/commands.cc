@@ -35,6 +35,9 @@ const std::vector<AddCommand>& Commands() {
       AddRunCommand,
       AddShowCommand,
       AddLogCommand,
+      AddSettingsCommand,
+      AddSetCommand,
+      AddQuotesCommand,
   };
   return commands;
 }

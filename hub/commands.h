@@ -6,6 +6,7 @@
 #ifndef QM_HUB_COMMANDS_H_
 #define QM_HUB_COMMANDS_H_
 
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ struct Hub {
   std::ostream& out;
   std::ostream& err;
   std::string self;  // this program's path: qmlink and qmhost lie beside it
+  std::istream* in = nullptr;  // standard input when null
   int status = kExitComplete;
 
   // Prints "hub: " + message on err and sets status; returns status.
@@ -53,6 +55,9 @@ void AddInitCommand(CLI::App& app, Hub& hub);
 void AddRunCommand(CLI::App& app, Hub& hub);
 void AddShowCommand(CLI::App& app, Hub& hub);
 void AddLogCommand(CLI::App& app, Hub& hub);
+void AddSettingsCommand(CLI::App& app, Hub& hub);
+void AddSetCommand(CLI::App& app, Hub& hub);
+void AddQuotesCommand(CLI::App& app, Hub& hub);
 
 }  // namespace hub
 

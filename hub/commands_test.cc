@@ -19,7 +19,7 @@ struct Result {
 
 Result Call(const std::vector<std::string>& args) {
   std::ostringstream out, err;
-  Hub hub{out, err, "/nonexistent/hub"};
+  Hub hub{out, err, "/nonexistent/hub", nullptr};
   const int status = HubMain(args, hub);
   return {status, out.str(), err.str()};
 }

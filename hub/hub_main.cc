@@ -9,7 +9,7 @@
 #include "hub/commands.h"
 
 int main(int argc, char** argv) {
-  hub::Hub hub{std::cout, std::cerr, {}};
+  hub::Hub hub{std::cout, std::cerr, {}, nullptr};
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
   hub.self = ec ? std::filesystem::absolute(argv[0]).string() : self.string();

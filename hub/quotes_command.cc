@@ -1,0 +1,44 @@
+// hub quotes DIR [--csv]: the last quotes.dat and headline.dat.
+#include <memory>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "hub/block_io.h"
+#include "hub/commands.h"
+#include "hub/quotes_view.h"
+
+namespace hub {
+
+void AddQuotesCommand(CLI::App& app, Hub& hub) {
+  struct Options {
+    std::string dir;
+    bool csv = false;
+  };
+  auto o = std::make_shared<Options>();
+  CLI::App* cmd = app.add_subcommand(
+      "quotes", "prints the last quotes.dat (type, issue, the values) and headline.dat");
+  cmd->add_option("DIR", o->dir, "the package folder")->required();
+  cmd->add_flag("--csv", o->csv, "the quotes as CSV, with a heading row (no headlines)");
+  cmd->callback([o, &hub] {
+    std::string quotes;
+    if (!ReadWholeFile(o->dir + "/quotes.dat", quotes)) {
+      hub.Fail(kExitNotDone, o->dir + "/quotes.dat: none yet; a quote task writes it");
+      return;
+    }
+    if (o->csv) {
+      PrintQuotesCsv(hub.out, quotes);
+      return;
+    }
+    PrintQuotesTable(hub.out, quotes);
+    std::string headlines;
+    if (ReadWholeFile(o->dir + "/headline.dat", headlines)) {
+      hub.out << "\nheadlines (headline.dat):\n";
+      for (char c : headlines) {
+        if (c != '\r') hub.out << c;
+      }
+    }
+  });
+}
+
+}  // namespace hub
