@@ -38,6 +38,7 @@ const std::vector<AddCommand>& Commands() {
       AddSettingsCommand,
       AddSetCommand,
       AddQuotesCommand,
+      AddIssuesCommand,
   };
   return commands;
 }

@@ -58,6 +58,7 @@ void AddLogCommand(CLI::App& app, Hub& hub);
 void AddSettingsCommand(CLI::App& app, Hub& hub);
 void AddSetCommand(CLI::App& app, Hub& hub);
 void AddQuotesCommand(CLI::App& app, Hub& hub);
+void AddIssuesCommand(CLI::App& app, Hub& hub);
 
 }  // namespace hub
 

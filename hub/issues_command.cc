@@ -1,0 +1,109 @@
+// hub issues DIR list | add NAME --type T [--symbol S] [--news|--no-news] |
+// remove NAME: the issue file without a hex editor.
+#include <memory>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "hub/block_io.h"
+#include "hub/commands.h"
+#include "hub/issues_edit.h"
+
+namespace hub {
+
+namespace {
+
+// The block's IssueFile and its bytes; false (status set) when either
+// cannot be read.
+bool ReadIssueFile(const std::string& dir, Hub& hub, std::string& path, std::string& bytes) {
+  qm::SharedBlock block;
+  Json json;
+  std::string error;
+  if (!ReadBlock(dir, block, json, error)) {
+    hub.Fail(kExitNotDone, error);
+    return false;
+  }
+  path = block.IssueFile;
+  if (!ReadWholeFile(path, bytes)) {
+    hub.Fail(kExitNotDone, path + ": cannot read the issue file");
+    return false;
+  }
+  return true;
+}
+
+void Write(Hub& hub, const std::string& path, const std::string& bytes, const std::string& done) {
+  std::string error;
+  if (!WriteFileReplacing(path, bytes, 0666, error)) {
+    hub.Fail(kExitNotDone, error);
+    return;
+  }
+  hub.out << done << "\n";
+}
+
+}  // namespace
+
+void AddIssuesCommand(CLI::App& app, Hub& hub) {
+  struct Options {
+    std::string dir, name, type, symbol;
+    bool news = false, no_news = false;
+  };
+  auto o = std::make_shared<Options>();
+  CLI::App* cmd = app.add_subcommand("issues", "lists, adds, changes or removes issues of the "
+                                               "issue file (list | add | remove)");
+  cmd->require_subcommand(1, 1);
+  cmd->add_option("DIR", o->dir, "the package folder")->required();
+
+  CLI::App* list = cmd->add_subcommand("list", "the issues, one a line");
+  list->callback([o, &hub] {
+    std::string path, bytes;
+    if (ReadIssueFile(o->dir, hub, path, bytes)) PrintIssues(hub.out, bytes);
+  });
+
+  CLI::App* add = cmd->add_subcommand(
+      "add", "adds an issue, or changes the type, symbol and news flag of one that is there "
+             "(the rest of its record kept)");
+  add->add_option("NAME", o->name, "the issue's name, 1 to 8 characters")->required();
+  CLI::Option* type = add->add_option("--type", o->type, "S X V O B T M W");
+  CLI::Option* symbol = add->add_option("--symbol", o->symbol, "the service's symbol (the name)");
+  CLI::Option* news = add->add_flag("--news", o->news, "fetch its headlines");
+  add->add_flag("--no-news", o->no_news, "no headlines")->excludes(news);
+  add->callback([o, type, symbol, &hub] {
+    IssueChange change;
+    change.name = o->name;
+    if (*type) {
+      if (o->type.size() != 1) {
+        hub.Fail(kExitUsage, "--type is one letter: S X V O B T M W");
+        return;
+      }
+      change.type = o->type[0];
+    }
+    if (*symbol) change.symbol = o->symbol;
+    if (o->news) change.news = true;
+    if (o->no_news) change.news = false;
+    std::string path, bytes;
+    if (!ReadIssueFile(o->dir, hub, path, bytes)) return;
+    bool added = false;
+    const std::string out = AddOrChangeIssue(bytes, change, added);
+    if (const std::string why = CheckIssueChange(change, added); !why.empty()) {
+      hub.Fail(kExitUsage, why + "; nothing was changed");
+      return;
+    }
+    Write(hub, path, out, (added ? "added " : "changed ") + o->name);
+  });
+
+  CLI::App* remove = cmd->add_subcommand("remove", "removes an issue");
+  remove->add_option("NAME", o->name, "the issue's name")->required();
+  remove->callback([o, &hub] {
+    std::string path, bytes;
+    if (!ReadIssueFile(o->dir, hub, path, bytes)) return;
+    bool found = false;
+    const std::string out = RemoveIssue(bytes, o->name, found);
+    if (!found) {
+      hub.Fail(kExitUsage, "no issue named " + o->name + "; nothing was changed");
+      return;
+    }
+    Write(hub, path, out, "removed " + o->name);
+  });
+}
+
+}  // namespace hub

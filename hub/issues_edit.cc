@@ -1,0 +1,98 @@
+#include "hub/issues_edit.h"
+
+#include <cstdio>
+
+#include "hub/package.h"
+#include "run/issue_entry.h"
+#include "run/issue_record.h"
+
+namespace hub {
+
+namespace {
+
+constexpr const char* kTypes = "SXVOBTMW";
+
+std::string Trimmed(const std::string& s) {
+  const size_t end = s.find_last_not_of(' ');
+  return end == std::string::npos ? "" : s.substr(0, end + 1);
+}
+
+// The record index of name, or npos.
+size_t Find(const std::string& file, const std::string& name) {
+  for (size_t at = 0; at + qm::kIssueRecordLength <= file.size(); at += qm::kIssueRecordLength) {
+    const qm::IssueRecord r =
+        qm::DecodeIssueRecord(std::string_view(file).substr(at, qm::kIssueRecordLength));
+    if (Trimmed(r.name) == name) return at;
+  }
+  return std::string::npos;
+}
+
+bool Printable(const std::string& s, bool blanks) {
+  for (char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 32 || b >= 127 || (!blanks && c == ' ')) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void PrintIssues(std::ostream& out, const std::string& file) {
+  out << "  #  NAME      TYPE  SYMBOL      NEWS  RECORDS\n";
+  size_t n = 0;
+  for (size_t at = 0; at + qm::kIssueRecordLength <= file.size(); at += qm::kIssueRecordLength) {
+    const std::string bytes = file.substr(at, qm::kIssueRecordLength);
+    const qm::IssueRecord r = qm::DecodeIssueRecord(bytes);
+    char line[96];
+    std::snprintf(line, sizeof line, "%3zu  %-8s  %c     %-10s  %-4s  %d\n", ++n,
+                  Trimmed(r.name).c_str(), r.type, Trimmed(r.symbol).c_str(),
+                  bytes[kNewsFlagOffset] == qm::kNewsWanted ? "yes" : "no", r.record_count);
+    out << line;
+  }
+  if (file.size() % qm::kIssueRecordLength != 0)
+    out << "(the file ends with " << file.size() % qm::kIssueRecordLength
+        << " bytes of a cut-off record)\n";
+}
+
+std::string CheckIssueChange(const IssueChange& c, bool adding) {
+  if (c.name.empty() || c.name.size() > qm::kRecordNameLength || !Printable(c.name, false))
+    return "NAME is 1 to 8 characters without blanks";
+  if (c.type && std::string(kTypes).find(*c.type) == std::string::npos)
+    return std::string("--type is one of ") + kTypes;
+  if (adding && !c.type) return "a new issue needs its --type (one of S X V O B T M W)";
+  if (c.symbol && (c.symbol->size() > qm::kRecordSymbolLength || !Printable(*c.symbol, true)))
+    return "--symbol is up to 10 characters";
+  return "";
+}
+
+std::string AddOrChangeIssue(const std::string& file, const IssueChange& c, bool& added) {
+  const size_t at = Find(file, c.name);
+  added = at == std::string::npos;
+  qm::IssueRecord r;
+  if (!added) r = qm::DecodeIssueRecord(std::string_view(file).substr(at, qm::kIssueRecordLength));
+  r.name = c.name;
+  if (c.type) r.type = *c.type;
+  if (c.symbol) r.symbol = *c.symbol;
+  else if (added) r.symbol = c.name;
+  if (c.news) r.raw[kNewsFlagOffset] = *c.news ? qm::kNewsWanted : ' ';
+  const std::string bytes = qm::EncodeIssueRecord(r);
+  if (added) {
+    // A cut-off record at the end stays where it is, after the new one.
+    const size_t whole = file.size() - file.size() % qm::kIssueRecordLength;
+    return file.substr(0, whole) + bytes + file.substr(whole);
+  }
+  std::string out = file;
+  out.replace(at, qm::kIssueRecordLength, bytes);
+  return out;
+}
+
+std::string RemoveIssue(const std::string& file, const std::string& name, bool& found) {
+  const size_t at = Find(file, name);
+  found = at != std::string::npos;
+  if (!found) return file;
+  std::string out = file;
+  out.erase(at, qm::kIssueRecordLength);
+  return out;
+}
+
+}  // namespace hub

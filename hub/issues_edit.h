@@ -1,0 +1,39 @@
+// The issue file (71-byte records, run/issue_record.h) as hub edits it: list
+// the issues, add one or change its type, symbol and news flag, remove one.
+// Every byte of a record that hub does not set comes back as it was read, and
+// every other record stays byte for byte as it was.
+#ifndef QM_HUB_ISSUES_EDIT_H_
+#define QM_HUB_ISSUES_EDIT_H_
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace hub {
+
+// Prints the records of the file's bytes as a table; a cut-off last record
+// is named, not shown.
+void PrintIssues(std::ostream& out, const std::string& file);
+
+struct IssueChange {
+  std::string name;                 // 1-8 characters, no blanks
+  std::optional<char> type;         // S X V O B T M W
+  std::optional<std::string> symbol;  // up to 10 characters
+  std::optional<bool> news;
+};
+
+// Checks change: "" when it may be made, else why not.
+std::string CheckIssueChange(const IssueChange& change, bool adding);
+
+// The file with the issue named change.name added at the end (its type
+// required; no symbol means the name) or, when it is there, changed. Sets
+// added to tell which.
+std::string AddOrChangeIssue(const std::string& file, const IssueChange& change, bool& added);
+
+// The file without the issue named name; found false (the file unchanged)
+// when none has that name.
+std::string RemoveIssue(const std::string& file, const std::string& name, bool& found);
+
+}  // namespace hub
+
+#endif  // QM_HUB_ISSUES_EDIT_H_
