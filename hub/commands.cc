@@ -39,6 +39,7 @@ const std::vector<AddCommand>& Commands() {
       AddSetCommand,
       AddQuotesCommand,
       AddIssuesCommand,
+      AddCheckCommand,
   };
   return commands;
 }

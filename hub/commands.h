@@ -59,6 +59,7 @@ void AddSettingsCommand(CLI::App& app, Hub& hub);
 void AddSetCommand(CLI::App& app, Hub& hub);
 void AddQuotesCommand(CLI::App& app, Hub& hub);
 void AddIssuesCommand(CLI::App& app, Hub& hub);
+void AddCheckCommand(CLI::App& app, Hub& hub);
 
 }  // namespace hub
 
