@@ -103,6 +103,11 @@ void PriceBatches(Run& run, QuoteTask& task) {
         task.i = task.batch_start + task.batch_size;
         break;
     }
+    // Nobody watches the screen of a headless run; one line a batch says it
+    // is moving.
+    TellUser(run.p, Notice::kProgress,
+             "qmlink: priced " + std::to_string(std::min(task.i - 1, task.issue_count)) + " of " +
+                 std::to_string(task.issue_count));
   }
 }
 
