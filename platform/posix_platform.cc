@@ -23,6 +23,8 @@ namespace qm {
 
 namespace {
 
+constexpr std::string_view kEscapeKey = "\x1b";
+
 // Keys beyond this many unread ones stay in the operating system's buffer
 // (a script that pipes an endless stream must not fill the memory).
 constexpr size_t kMaxQueuedKeys = 4096;
@@ -86,6 +88,7 @@ PosixPlatform::PosixPlatform(const PosixOptions& options) {
     else if (Utf8Locale())
       decoder_ = KeyDecoder(KeyBytes::kUtf8);
   }
+  if (terminal_.active()) AwaitRoomyTerminal();
   static bool at_exit_registered = false;
   if (!at_exit_registered) {
     std::atexit(ShutdownLiveAtExit);
@@ -132,6 +135,27 @@ void PosixPlatform::CheckSignals() {
   if (TakeResizeNote()) terminal_.Resize();
 }
 
+void PosixPlatform::AwaitRoomyTerminal() {
+  while (terminal_.TooSmall()) {
+    terminal_.Show(screen);
+    pollfd p{key_fd_, POLLIN, 0};
+    // A resize interrupts the poll (SIGWINCH); the time-out only bounds a
+    // resize that came before the poll began.
+    ::poll(&p, key_fd_ >= 0 ? 1 : 0, 500);
+    CheckSignals();
+    CollectKeys();
+    SettleEscape(MonotonicSeconds() + kEscapeWaitSeconds);
+    while (decoder_.HasKey()) {
+      // Esc stays for the run to read: it leaves as from the dial menu.
+      if (decoder_.NextKey() == kEscapeKey) {
+        esc_after_wait_ = true;
+        return;
+      }
+    }
+    if (key_fd_ < 0) return;  // nobody can resize or press Esc
+  }
+}
+
 void PosixPlatform::Present() {
   CheckSignals();
   terminal_.Show(screen);
@@ -169,6 +193,10 @@ void PosixPlatform::SettleEscape(double now) {
 
 std::string PosixPlatform::ReadKey() {
   CheckSignals();
+  if (esc_after_wait_) {
+    esc_after_wait_ = false;
+    return std::string(kEscapeKey);
+  }
   CollectKeys();
   SettleEscape(MonotonicSeconds());
   return decoder_.NextKey();
@@ -177,7 +205,7 @@ std::string PosixPlatform::ReadKey() {
 bool PosixPlatform::KeysEnded() {
   CheckSignals();
   CollectKeys();
-  return key_fd_ < 0 && !decoder_.HasKey() && !decoder_.Waiting();
+  return key_fd_ < 0 && !decoder_.HasKey() && !decoder_.Waiting() && !esc_after_wait_;
 }
 
 void PosixPlatform::Tone(int /*hz*/, int /*ticks*/) {
@@ -203,7 +231,7 @@ void PosixPlatform::Idle(double seconds, Wake wake) {
     const double now = MonotonicSeconds();
     SettleEscape(now);
     if (wake == Wake::kOnInput && InputWaiting()) return;
-    if (wake == Wake::kOnKey && (decoder_.HasKey() || key_fd_ < 0)) return;
+    if (wake == Wake::kOnKey && (decoder_.HasKey() || key_fd_ < 0 || esc_after_wait_)) return;
     if (now >= end) return;
     double until = end;
     if (decoder_.Waiting()) until = std::min(until, escape_deadline_);

@@ -91,11 +91,16 @@ class PosixPlatform : public Platform {
   // Acts on a stop signal that has arrived (does not return then) and on a
   // change of the terminal's size.
   void CheckSignals();
+  // On a terminal smaller than 80x25, shows why nothing is drawn and waits
+  // until it is made large enough, Esc is pressed or key input ends.
+  void AwaitRoomyTerminal();
   // Reads the keys that have arrived, without blocking.
   void CollectKeys();
   // Settles an unfinished escape sequence whose wait is over.
   void SettleEscape(double now);
-  [[nodiscard]] bool InputWaiting() const { return decoder_.HasKey() || line_.Waiting() > 0; }
+  [[nodiscard]] bool InputWaiting() const {
+    return decoder_.HasKey() || esc_after_wait_ || line_.Waiting() > 0;
+  }
   // Tells once per opened line that it failed, naming it.
   void LineFailed(const std::string& why);
 
@@ -109,6 +114,7 @@ class PosixPlatform : public Platform {
   PosixFiles files_;
   bool signals_ = false;
   bool quiet_ = false;
+  bool esc_after_wait_ = false;  // Esc ended AwaitRoomyTerminal; ReadKey gives it
   std::vector<std::string> held_errors_;  // told while the terminal was ours
   double day_start_ = 0;   // local seconds since midnight when made
   double mono_start_ = 0;  // monotonic seconds when made

@@ -60,8 +60,31 @@ int16_t TerminalScreen::PairFor(int fg, int bg) {
   return pair;
 }
 
+bool TerminalScreen::TooSmall() const {
+  return term_ != nullptr && (LINES < kScreenRows || COLS < kScreenCols);
+}
+
 void TerminalScreen::Show(Screen& s) {
   if (term_ == nullptr) return;
+  if (TooSmall()) {
+    // A clipped box would hide the messages that matter; say why instead.
+    if (showing_size_note_ && !redraw_all_) return;
+    erase();
+    char note[80];
+    std::snprintf(note, sizeof note, "needs %dx%d, this terminal is %dx%d", kScreenCols,
+                  kScreenRows, COLS, LINES);
+    mvaddnstr(0, 0, note, COLS);
+    if (LINES > 1) mvaddnstr(1, 0, "(make it larger, or press Esc)", COLS);
+    refresh();
+    showing_size_note_ = true;
+    redraw_all_ = false;
+    return;
+  }
+  if (showing_size_note_) {
+    showing_size_note_ = false;
+    erase();
+    redraw_all_ = true;
+  }
   if (!s.dirty && !redraw_all_) return;
   const int rows = std::min(LINES, kScreenRows);
   const int cols = std::min(COLS, kScreenCols);

@@ -31,8 +31,12 @@ class TerminalScreen {
   [[nodiscard]] bool active() const { return term_ != nullptr; }
 
   // Draws s when it changed (s.dirty) or the terminal was resized, then clears
-  // s.dirty; cheap otherwise. A terminal smaller than 80x25 shows what fits.
+  // s.dirty; cheap otherwise. A terminal smaller than 80x25 shows instead
+  // "needs 80x25, this terminal is COLSxROWS", and s in full once it has
+  // grown.
   void Show(Screen& s);
+  // Whether the terminal is smaller than the screen.
+  [[nodiscard]] bool TooSmall() const;
   // Takes a new terminal size into account; the next Show draws everything.
   void Resize();
   void Beep();
@@ -48,6 +52,7 @@ class TerminalScreen {
   bool bright_colors_ = false;  // 16 colours, else bright is shown bold
   int cursor_visibility_ = -1;
   bool redraw_all_ = false;
+  bool showing_size_note_ = false;
   int16_t pairs_[16][8] = {};  // 0: not made yet
   int16_t next_pair_ = 1;
 };

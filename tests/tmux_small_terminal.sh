@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# In a real terminal (tmux) too small for the 80x25 screen: qmlink says so
+# instead of drawing a clipped box, and once the terminal is made 80x25 it
+# draws the dial menu whole; Esc there hands back.
+# usage: tmux_small_terminal.sh BINDIR
+set -euo pipefail
+bin=$1
+work=$(mktemp -d)
+sock="qmsmall$$"
+. "$(dirname "$0")/tmux_lib.sh"
+
+"$bin/hub" init "$work/pkg" >/dev/null
+cat >"$work/run.sh" <<RUN
+"$bin/hub" run "$work/pkg" --task n
+echo "hub done: \$?"
+sleep 600
+RUN
+tmux -L "$sock" new-session -d -x 60 -y 20 -s qm "bash $work/run.sh"
+wait_for "needs 80x25, this terminal is 60x20" 10
+screen | grep -qF "Select the number" && fail "the menu was drawn clipped"
+tmux -L "$sock" resize-window -t qm -x 80 -y 25
+wait_for "Select the number to dial (1/2)" 10
+screen | grep -qF "needs 80x25" && fail "the note stayed after the resize"
+screen | grep -qF -- "- Access Quenmarke -" || fail "the title is not drawn"
+[ "$(screen | grep -c '')" -ge 25 ] || fail "fewer than 25 rows"
+keys Escape
+wait_for "hub done: 1" 30
+echo "ok: a small terminal is named, and the screen drawn whole after a resize"
