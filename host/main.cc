@@ -13,6 +13,7 @@
 #include "host/databases.h"
 #include "host/market_days.h"
 #include "host/options.h"
+#include "host/replay.h"
 #include "host/server.h"
 
 namespace {
@@ -58,6 +59,11 @@ struct RawTerminal {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == "--version") {
+    std::puts("qmhost " QM_VERSION);
+    return 0;
+  }
+  if (qmhost::WantsReplay(args)) return qmhost::ReplayMain(args);
   qmhost::Options options;
   std::string error;
   if (!qmhost::ParseOptions(args, options, error)) {

@@ -249,6 +249,8 @@ std::string UsageText() {
   std::string text =
       "usage: qmhost --listen ADDRESS:PORT [options]\n"
       "       qmhost --stdio [options]\n"
+      "       qmhost --replay TRACE [--pace 0] [--stdio | --listen ADDRESS:PORT]\n"
+      "       qmhost --version\n"
       "Plays the modem, the Tymnet and Telenet networks and the Quenmarke service\n"
       "for the qmlink program.\n"
       "  --listen ADDRESS:PORT  one modem line per TCP connection (PORT 0: a free\n"
@@ -279,7 +281,7 @@ std::string UsageText() {
       "  --technical-difficulty answer the first futures request for a range of\n"
       "                         dates with TECHNICAL DIFFICULTY; RETURN then brings it\n"
       "  --verbose, -v          log the dialogue states on standard error\n"
-      "  --help, -h             this text\n"
+      "  --help, -h             this text (with --replay: the replay's options)\n"
       "Phone book: 5550101 Tymnet, 5550102 Telenet, 5550103 the service's direct\n"
       "line, 5550199 busy; any other number gives NO CARRIER.\n"
       "Databases: ,DATE";

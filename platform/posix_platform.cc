@@ -310,7 +310,10 @@ void PosixPlatform::LineSend(std::string_view bytes) {
     line_.Send(bytes);
   } catch (const PlatformError& e) {
     CheckSignals();  // a send cut short by a stop signal ends here
-    if (line_.IsOpen()) LineFailed(e.detail);
+    if (line_.IsOpen()) {
+      const std::string why = line_.DeathReason();
+      LineFailed(why.empty() ? e.detail : why);
+    }
     throw;
   }
 }

@@ -336,8 +336,14 @@ bool SerialLine::TakeDeathNote(std::string& why, bool& failed) {
   if (!dead_ || death_noted_) return false;
   death_noted_ = true;
   failed = death_errno_ != 0;
-  why = failed ? std::strerror(death_errno_) : "end of file";
+  why = DeathReason();
   return true;
+}
+
+std::string SerialLine::DeathReason() const {
+  if (!dead_) return "";
+  if (death_errno_ != 0) return std::strerror(death_errno_);
+  return kind_ == Kind::kExec ? "the command has ended" : "the far end hung up";
 }
 
 void SerialLine::EndChild() {

@@ -71,6 +71,9 @@ class SerialLine {
   // just the far end going away). The "NO CARRIER" CR LF it delivers is the
   // end of what Take returned last.
   bool TakeDeathNote(std::string& why, bool& failed);
+  // Why the line died ("" while it has not): the system's error text, or
+  // that the far end hung up or the command ended.
+  [[nodiscard]] std::string DeathReason() const;
 
   // Closes the line; an exec: command is ended and reaped. Unread bytes are
   // dropped. Harmless when closed.
