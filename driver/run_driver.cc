@@ -70,7 +70,7 @@ void ReportUnopenedLine(Run& run, const std::string& port, const std::string& er
   const std::string why = error.empty() ? std::string("no reason given") : error;
   run.shared.LineError = why;
   TellUser(run.p, Notice::kError, "qmlink: cannot open the line of port " + port + ": " + why);
-  if (Automated(run)) AppendRunLine(run, "Line not opened: port " + port + ": " + why);
+  if (Automated(run)) AppendRunLine(run, "Line not opened.", "port " + port + ": " + why);
 }
 
 void CloseLine(Run& run) {

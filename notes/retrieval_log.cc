@@ -94,12 +94,14 @@ void AppendCompletionLine(Run& run, const Handler& handler) {
   log.Close();
 }
 
-void AppendRunLine(Run& run, const std::string& text) {
+void AppendRunLine(Run& run, const std::string& title, const std::string& detail) {
   const Handler handler = MainErrorHandler(run);
   LogAppender log(run, handler);
-  log.Text(text);
+  log.Text(title);
   log.Column(kTimeColumn);
   log.Text(run.p.TimeText() + "  " + run.p.DateText());
+  log.EndLine();
+  log.Text("  " + detail);
   log.EndLine();
   log.Close();
 }

@@ -29,11 +29,11 @@ void AppendNotesBlock(Run& run, const std::string& notes);
 // and closes channel 1, so the caller's file channel is free again.
 void AppendCompletionLine(Run& run, const Handler& handler);
 
-// Appends one line about the run as a whole (a line that could not be
-// opened): text, the time of day from column 40 (on the next line when text
-// reaches it), two blanks and the date. Failures go to the run driver's
-// handler.
-void AppendRunLine(Run& run, const std::string& text);
+// Appends a note about the run as a whole (a line that could not be opened),
+// laid out as the completion line: title in columns 1-39, the time of day
+// from column 40, two blanks, the date; then detail on a line of its own
+// after two blanks. Failures go to the run driver's handler.
+void AppendRunLine(Run& run, const std::string& title, const std::string& detail);
 
 }  // namespace qm
 

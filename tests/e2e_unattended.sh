@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# End to end, as cron would run it: a bare environment (env -i), standard
+# input /dev/null, no terminal. hub's exit status tells each outcome: a
+# complete run 0, a line that cannot be opened 5 (the device named on
+# standard error and in autolog.dat), a carrier loss 3 (lastupdt.dat left to
+# resume); SIGTERM to hub mid-run leaves no qmlink and a whole block; the
+# trace of a logon holds no password byte; a recorded run replayed against
+# qmhost --replay writes byte-identical files; numbers that never answer end
+# an automated run with 4 in bounded time and a line in autolog.dat.
+# usage: e2e_unattended.sh BINDIR CASE
+set -euo pipefail
+bin=$1 case=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "FAIL ($case): $*" >&2
+  for f in "$work"/*.out "$work"/*.err; do [ -f "$f" ] && { echo "== $f" >&2; cat "$f" >&2; }; done
+  exit 1
+}
+host="$bin/qmhost --stdio --connect-delay 0.3 --today 2026-12-21"
+# cron's environment: a path, a home, nothing else.
+cron() { env -i PATH=/usr/bin:/bin HOME="$work" "$@" </dev/null; }
+status_of() {  # status_of NAME COMMAND...: runs it, keeps out and err
+  local name=$1
+  shift
+  set +e
+  cron "$@" >"$work/$name.out" 2>"$work/$name.err"
+  local s=$?
+  set -e
+  echo $s
+}
+block_parses() {
+  python3 -c 'import json,sys; json.load(open(sys.argv[1]))' "$1" || fail "the block is not whole"
+}
+
+"$bin/hub" init "$work/pkg" >/dev/null
+case $case in
+  complete)
+    s=$(status_of run QMLINK_COM1="exec:$host" "$bin/hub" run "$work/pkg" --task C --date 12/21/26 --auto)
+    [ "$s" = 0 ] || fail "exit $s, not 0"
+    grep -q "outcome      complete (exit 0)" "$work/run.out" || fail "no outcome line"
+    grep -q "Retrieval complete." "$work/pkg/autolog.dat" || fail "no completion line"
+    grep -q "priced 14 of 14" "$work/run.err" || fail "no progress line on standard error"
+    "$bin/hub" log "$work/pkg" | grep -q "complete" || fail "hub log has no line for the run"
+    ;;
+  unopened)
+    for line in /dev/ttyNOPE tcp:127.0.0.1:1; do
+      rm -f "$work/pkg/autolog.dat"
+      start=$(date +%s)
+      s=$(status_of run QMLINK_COM1="$line" "$bin/hub" run "$work/pkg" --task C --auto)
+      [ "$s" = 5 ] || fail "$line: exit $s, not 5"
+      [ $(($(date +%s) - start)) -lt 30 ] || fail "$line: took too long"
+      grep -qF "qmlink: cannot open the line of port 1: $line" "$work/run.err" || fail "$line: not named"
+      grep -qE "^Line not opened\. +[0-9]{2}:[0-9]{2}:[0-9]{2}  [0-9]{2}-[0-9]{2}-[0-9]{4}"$'\r'"\$" \
+        "$work/pkg/autolog.dat" || fail "$line: no line with the time in autolog.dat"
+      grep -qF "  port 1: $line" "$work/pkg/autolog.dat" || fail "$line: autolog.dat does not name it"
+    done
+    ;;
+  carrier_loss)
+    s=$(status_of run QMLINK_COM1="exec:$host --drop-after 4" "$bin/hub" run "$work/pkg" --task C \
+      --date 12/21/26 --auto)
+    [ "$s" = 3 ] || fail "exit $s, not 3"
+    [ -s "$work/pkg/data/lastupdt.dat" ] || fail "no lastupdt.dat"
+    grep -q "hub run --resume" "$work/run.out" || fail "the outcome does not say how to go on"
+    s=$(status_of resume QMLINK_COM1="exec:$host" "$bin/hub" run "$work/pkg" --resume --auto)
+    [ "$s" = 0 ] || [ "$s" = 3 ] || fail "the resume: exit $s"
+    ;;
+  sigterm)
+    # A slow service, so that the run is surely on line when the signal comes.
+    env -i PATH=/usr/bin:/bin HOME="$work" QMLINK_COM1="exec:$host --pace 1200" \
+      "$bin/hub" run "$work/pkg" --task C --date 12/21/26 --auto </dev/null \
+      >"$work/run.out" 2>"$work/run.err" &
+    hub_pid=$!
+    for _ in $(seq 300); do
+      grep -q "priced" "$work/run.err" 2>/dev/null && break
+      sleep 0.1
+    done
+    grep -q "priced" "$work/run.err" || fail "the run never got on line"
+    qmlink_pid=$(pgrep -P "$hub_pid" qmlink || true)
+    [ -n "$qmlink_pid" ] || fail "no qmlink under hub"
+    kill -TERM "$hub_pid"
+    set +e
+    timeout 60 tail --pid="$hub_pid" -f /dev/null
+    wait "$hub_pid"
+    s=$?
+    set -e
+    kill -0 "$qmlink_pid" 2>/dev/null && fail "qmlink is still there"
+    pgrep -f "qmhost --stdio --connect-delay 0.3 --today 2026-12-21 --pace 1200" >/dev/null &&
+      fail "the service host is still there"
+    block_parses "$work/pkg/block.json"
+    [ "$s" != 0 ] || fail "a run stopped by SIGTERM gave 0"
+    grep -q "Terminated passed on" "$work/run.out" || fail "the outcome does not say the signal was passed on"
+    ;;
+  trace)
+    s=$(status_of run QMLINK_COM1="exec:$host" "$bin/hub" run "$work/pkg" --task n --auto --trace)
+    [ "$s" = 0 ] || fail "exit $s"
+    trace=$(ls "$work"/pkg/trace/*.txt)
+    grep -q "send   logon      \"\*\*\*\*\*\*\*\*\*\*\\\\r\"" "$trace" || fail "no masked password line"
+    ! grep -q "DEMO123456" "$trace" || fail "the password is in the trace"
+    # Nor any of its bytes typed into the field one by one.
+    ! grep -qE 'send   logon      "[DEMO0-9]"' "$trace" || fail "a password byte in the trace"
+    grep -q "trace/" "$work/pkg/runs.log" || fail "runs.log does not name the trace"
+    ;;
+  replay)
+    s=$(status_of rec QMLINK_COM1="exec:$host" "$bin/hub" run "$work/pkg" --task C --date 12/21/26 \
+      --auto --trace)
+    [ "$s" = 0 ] || fail "the recorded run: exit $s"
+    trace=$(ls "$work"/pkg/trace/*.txt)
+    "$bin/hub" init "$work/again" >/dev/null
+    s=$(status_of play QMLINK_COM1="exec:'$bin/qmhost' --replay '$trace' --pace 0" "$bin/hub" run \
+      "$work/again" --task C --date 12/21/26 --auto)
+    [ "$s" = 0 ] || fail "the replayed run: exit $s"
+    ! grep -q "replay:" "$work/play.err" || fail "the replay saw a difference"
+    for f in quotes.dat headline.dat; do
+      if [ -e "$work/pkg/$f" ] || [ -e "$work/again/$f" ]; then
+        cmp "$work/pkg/$f" "$work/again/$f" || fail "$f differs"
+      fi
+    done
+    [ -s "$work/again/quotes.dat" ] || fail "nothing was priced"
+    ;;
+  unreachable)
+    # Numbers the service host's modem does not know: NO CARRIER every time.
+    cron "$bin/hub" set "$work/pkg" Phone1 29999001 >/dev/null
+    cron "$bin/hub" set "$work/pkg" Phone2 19999002 >/dev/null
+    start=$(date +%s)
+    s=$(status_of run QMLINK_COM1="exec:$host" timeout 600 "$bin/hub" run "$work/pkg" --task C --auto)
+    [ "$s" = 4 ] || fail "exit $s, not 4"
+    [ $(($(date +%s) - start)) -lt 600 ] || fail "took too long"
+    grep -qiE "log on|logon" "$work/pkg/autolog.dat" || fail "no line in autolog.dat"
+    ;;
+  *) fail "unknown case" ;;
+esac
+echo "ok: unattended $case"
