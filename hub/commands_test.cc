@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "hub/block_io.h"
+#include "hub/runs_log.h"
 
 namespace hub {
 namespace {
@@ -108,6 +109,66 @@ TEST_F(CommandsTest, InitRefusesAPackageUnlessForced) {
   EXPECT_EQ(Call({"init", "--force", dir_}).status, 0);
   ASSERT_TRUE(ReadWholeFile(block, after));
   EXPECT_EQ(after, before);
+}
+
+TEST_F(CommandsTest, ResumeAfterALostRestSaysSoAndNotThatItCompleted) {
+  ASSERT_EQ(Call({"init", dir_}).status, 0);
+  const Result none = Call({"run", dir_, "--resume"});
+  EXPECT_EQ(none.status, kExitNotDone);
+  EXPECT_NE(none.err.find("the last quote task completed"), std::string::npos) << none.err;
+
+  RunRecord lost{"2026-12-21 10:00:00.000", "2026-12-21 10:01:00.000", "C12/21/2614", "port 1",
+                 "stopped early and the rest of the list was lost: run it again", 1, ""};
+  std::string error;
+  ASSERT_TRUE(AppendRunRecord(dir_, lost, error)) << error;
+  const Result after = Call({"run", dir_, "--resume"});
+  EXPECT_EQ(after.status, kExitNotDone);
+  EXPECT_NE(after.err.find("the rest of its list was lost; run the task again"), std::string::npos)
+      << after.err;
+  EXPECT_EQ(after.err.find("completed"), std::string::npos) << after.err;
+}
+
+TEST_F(CommandsTest, SettingsNeverShowThePasswordAndSetChecksEachValue) {
+  ASSERT_EQ(Call({"init", dir_}).status, 0);
+  const Result shown = Call({"settings", dir_});
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_EQ(shown.out.find("DEMO123456"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("Password            (stored)"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("Phone1              \"25550102\"  Telenet"), std::string::npos);
+
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"set", dir_, "BaudCode", "1"}, 0, "BaudCode set"},
+      {{"set", dir_, "BaudCode", "5"}, kExitUsage, "BaudCode is 1 (1200 baud)"},
+      {{"set", dir_, "ComPort", "0"}, kExitUsage, "port number"},
+      {{"set", dir_, "Phone2", "X123"}, kExitUsage, "network digit"},
+      {{"set", dir_, "Phone2", ""}, 0, "Phone2 set"},
+      {{"set", dir_, "ResetCommand", "ATZ[13"}, kExitUsage, "without its \"]\""},
+      {{"set", dir_, "Password", "SECRET7890"}, kExitUsage, "standard input"},
+      {{"set", dir_, "Frob", "1"}, kExitUsage, "the settings are Phone1"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Call(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[2];
+    EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << c.args[2] << ": " << r.out << r.err;
+  }
+  std::string block;
+  ASSERT_TRUE(ReadWholeFile(dir_ + "/" + kBlockName, block));
+  EXPECT_NE(block.find("\"BaudCode\": \"1\""), std::string::npos);
+  EXPECT_NE(block.find("\"Phone2\": \"\""), std::string::npos);
+  EXPECT_NE(block.find("DEMO123456"), std::string::npos) << "a refused password replaced it";
+
+  std::istringstream typed("NEWPASS123\n");
+  std::ostringstream out, err;
+  Hub hub{out, err, "/nonexistent/hub", &typed};
+  EXPECT_EQ(HubMain({"set", dir_, "Password"}, hub), 0) << err.str();
+  EXPECT_EQ(out.str().find("NEWPASS123"), std::string::npos);
+  ASSERT_TRUE(ReadWholeFile(dir_ + "/" + kBlockName, block));
+  EXPECT_NE(block.find("\"Password\": \"NEWPASS123\""), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,73 @@
+#include "hub/run_outcome.h"
+
+#include <gtest/gtest.h>
+
+#include "hub/commands.h"
+#include "hub/runs_log.h"
+#include "run/shared_block.h"
+
+namespace hub {
+namespace {
+
+TEST(RunOutcomeTest, EachWayARunEndsHasItsStatus) {
+  struct Case {
+    const char* name;
+    RunFacts facts;
+    int status;
+    const char* says;
+  };
+  auto facts = [](std::string_view outcome, const char* letter, int flag, bool continuation) {
+    RunFacts f;
+    f.qmlink_ended_well = true;
+    f.run_outcome = std::string(outcome);
+    f.task_letter = letter;
+    f.update_flag = flag;
+    f.continuation_written = continuation;
+    return f;
+  };
+  RunFacts killed = facts(qm::kOutcomeTaskRun, "C", 0, false);
+  killed.qmlink_ended_well = false;
+  const Case cases[] = {
+      {"quotes priced", facts(qm::kOutcomeTaskRun, "C", -1, false), kExitComplete, "complete"},
+      {"no task", facts(qm::kOutcomeTaskRun, "n", 0, false), kExitComplete, "complete"},
+      {"terminal", facts(qm::kOutcomeTaskRun, "T", 0, false), kExitComplete, "complete"},
+      {"stopped", facts(qm::kOutcomeTaskRun, "C", 0, true), kExitStoppedEarly, "--resume"},
+      {"history stopped", facts(qm::kOutcomeTaskRun, "N", 0, true), kExitStoppedEarly, "--resume"},
+      {"rest lost", facts(qm::kOutcomeTaskRun, "X", 0, false), kExitNotDone,
+       "the rest of the list was lost"},
+      {"no logon", facts(qm::kOutcomeNoLogon, "C", 0, false), kExitNoLogon, "could not log on"},
+      {"no numbers", facts(qm::kOutcomeNoNumbers, "C", 0, false), kExitNoLogon, "no phone numbers"},
+      {"line", facts(qm::kOutcomeLineNotOpened, "C", 0, false), kExitLineNotOpened,
+       "the line could not be opened"},
+      {"left", facts(qm::kOutcomeLeft, "C", 0, false), kExitNotDone, "left before logon"},
+      {"killed", killed, kExitQmlinkFailed, "qmlink failed"},
+      {"silent", facts("", "C", 0, false), kExitQmlinkFailed, "said nothing"},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = OutcomeOf(c.facts);
+    EXPECT_EQ(o.exit_status, c.status) << c.name;
+    EXPECT_NE(o.text.find(c.says), std::string::npos) << c.name << ": " << o.text;
+  }
+}
+
+TEST(RunsLogTest, ARecordComesBackFromItsLine) {
+  timespec t{1798000000, 123000000};
+  RunRecord r{LocalTimeText(t), LocalTimeText(t), "C12/21/2614", "port 1: exec:'a b' --stdio",
+              "stopped early\tnow", 3, "trace/x.txt"};
+  RunRecord back;
+  ASSERT_TRUE(ParseRunRecord(RunRecordLine(r), back));
+  EXPECT_EQ(back.start, r.start);
+  EXPECT_EQ(back.line, r.line);
+  EXPECT_EQ(back.outcome, "stopped early now");  // a tab inside would cut the fields
+  EXPECT_EQ(back.exit_status, 3);
+  EXPECT_EQ(back.trace, "trace/x.txt");
+  timespec again{};
+  ASSERT_TRUE(ParseLocalTimeText(r.start, again));
+  EXPECT_EQ(again.tv_sec, t.tv_sec);
+  EXPECT_EQ(again.tv_nsec, t.tv_nsec);
+  for (const char* bad : {"", "x\ty", "2026-12-21 10:00:00.000\ta\tb\tc\td\tnine\t"})
+    EXPECT_FALSE(ParseRunRecord(bad, back)) << bad;
+}
+
+}  // namespace
+}  // namespace hub
