@@ -10,7 +10,7 @@ bin="$PWD/build/bin"
 pkg="$(mktemp -d "${TMPDIR:-/tmp}/qmlink-demo.XXXXXX")"
 "$bin/hub" init "$pkg"
 export QMLINK_SCREEN="$pkg/screen.txt"
-echo "pricing the sample issues through Telenet on the service host (about 30 seconds)..."
+echo "pricing the sample issues through Telenet on the service host (about 15 seconds)..."
 "$bin/hub" run "$pkg" --task C --auto </dev/null
 for f in quotes.dat headline.dat autolog.dat; do
   echo
