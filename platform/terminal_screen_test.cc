@@ -64,18 +64,25 @@ bool ReadFor(int fd, std::string& out, const std::string& part) {
   return true;
 }
 
-TEST(TerminalScreenTest, DrawsCodePageCharactersAndDecodesKeysOnASmallTerminal) {
+struct ConsoleRun {
+  bool shown = false;  // `shown_text` appeared
+  std::string out;     // all the terminal received
+  int status = -1;     // the child's exit status; 3: curses cannot run here
+};
+
+// Runs RunConsole on a pseudo-terminal of rows x cols, waits for shown_text,
+// types keys and waits for the key report.
+ConsoleRun OnTerminal(int rows, int cols, const std::string& shown_text, const std::string& keys) {
+  ConsoleRun run;
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return run;
   const std::string slave_name = ::ptsname(master);
   winsize ws = {};
-  ws.ws_row = 20;  // smaller than the 80x25 screen
-  ws.ws_col = 60;
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
   ::ioctl(master, TIOCSWINSZ, &ws);
   const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
+  if (child < 0) return run;
   if (child == 0) {
     ::setsid();
     const int slave = ::open(slave_name.c_str(), O_RDWR);
@@ -87,22 +94,36 @@ TEST(TerminalScreenTest, DrawsCodePageCharactersAndDecodesKeysOnASmallTerminal) 
     ::close(master);
     RunConsole();
   }
-  std::string out;
-  const bool drawn = ReadFor(master, out, "QMLINK");
-  ASSERT_EQ(::write(master, "\x1b[A", 3), 3);
-  const bool reported = ReadFor(master, out, ":END");
+  run.shown = ReadFor(master, run.out, shown_text);
+  if (::write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) run.shown = false;
+  const bool reported = ReadFor(master, run.out, ":END");
   if (!reported) ::kill(child, SIGKILL);
   int status = 0;
   ::waitpid(child, &status, 0);
   ::close(master);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
 
-  ASSERT_TRUE(WIFEXITED(status)) << out;
-  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "curses cannot drive an xterm here";
-  EXPECT_TRUE(drawn) << out;
-  EXPECT_NE(out.find("\xe2\x94\x80\xe2\x94\x80 QMLINK \xe2\x94\x82"), std::string::npos)
+TEST(TerminalScreenTest, DrawsCodePageCharactersAndDecodesKeys) {
+  const ConsoleRun run = OnTerminal(25, 80, "QMLINK", "\x1b[A");
+  if (run.status == 3) GTEST_SKIP() << "curses cannot drive an xterm here";
+  EXPECT_TRUE(run.shown) << run.out;
+  EXPECT_NE(run.out.find("\xe2\x94\x80\xe2\x94\x80 QMLINK \xe2\x94\x82"), std::string::npos)
       << "code-page 196 and 179 shown as box lines";
-  EXPECT_NE(out.find("KEY:0048:END"), std::string::npos) << "Up arrow as code 0, 72";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(run.out.find("KEY:0048:END"), std::string::npos) << "Up arrow as code 0, 72";
+  EXPECT_EQ(run.status, 0);
+}
+
+// A terminal too small for the screen gets a note instead of a clipped box,
+// and the platform waits there until Esc (or a resize), which the run reads.
+TEST(TerminalScreenTest, ASmallTerminalIsNamedAndEscLeavesTheWait) {
+  const ConsoleRun run = OnTerminal(20, 60, "needs 80x25, this terminal is 60x20", "x\x1b");
+  if (run.status == 3) GTEST_SKIP() << "curses cannot drive an xterm here";
+  EXPECT_TRUE(run.shown) << run.out;
+  EXPECT_EQ(run.out.find("QMLINK"), std::string::npos) << "the screen was drawn clipped";
+  EXPECT_NE(run.out.find("KEY:1b:END"), std::string::npos) << run.out;
+  EXPECT_EQ(run.status, 0);
 }
 
 }  // namespace

@@ -21,13 +21,18 @@ QMLINK_COM1="exec:$host" timeout 300 "$bin/hub" run "$work/whole" --task C --dat
 [ ! -e "$work/whole/data/lastupdt.dat" ] || fail "the unbroken run left a continuation record"
 
 "$bin/hub" init "$work/broken" >/dev/null
+# A run that stops early tells it by its status: 3, resume with --resume.
+status=0
 QMLINK_COM1="exec:$host --drop-after 4" timeout 300 "$bin/hub" run "$work/broken" --task C \
-  --date $date --auto </dev/null >"$work/broken.out" 2>&1 || fail "the broken run failed"
+  --date $date --auto </dev/null >"$work/broken.out" 2>&1 || status=$?
+[ $status -eq 3 ] || fail "the broken run gave status $status, not 3"
 [ -e "$work/broken/data/lastupdt.dat" ] || fail "the broken run left no continuation record"
 for round in 1 2 3 4 5; do
   [ -e "$work/broken/data/lastupdt.dat" ] || break
+  status=0
   QMLINK_COM1="exec:$host" timeout 300 "$bin/hub" run "$work/broken" --resume --auto \
-    </dev/null >"$work/resume$round.out" 2>&1 || fail "resume $round failed"
+    </dev/null >"$work/resume$round.out" 2>&1 || status=$?
+  [ $status -eq 0 ] || [ $status -eq 3 ] || fail "resume $round gave status $status"
 done
 [ ! -e "$work/broken/data/lastupdt.dat" ] || fail "the resumed runs never completed"
 
