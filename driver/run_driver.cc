@@ -264,6 +264,7 @@ void RunDriver(Run& run) {
   d.run_password = sh.Password;
   sh.EscKey = kEsc;
   d.task_letter = sh.TaskRecord.substr(0, 1);
+  const bool automated = Automated(run);
 
   Step step = Step::kChoose;
   while (step != Step::kHandBack) {
@@ -303,6 +304,10 @@ void RunDriver(Run& run) {
   }
   sh.LastReply = d.saved_reply;
   sh.RunOutcome = std::string(d.outcome);
+  // Nobody watched an automated run: a line that failed on the way is left
+  // in the log with the time.
+  if (automated && !run.p.line_failure.empty())
+    AppendRunLine(run, "Line failed.", run.p.line_failure);
   CloseLine(run);
   Color(run.p.screen, 7, sh.BackColor);
 }

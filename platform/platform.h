@@ -78,6 +78,9 @@ class Platform {
   LineTrace* trace = nullptr;
   // What Tell was given, on a platform that shows nothing beside the screen.
   std::vector<std::string> told;
+  // Why the line failed during the run (the system's error text, named
+  // with the line), or "" while it has not.
+  std::string line_failure;
 
   // Tells the user one line beside the screen (standard error on the real
   // platform, where progress is told only in a headless run). The line goes

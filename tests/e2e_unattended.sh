@@ -91,6 +91,18 @@ case $case in
     [ "$s" != 0 ] || fail "a run stopped by SIGTERM gave 0"
     grep -q "Terminated passed on" "$work/run.out" || fail "the outcome does not say the signal was passed on"
     ;;
+  timeout)
+    # A slow service that would take minutes; the time limit ends the run.
+    start=$(date +%s)
+    s=$(status_of run QMLINK_COM1="exec:$host --pace 300" "$bin/hub" run "$work/pkg" --task C \
+      --date 12/21/26 --auto --timeout 5)
+    [ $(($(date +%s) - start)) -lt 60 ] || fail "the time limit did not end the run"
+    [ "$s" != 0 ] || fail "a run ended by its time limit gave 0"
+    grep -q "time limit reached" "$work/run.out" || fail "the outcome does not name the time limit"
+    grep -q "the time limit of 5 s was reached" "$work/run.err" || fail "nothing on standard error"
+    grep -q "time limit reached" "$work/pkg/runs.log" || fail "runs.log does not name it"
+    block_parses "$work/pkg/block.json"
+    ;;
   trace)
     s=$(status_of run QMLINK_COM1="exec:$host" "$bin/hub" run "$work/pkg" --task n --auto --trace)
     [ "$s" = 0 ] || fail "exit $s"
