@@ -25,4 +25,19 @@ screen | grep -qF -- "- Access Quenmarke -" || fail "the title is not drawn"
 [ "$(screen | grep -c '')" -ge 25 ] || fail "fewer than 25 rows"
 keys Escape
 wait_for "hub done: 1" 30
-echo "ok: a small terminal is named, and the screen drawn whole after a resize"
+
+# Standard input a terminal, standard output a file: said once, on standard
+# error, that nothing is drawn.
+tmux -L "$sock" kill-server
+sock="${sock}b"
+cat >"$work/run2.sh" <<RUN
+QMLINK_COM1="exec:$bin/qmhost --stdio --connect-delay 0.3" "$bin/hub" run "$work/pkg" --task n >"$work/out.txt"
+echo "second done"
+sleep 600
+RUN
+start_session "$work/run2.sh"
+wait_for "the run is headless" 10
+[ "$(screen | grep -c "the run is headless")" -eq 1 ] || fail "not said once"
+keys C-c
+wait_for "second done" 30
+echo "ok: a small terminal is named, the screen drawn whole after a resize; a headless run says so"
