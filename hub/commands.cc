@@ -15,9 +15,11 @@ constexpr const char* kDescription =
     "qmhost beside hub (QMLINK_COM<N>=exec:qmhost --stdio).";
 
 constexpr const char* kFooter =
-    "Exit status: 0 done; 1 not done (a file could not be read or written);\n"
-    "2 usage; `hub run` also 3 stopped early (resume with --resume), 4 could\n"
-    "not log on, 5 the line could not be opened, 6 qmlink failed.\n"
+    "Exit status: 0 done (hub run: the task completed); 1 not done (a file\n"
+    "could not be read or written; hub run: left before logon, or the rest of\n"
+    "the list was lost: run it again); 2 usage; hub run also 3 stopped early\n"
+    "(resume with --resume), 4 could not log on, 5 the line could not be\n"
+    "opened, 6 qmlink failed (its status 1 or 3, or a signal).\n"
     "Environment: QMLINK (the qmlink to start; default beside hub),\n"
     "QMLINK_COM<N> (the line of port N: a device, tcp:HOST:PORT or exec:COMMAND).";
 

@@ -44,7 +44,8 @@ TEST_F(CommandsTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_TRUE(r.err.empty()) << args[0] << ": " << r.err;
   }
   EXPECT_EQ(Call({"--version"}).out, "hub " QM_VERSION "\n");
-  EXPECT_NE(Call({"--help"}).out.find("4 could\nnot log on"), std::string::npos);
+  EXPECT_NE(Call({"--help"}).out.find("4 could not log on, 5 the line could not be\nopened"),
+            std::string::npos);
 }
 
 // Each wrong call is refused before anything runs, on standard error, with
