@@ -129,6 +129,7 @@ void PosixPlatform::Tell(Notice notice, const std::string& line) {
 void PosixPlatform::CheckSignals() {
   if (!signals_) return;
   if (const int sig = PendingStopSignal(); sig != 0) {
+    if (trace != nullptr) trace->Note("stopped by signal " + std::to_string(sig));
     Shutdown();
     DieBySignal(sig);
   }
