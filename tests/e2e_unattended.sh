@@ -91,6 +91,17 @@ case $case in
     [ "$s" != 0 ] || fail "a run stopped by SIGTERM gave 0"
     grep -q "Terminated passed on" "$work/run.out" || fail "the outcome does not say the signal was passed on"
     ;;
+  check)
+    s=$(status_of check "$bin/hub" check "$work/pkg")
+    [ "$s" = 0 ] || fail "the service host's modem: exit $s"
+    grep -q 'answer: "AT\[13\]\[13\]\[10\]OK' "$work/check.out" || fail "no answer shown"
+    s=$(status_of check QMLINK_COM1=/dev/ttyNOPE "$bin/hub" check "$work/pkg")
+    [ "$s" = 5 ] || fail "a missing device: exit $s, not 5"
+    grep -qF "/dev/ttyNOPE: No such file or directory" "$work/check.err" || fail "the device is not named"
+    s=$(status_of check QMLINK_COM1="exec:cat >/dev/null" "$bin/hub" check "$work/pkg")
+    [ "$s" = 1 ] || fail "a line that never answers: exit $s, not 1"
+    grep -q "within 1 second" "$work/check.err" || fail "the silence is not named"
+    ;;
   timeout)
     # A slow service that would take minutes; the time limit ends the run.
     start=$(date +%s)
