@@ -58,6 +58,13 @@ double Now() {
 
 bool ParseReplayOptions(const std::vector<std::string>& args, ReplayOptions& o,
                         std::string& error) {
+  // Asked for help, the rest is not read: "--replay --help" is no trace.
+  for (const std::string& a : args) {
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+      return true;
+    }
+  }
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& out) {
@@ -69,9 +76,7 @@ bool ParseReplayOptions(const std::vector<std::string>& args, ReplayOptions& o,
       return true;
     };
     std::string v;
-    if (a == "--help" || a == "-h") {
-      o.help = true;
-    } else if (a == "--replay") {
+    if (a == "--replay") {
       if (!value(o.trace)) return false;
     } else if (a == "--pace") {
       if (!value(v)) return false;

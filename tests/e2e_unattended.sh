@@ -91,6 +91,28 @@ case $case in
     [ "$s" != 0 ] || fail "a run stopped by SIGTERM gave 0"
     grep -q "Terminated passed on" "$work/run.out" || fail "the outcome does not say the signal was passed on"
     ;;
+  manners)
+    # --help and --version on standard output with 0; a wrong call's usage on
+    # standard error with 2.
+    for call in "qmlink --help" "qmlink --version" "qmhost --help" "qmhost --version" \
+      "qmhost --replay --help" "hub --help" "hub --version" "hub run --help"; do
+      set -- $call
+      prog=$1
+      shift
+      s=$(status_of call "$bin/$prog" "$@")
+      [ "$s" = 0 ] || fail "$call: exit $s"
+      [ -s "$work/call.out" ] && [ ! -s "$work/call.err" ] || fail "$call: not on standard output alone"
+    done
+    for call in "qmlink" "qmlink --frob" "qmlink a b" "qmhost --frob" "qmhost --replay" \
+      "qmhost --replay /nonexistent/trace" "hub" "hub run"; do
+      set -- $call
+      prog=$1
+      shift
+      s=$(status_of call "$bin/$prog" "$@")
+      [ "$s" = 2 ] || fail "$call: exit $s, not 2"
+      [ ! -s "$work/call.out" ] && [ -s "$work/call.err" ] || fail "$call: not on standard error alone"
+    done
+    ;;
   check)
     s=$(status_of check "$bin/hub" check "$work/pkg")
     [ "$s" = 0 ] || fail "the service host's modem: exit $s"
