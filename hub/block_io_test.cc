@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -53,6 +54,7 @@ TEST_F(BlockIoTest, AStopAtEveryPointLeavesAWholeFile) {
     ++points;
   }
   EXPECT_GE(points, 8);  // create, 4 pieces, sync, close, rename, after it
+  std::printf("a block write stopped at each of %d points left a whole block\n", points);
   ASSERT_TRUE(WriteFileReplacing(path, old_text, 0600, error)) << error;
   EXPECT_EQ(FilesInDir(), 1u) << "a stopped write's temporary was left";
 }
