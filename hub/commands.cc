@@ -31,6 +31,18 @@ int Hub::Fail(int exit_status, const std::string& message) {
   return status;
 }
 
+// The commands, each defined in its NAME_command.cc. A new command is its
+// file, its declaration here and its line in the table.
+void AddInitCommand(CLI::App& app, Hub& hub);
+void AddRunCommand(CLI::App& app, Hub& hub);
+void AddShowCommand(CLI::App& app, Hub& hub);
+void AddLogCommand(CLI::App& app, Hub& hub);
+void AddSettingsCommand(CLI::App& app, Hub& hub);
+void AddSetCommand(CLI::App& app, Hub& hub);
+void AddQuotesCommand(CLI::App& app, Hub& hub);
+void AddIssuesCommand(CLI::App& app, Hub& hub);
+void AddCheckCommand(CLI::App& app, Hub& hub);
+
 const std::vector<AddCommand>& Commands() {
   static const std::vector<AddCommand> commands = {
       AddInitCommand,

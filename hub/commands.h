@@ -1,8 +1,9 @@
 // hub's command line: one CLI11 parser with a subcommand per command. A
-// command is one function that adds its subcommand, options and callback to
-// the parser, listed once in Commands() (commands.cc); the callback does the
-// work and leaves the exit status in the Hub it is given. Everything a
-// command prints goes to Hub::out and Hub::err, so that tests can read it.
+// command is one function in a file of its own (NAME_command.cc) that adds
+// its subcommand, options and callback to the parser, registered by one line
+// in the table of commands.cc; the callback does the work and leaves the exit
+// status in the Hub it is given. Everything a command prints goes to Hub::out
+// and Hub::err, so that tests can read it.
 #ifndef QM_HUB_COMMANDS_H_
 #define QM_HUB_COMMANDS_H_
 
@@ -49,17 +50,6 @@ const std::vector<AddCommand>& Commands();
 // --help and --version print on out and give 0; a usage error prints on err
 // and gives kExitUsage; otherwise the command's status.
 int HubMain(const std::vector<std::string>& args, Hub& hub);
-
-// The commands (one file each, *_command.cc).
-void AddInitCommand(CLI::App& app, Hub& hub);
-void AddRunCommand(CLI::App& app, Hub& hub);
-void AddShowCommand(CLI::App& app, Hub& hub);
-void AddLogCommand(CLI::App& app, Hub& hub);
-void AddSettingsCommand(CLI::App& app, Hub& hub);
-void AddSetCommand(CLI::App& app, Hub& hub);
-void AddQuotesCommand(CLI::App& app, Hub& hub);
-void AddIssuesCommand(CLI::App& app, Hub& hub);
-void AddCheckCommand(CLI::App& app, Hub& hub);
 
 }  // namespace hub
 
