@@ -113,6 +113,48 @@ case $case in
       [ ! -s "$work/call.out" ] && [ -s "$work/call.err" ] || fail "$call: not on standard error alone"
     done
     ;;
+  signals)
+    # Each stop signal sent to hub reaches qmlink (a stand-in that notes it).
+    cat >"$work/qmlink" <<'STANDIN'
+#!/usr/bin/env bash
+for sig in INT TERM HUP; do trap "echo $sig >'$NOTE'; exit 0" $sig; done
+echo started >"$NOTE"
+while :; do sleep 0.05; done
+STANDIN
+    chmod +x "$work/qmlink"
+    for sig in INT TERM HUP; do
+      # With job control, so that the shell does not start hub with SIGINT
+      # ignored, as it starts background commands otherwise.
+      set -m
+      env -i PATH=/usr/bin:/bin NOTE="$work/note" QMLINK="$work/qmlink" \
+        "$bin/hub" run "$work/pkg" --task n --auto </dev/null >"$work/run.out" 2>"$work/run.err" &
+      hub_pid=$!
+      set +m
+      for _ in $(seq 100); do grep -q started "$work/note" 2>/dev/null && break; sleep 0.05; done
+      kill -"$sig" "$hub_pid"
+      set +e
+      wait "$hub_pid"
+      s=$?
+      set -e
+      [ "$(cat "$work/note")" = "$sig" ] || fail "SIG$sig did not reach qmlink: $(cat "$work/note")"
+      [ "$s" = 6 ] || fail "SIG$sig: exit $s (a qmlink that hands back nothing is a failure)"
+      grep -q "passed on" "$work/run.out" || fail "SIG$sig: not said"
+      rm -f "$work/note"
+    done
+    # One that does not end is killed after the grace time: nothing waits for ever.
+    cat >"$work/qmlink" <<'STANDIN'
+#!/usr/bin/env bash
+trap 'echo TERM >"$NOTE"' TERM
+while :; do sleep 0.05; done
+STANDIN
+    start=$(date +%s)
+    s=$(status_of run NOTE="$work/note" QMLINK="$work/qmlink" "$bin/hub" run "$work/pkg" --task n \
+      --auto --timeout 1)
+    [ "$(cat "$work/note")" = TERM ] || fail "the time limit sent no SIGTERM"
+    [ "$s" = 6 ] || fail "a killed qmlink: exit $s, not 6"
+    grep -q "did not hand back within 30 s and was killed" "$work/run.err" || fail "the kill is not said"
+    [ $(($(date +%s) - start)) -lt 60 ] || fail "the kill came too late"
+    ;;
   check)
     s=$(status_of check "$bin/hub" check "$work/pkg")
     [ "$s" = 0 ] || fail "the service host's modem: exit $s"
