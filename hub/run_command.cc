@@ -101,6 +101,26 @@ void RestorePhones(const std::string& dir, const qm::SharedBlock& before, const 
     hub.err << "hub: the phone entries of this run stay in the block: " << error << "\n";
 }
 
+// What the run left, read from the block qmlink handed back.
+RunFacts FactsAfter(const Ended& ended, const Task& task, const std::string& dir,
+                    const timespec& start) {
+  RunFacts facts;
+  facts.qmlink_ended_well = !ended.signalled && ended.code == 0;
+  facts.task_letter = task.letter;
+  facts.stopped_by_hub = ended.timed_out || ended.passed_signal != 0;
+  qm::SharedBlock after;
+  Json json;
+  std::string error;
+  if (!ReadBlock(dir, after, json, error)) {
+    facts.qmlink_ended_well = false;
+    return facts;
+  }
+  facts.run_outcome = after.RunOutcome;
+  facts.update_flag = after.UpdateFlag;
+  facts.continuation_written = WrittenSince(qm::LastUpdatePath(after), start);
+  return facts;
+}
+
 void RunTask(const RunOptions& o, Hub& hub) {
   Task task;
   task.letter = o.letter;
@@ -114,13 +134,10 @@ void RunTask(const RunOptions& o, Hub& hub) {
     hub.Fail(kExitNotDone, NoContinuationMessage(o.dir, error));
     return;
   }
-  qm::SharedBlock before;
+  qm::SharedBlock before, given;
   Json json;
-  if (!ReadBlock(o.dir, before, json, error)) {
-    hub.Fail(kExitNotDone, error);
-    return;
-  }
-  if (!WriteTask(o.dir, task, error)) {
+  if (!ReadBlock(o.dir, before, json, error) || !WriteTask(o.dir, task, error) ||
+      !ReadBlock(o.dir, given, json, error)) {
     hub.Fail(kExitNotDone, error);
     return;
   }
@@ -135,8 +152,7 @@ void RunTask(const RunOptions& o, Hub& hub) {
   const timespec start = WallNow();
   RunRecord record;
   record.start = LocalTimeText(start);
-  qm::SharedBlock given;
-  if (ReadBlock(o.dir, given, json, error)) record.task = Printable(given.TaskRecord);
+  record.task = Printable(given.TaskRecord);
   record.line = LineOfPort(before.ComPort);
   if (o.trace) {
     record.trace = TracePathFor(o.dir, start);
@@ -145,32 +161,22 @@ void RunTask(const RunOptions& o, Hub& hub) {
   if (o.quiet) launch.env.emplace_back("QMLINK_QUIET", "1");
 
   const Ended ended = RunQmlink(launch);
-  if (!ended.started) {
-    hub.Fail(kExitQmlinkFailed, ended.error);
-    return;
-  }
   record.end = LocalTimeText(WallNow());
-  if (ended.timed_out) hub.err << "hub: the time limit of " << o.timeout << " s was reached\n";
-  if (ended.killed)
-    hub.err << "hub: qmlink did not hand back within " << kStopGraceSeconds << " s and was killed\n";
-  hub.out << "qmlink ended with status " << ended.code << "\n";
-
-  RunFacts facts;
-  facts.qmlink_ended_well = !ended.signalled && ended.code == 0;
-  facts.task_letter = task.letter;
-  facts.stopped_by_hub = ended.timed_out || ended.passed_signal != 0;
-  qm::SharedBlock after;
-  if (ReadBlock(o.dir, after, json, error)) {
-    facts.run_outcome = after.RunOutcome;
-    facts.update_flag = after.UpdateFlag;
-    facts.continuation_written = WrittenSince(qm::LastUpdatePath(after), start);
+  Outcome outcome{kExitQmlinkFailed, "qmlink could not be started: " + ended.error};
+  if (ended.started) {
+    if (ended.timed_out) hub.err << "hub: the time limit of " << o.timeout << " s was reached\n";
+    if (ended.killed)
+      hub.err << "hub: qmlink did not hand back within " << kStopGraceSeconds
+              << " s and was killed\n";
+    hub.out << "qmlink ended with status " << ended.code << "\n";
+    outcome = OutcomeOf(FactsAfter(ended, task, o.dir, start));
+    if (ended.timed_out) outcome.text += " (time limit reached)";
+    if (ended.passed_signal != 0)
+      outcome.text += std::string(" (") + ::strsignal(ended.passed_signal) + " passed on)";
+    if (!PrintHandBack(hub.out, o.dir, start, error)) hub.err << "hub: " << error << "\n";
   } else {
-    facts.qmlink_ended_well = false;
+    hub.err << "hub: " << outcome.text << "\n";
   }
-  Outcome outcome = OutcomeOf(facts);
-  if (ended.timed_out) outcome.text += " (time limit reached)";
-  if (ended.passed_signal != 0) outcome.text += std::string(" (") + ::strsignal(ended.passed_signal) + " passed on)";
-  if (!PrintHandBack(hub.out, o.dir, start, error)) hub.err << "hub: " << error << "\n";
   hub.out << "outcome      " << outcome.text << " (exit " << outcome.exit_status << ")\n";
   RestorePhones(o.dir, before, o, hub);
   record.outcome = outcome.text;
