@@ -134,7 +134,7 @@ std::vector<Issue> KnownIssues(const Market& market, IssueClass kind) {
   }
   for (const auto& [symbol, file] : market.files) {
     const Issue issue{kind, symbol};
-    if (std::none_of(out.begin(), out.end(), [&](const Issue& i) { return i.symbol == symbol; }) &&
+    if (std::none_of(out.begin(), out.end(), [&issue](const Issue& i) { return i.symbol == issue.symbol; }) &&
         (kind != IssueClass::kFuture || IsContractSymbol(symbol)))
       out.push_back(issue);
   }
