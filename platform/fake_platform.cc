@@ -223,10 +223,20 @@ void FakePlatform::FileWriteAt(int handle, int64_t pos, std::string_view bytes) 
   std::string& data = files[path];
   const int64_t end = pos + static_cast<int64_t>(bytes.size());
   const int64_t growth = std::max<int64_t>(0, end - static_cast<int64_t>(data.size()));
-  if (disk_free >= 0) {
-    if (growth > disk_free) throw PlatformError{kErrDiskFull, path};
-    disk_free -= growth;
+  if (disk_free >= 0 && growth > disk_free) {
+    if (partial_writes) {
+      // The bytes over old ones, and as many new ones as there is room for.
+      const int64_t fits = end - growth + disk_free - pos;
+      if (fits > 0) {
+        const size_t n = static_cast<size_t>(fits);
+        if (data.size() < static_cast<size_t>(pos) + n) data.resize(static_cast<size_t>(pos) + n, '\0');
+        data.replace(static_cast<size_t>(pos), n, bytes.substr(0, n));
+      }
+      disk_free = 0;
+    }
+    throw PlatformError{kErrDiskFull, path};
   }
+  if (disk_free >= 0) disk_free -= growth;
   if (static_cast<int64_t>(data.size()) < end) data.resize(static_cast<size_t>(end), '\0');
   data.replace(static_cast<size_t>(pos), bytes.size(), bytes);
 }

@@ -67,6 +67,9 @@ class FakePlatform : public Platform {
   std::map<std::string, int16_t> open_errors;   // path -> code thrown by FileOpen
   std::map<std::string, int16_t> write_errors;  // path -> code thrown by writes
   int64_t disk_free = -1;  // bytes a write may still add in all; -1 = no limit
+  // When set, a write that does not fit keeps the bytes that fit before it
+  // fails, as a real disk does.
+  bool partial_writes = false;
   // Called before every file primitive with its name ("open", "write",
   // "truncate", "sync", "rename", "remove") and the path: a test may throw
   // from it to stop the program at that point, as a kill would.

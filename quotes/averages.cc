@@ -1,10 +1,12 @@
 #include "quotes/averages.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "line/wait.h"
 #include "quotes/futures_quotes.h"
 #include "quotes/quotes_file.h"
 #include "line/reply_text.h"
@@ -58,9 +60,16 @@ void PriceAverages(Run& run, QuoteTask& task) {
   task.averages_list.clear();
   // The user asked to stop, or nothing can answer: no further request.
   if (task.run_status == kRunEsc || task.run_status == kRunCarrierLost) return;
+  task.database = Database::kNone;
   MakeRequest(run, task, "//QMA", kEntryLineLimit, RequestForm::kEntry, "//QMA retry");
-  if (Find(task.reply, "ENTER") == 0 && task.run_status != kRunCarrierLost)
+  if (Find(task.reply, "ENTER") != 0) {
+    task.database = Database::kAverages;
+  } else if (task.run_status != kRunCarrierLost && task.wait_status != kReplyIdle &&
+             task.wait_status != kReplyLineLimit) {
+    // A silent line is a communications problem, not a database that
+    // refused entry.
     task.run_status = kRunNoAverages;
+  }
 
   size_t pos = 0;
   while (task.run_status >= 0 && pos < work.size()) {
@@ -85,8 +94,11 @@ void PriceAverages(Run& run, QuoteTask& task) {
       if (resent) break;
       resent = true;
     }
+    if (h == 0) task.index_notes[std::string(symbol)] = kNoteCommunications;
     if (h != 0) {
       const int32_t l = NextCr(task.reply, h);
+      if (l == 0 || Mid(task.reply, l + 1, 8) != task.quote_date)
+        task.index_notes[std::string(symbol)] = kNoteNoPricing;
       if (l != 0 && Mid(task.reply, l + 1, 8) == task.quote_date) {
         const std::string high = ConvertQuotePrice(task, "p", l + 10);
         const std::string low = ConvertQuotePrice(task, "p", l + 20);
@@ -109,10 +121,13 @@ void WriteIndexLines(Run& run, QuoteTask& task) {
   for (size_t k = 0; k < task.collected_lines.size(); ++k)
     by_key[StoredKey(task.collected_lines[k])].push_back(k);
 
-  for (int32_t p = task.first_x_position; p <= task.issue_count; ++p) {
+  // Only the issues of batches that were priced whole: the others stay for
+  // the continuation, even when a stored line of the same symbol would fit.
+  const int32_t priced_end = std::min(task.i, task.issue_count + 1);
+  for (int32_t p = task.first_x_position; p < priced_end; ++p) {
     if (TypeLetterOf(run, p) != 'X') continue;
-    const std::string key =
-        std::string(TrimTrailing(std::string_view(SymbolFieldOf(run, p)).substr(0, 9))) + " ";
+    const std::string symbol(TrimTrailing(std::string_view(SymbolFieldOf(run, p)).substr(0, 9)));
+    const std::string key = symbol + " ";
     const std::string code = CodeFieldOf(run, p).substr(0, 9);
     std::vector<size_t> matches;
     if (key.find(' ') == key.size() - 1) {
@@ -121,9 +136,23 @@ void WriteIndexLines(Run& run, QuoteTask& task) {
       for (size_t k = 0; k < task.collected_lines.size(); ++k)
         if (task.collected_lines[k].compare(0, key.size(), key) == 0) matches.push_back(k);
     }
-    for (size_t k : matches) {
-      if (!WriteQuotesLine(run, task, IndexLine(code, task.collected_lines[k]), p)) return;
+    if (matches.empty()) {
+      // A symbol longer than a stored line's can never match its own line.
+      char note = symbol.size() > kCollectedSymbol ? kNoteSymbolInError : kNoteNoPricing;
+      if (const auto it = task.index_notes.find(symbol.substr(0, kCollectedSymbol));
+          it != task.index_notes.end() && symbol.size() <= kCollectedSymbol)
+        note = it->second;
+      PassOver(run, task, p, note);
+      continue;
     }
+    // All of an issue's lines in one write, so that they are kept or lost
+    // together.
+    std::string lines;
+    for (size_t k : matches) {
+      if (!lines.empty()) lines += "\r\n";
+      lines += IndexLine(code, task.collected_lines[k]);
+    }
+    if (!WriteQuotesLine(run, task, lines, p)) return;
   }
 }
 

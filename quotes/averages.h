@@ -10,18 +10,22 @@
 
 namespace qm {
 
-// The averages pass over task.averages_list: enters "//QMA" (a reply without
-// "ENTER" sets kRunNoAverages), then asks for each average while the run
-// status is not negative and stores its line in task.collected_lines,
-// advancing task.i by one per average dealt with. "DATE REQ" in a reply
-// stores a placeholder for every average still pending and ends the pass.
-// After Esc or a lost carrier the pass sends nothing.
+// The averages pass over task.averages_list: enters "//QMA" (a complete reply
+// without "ENTER" sets kRunNoAverages; a silent line stays the wait's failure,
+// a communications problem), then asks for each average while the run status
+// is not negative and stores its line in task.collected_lines, advancing
+// task.i by one per average dealt with. "DATE REQ" in a reply stores a
+// placeholder for every average still pending and ends the pass. An average
+// left without a line gets its note in task.index_notes. After Esc or a lost
+// carrier the pass sends nothing.
 void PriceAverages(Run& run, QuoteTask& task);
 
-// The type X output pass: for every type X issue from task.first_x_position
-// on, writes a close-form line for each stored result whose symbol is the
-// issue's, or "date not available" for a placeholder. Stops at the first line
-// that cannot be written.
+// The type X output pass: for every type X issue of the batches priced whole
+// (from task.first_x_position up to task.i), writes a close-form line for
+// each stored result whose symbol is the issue's, or "date not available"
+// for a placeholder; an issue with no stored line is passed over with its
+// note. Issues at task.i and after stay pending for the continuation. Stops
+// at the first issue whose lines cannot be written.
 void WriteIndexLines(Run& run, QuoteTask& task);
 
 }  // namespace qm

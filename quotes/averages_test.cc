@@ -146,6 +146,7 @@ TEST_F(AveragesTest, TheOutputPassWritesStoredLinesInListOrderBySymbol) {
           Entry('X', "LONGSYM", "LONGSYM"), Entry('X', "NYSE", "65")});
   s.OpenQuotes();
   task.first_x_position = 1;
+  task.i = 6;  // every batch priced
   // Stored in database order: the futures-database index first.
   task.collected_lines = {"SPX   5000.12   4980.50   4999.25             ",
                           "IND   0.00",
@@ -158,12 +159,41 @@ TEST_F(AveragesTest, TheOutputPassWritesStoredLinesInListOrderBySymbol) {
             "XDOW       . . .               date not available\r\n"
             "XSP500     . . .               5000.12   4980.50   4999.25             \r\n"
             "XNYSE      . . .               1210.50   1200.00   1200.00   99        \r\n");
+  // LONGSYM, cut to five characters when stored, can never match: its
+  // symbol is in error.
+  EXPECT_EQ(task.notes, "LONGSYM   S");
+  EXPECT_EQ(task.issues[3], IssueState::kPassedOver);
+  EXPECT_EQ(task.issues[2], IssueState::kPending);  // no type X issue
+}
+
+TEST_F(AveragesTest, IssuesOfABatchNotPricedWholeStayForTheContinuation) {
+  s.List({Entry('X', "SP500", "SPX"), Entry('S', "IBM", "IBM"), Entry('X', "SP500B", "SPX")});
+  s.OpenQuotes();
+  task.first_x_position = 1;
+  task.i = 3;  // the second type X batch failed and starts the continuation
+  task.collected_lines = {"SPX   5000.12   4980.50   4999.25             "};
+  WriteIndexLines(run, task);
+  EXPECT_EQ(Quotes(), "XSP500     . . .               5000.12   4980.50   4999.25             \r\n");
+  EXPECT_EQ(task.issues[0], IssueState::kWritten);
+  EXPECT_EQ(task.issues[2], IssueState::kPending);
+}
+
+TEST_F(AveragesTest, AnIssueWithoutAStoredLineGetsTheNoteItsPassLeft) {
+  s.List({Entry('X', "SP500", "SPX"), Entry('X', "DOW", "IND"), Entry('X', "NDX", "NDX")});
+  s.OpenQuotes();
+  task.first_x_position = 1;
+  task.i = 4;
+  task.index_notes = {{"SPX", kNoteSymbolInError}, {"IND", kNoteCommunications}};
+  WriteIndexLines(run, task);
+  EXPECT_EQ(Quotes(), "");
+  EXPECT_EQ(task.notes, "SP500     SDOW       CNDX       p");
 }
 
 TEST_F(AveragesTest, EveryStoredLineOfTheSymbolIsWritten) {
   s.List({Entry('X', "DOW", "IND")});
   s.OpenQuotes();
   task.first_x_position = 1;
+  task.i = 2;
   task.collected_lines = {"IND   1.00      1.00      1.00      1         ",
                           "INDU  9.00      9.00      9.00      9         ",
                           "IND   2.00      2.00      2.00      2         "};

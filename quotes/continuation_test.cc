@@ -1,10 +1,12 @@
 #include "quotes/continuation.h"
 
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "line/wait.h"
 #include "quotes/quote_testing.h"
+#include "quotes/quotes_file.h"
 
 namespace qm {
 namespace {
@@ -20,37 +22,160 @@ class ContinuationTest : public QuoteTaskTest {
       shared.IssueList.push_back(Entry('S', "ISSUE" + n, "SYM" + n, k % 2 ? 'n' : ' '));
     }
     task.issue_count = 10;
+    task.issues.assign(10, IssueState::kPending);
     shared.TaskRecord = "C12/22/2610";
   }
   std::string Record() { return fake.files["data/lastupdt.dat"]; }
+  ResumeNotes Notes() {
+    ResumeNotes notes;
+    EXPECT_TRUE(DecodeResumeNotes(fake.files["data/lastquot.dat"], notes));
+    return notes;
+  }
+  void Done(int from, int to) {
+    for (int p = from; p <= to; ++p) task.issues[static_cast<size_t>(p - 1)] = IssueState::kWritten;
+  }
+  std::string Entries(int from, int to) {
+    std::string out;
+    for (int k = from; k <= to; ++k) out += shared.IssueList[static_cast<size_t>(k - 1)];
+    return out;
+  }
 };
 
-TEST_F(ContinuationTest, TheRecordHoldsTheLetterTheDateAndTheRestOfTheList) {
-  SaveContinuation(run, task, 4);
-  std::string want = "X12/22/26";
-  for (int k = 4; k <= 10; ++k) want += shared.IssueList[static_cast<size_t>(k - 1)];
-  EXPECT_EQ(Record(), want);
+TEST_F(ContinuationTest, TheRecordHoldsTheLetterTheDateAndEveryPendingIssue) {
+  Done(1, 3);
+  ASSERT_TRUE(CommitContinuation(run, task));
+  EXPECT_EQ(Record(), "X12/22/26" + Entries(4, 10));
   EXPECT_EQ(Record().size(), 149u);
   EXPECT_EQ(Record().substr(9, 20), "SISSUE4   SYM4      ");
   EXPECT_FALSE(IsOpen(fake, kChannelFile));
+
+  // An issue left behind (its line was lost) is listed in its place, before
+  // the later ones, though the issues between are done.
+  task.issues[1] = IssueState::kPending;
+  Done(4, 9);
+  ASSERT_TRUE(CommitContinuation(run, task));
+  EXPECT_EQ(Record(), "X12/22/26" + Entries(2, 2) + Entries(10, 10));
 }
 
-TEST_F(ContinuationTest, AStopAtTheLastIssueLeavesOneEntryInPlaceOfALongerRecord) {
-  fake.files["data/lastupdt.dat"] = std::string(500, 'z');
-  SaveContinuation(run, task, 10);
-  EXPECT_EQ(Record(), "X12/22/26SISSUE10  SYM10     ");
-  EXPECT_EQ(Record().size(), 29u);
+TEST_F(ContinuationTest, TheNotesGoWithTheRecordAndCarryWhatAResumeNeeds) {
+  Done(1, 5);
+  task.issues[1] = IssueState::kPassedOver;
+  task.notes = "ISSUE2    S";
+  task.quotes_length = 321;
+  task.date_line = "DATE     12/22/26";
+  task.news_list = " SYM1 10:30am  ";
+  ASSERT_TRUE(CommitContinuation(run, task));
+  const ResumeNotes notes = Notes();
+  EXPECT_EQ(notes.record_hash, RecordHash(Record()));
+  EXPECT_EQ(notes.quotes_length, 321);
+  EXPECT_EQ(notes.notes, "ISSUE2    S");
+  EXPECT_EQ(notes.date_line, "DATE     12/22/26");
+  EXPECT_EQ(notes.news_list, " SYM1 10:30am  ");
+  // The written issues that want headlines: 1, 3 and 5 (2 was passed over).
+  EXPECT_EQ(notes.news_entries,
+            (std::vector<std::string>{shared.IssueList[0], shared.IssueList[2], shared.IssueList[4]}));
 }
 
-TEST_F(ContinuationTest, ARecordThatCannotBeWrittenWholeIsNotLeftBehind) {
+TEST_F(ContinuationTest, NotesSurviveTheirCodecAndOthersAreRefused) {
+  ResumeNotes notes;
+  notes.record_hash = 0x0123456789abcdefull;
+  notes.quotes_length = 70;
+  notes.notes = std::string("IBM       x free\r text\n", 23);
+  notes.news_entries = {Entry('S', "IBM", "IBM", 'n')};
+  const std::string bytes = EncodeResumeNotes(notes);
+  ResumeNotes back;
+  ASSERT_TRUE(DecodeResumeNotes(bytes, back));
+  EXPECT_EQ(back.record_hash, notes.record_hash);
+  EXPECT_EQ(back.quotes_length, 70);
+  EXPECT_EQ(back.notes, notes.notes);
+  EXPECT_EQ(back.news_entries, notes.news_entries);
+  for (size_t cut = 0; cut < bytes.size(); ++cut)
+    EXPECT_FALSE(DecodeResumeNotes(bytes.substr(0, cut), back)) << "cut at " << cut;
+  EXPECT_FALSE(DecodeResumeNotes("X12/22/26", back));
+  EXPECT_FALSE(DecodeResumeNotes(bytes + "z", back));
+}
+
+TEST_F(ContinuationTest, AChangedNothingWritesNothing) {
+  ASSERT_TRUE(CommitContinuation(run, task));
+  int ops = 0;
+  fake.on_file_op = [&](const char*, const std::string&) { ++ops; };
+  EXPECT_TRUE(CommitContinuation(run, task));
+  EXPECT_EQ(ops, 0);
+  Done(1, 1);
+  EXPECT_TRUE(CommitContinuation(run, task));
+  EXPECT_GT(ops, 0);
+}
+
+TEST_F(ContinuationTest, ARecordThatCannotBeWrittenLeavesTheEarlierOneWhole) {
   fake.files["data/lastupdt.dat"] = "X12/21/26OLD";
   fake.disk_free = 100;  // less than the 149 bytes
-  SaveContinuation(run, task, 4);
-  EXPECT_EQ(fake.files.count("data/lastupdt.dat"), 0u);
-  EXPECT_FALSE(IsOpen(fake, kChannelFile));
+  Done(1, 3);
+  EXPECT_FALSE(CommitContinuation(run, task));
+  EXPECT_EQ(Record(), "X12/21/26OLD");
+  EXPECT_EQ(fake.files.count("data/lastupdt.dat.tmp"), 0u);
+  EXPECT_EQ(task.commit_error, kErrDiskFull);
+  EXPECT_FALSE(task.continuation_written);
+  // Lines may still be written: the earlier record and its notes resume them.
+  EXPECT_EQ(task.file_error, 0);
 }
 
-TEST_F(ContinuationTest, DeletingAMissingRecordIsNoFailure) {
+TEST_F(ContinuationTest, NotesThatCannotBeWrittenAfterTheRecordStopTheWriting) {
+  fake.write_errors["data/lastquot.dat.tmp"] = kErrDiskFull;
+  EXPECT_FALSE(CommitContinuation(run, task));
+  EXPECT_EQ(Record(), "X12/22/26" + Entries(1, 10));
+  EXPECT_EQ(task.file_error, kErrDiskFull);
+  EXPECT_EQ(task.run_status, kRunFileFailed);
+  s.OpenQuotes();
+  EXPECT_FALSE(WriteQuotesLine(run, task, "SISSUE1   1", 1));
+  EXPECT_EQ(s.Quotes(), "");
+}
+
+TEST_F(ContinuationTest, AResumeCutsQuotesBackToWhatItsRecordAccountsFor) {
+  task.letter = "X";
+  fake.files["quotes.dat"] = "DATE\r\nSISSUE1   1\r\n";
+  ASSERT_TRUE(CommitContinuation(run, task));
+  // Lines written after the record: a stop came before the next one.
+  task.quotes_length = 0;
+  fake.files["quotes.dat"] += "SISSUE2   2\r\nSISS";
+  ResumeNotes notes = Notes();
+  notes.quotes_length = 19;
+  notes.notes = "ISSUE0    C";
+  notes.news_list = " SYM1 9:00am   ";
+  notes.date_line = "DATE";
+  notes.news_entries = {shared.IssueList[0]};
+  fake.files["data/lastquot.dat"] = EncodeResumeNotes(notes);
+
+  OpenFile(fake, kChannelFile, "quotes.dat", FileMode::kAppend);
+  TakeOverResumeNotes(run, task);
+  CloseFile(fake, kChannelFile);
+  EXPECT_EQ(s.Quotes(), "DATE\r\nSISSUE1   1\r\n");
+  EXPECT_EQ(task.quotes_length, 19);
+  EXPECT_EQ(task.notes, "ISSUE0    C");
+  EXPECT_EQ(task.news_list, " SYM1 9:00am   ");
+  EXPECT_EQ(task.date_line, "DATE");
+  EXPECT_EQ(task.earlier_news, std::vector<std::string>{shared.IssueList[0]});
+}
+
+TEST_F(ContinuationTest, NotesOfAnotherRecordAreLeftAlone) {
+  task.letter = "X";
+  ASSERT_TRUE(CommitContinuation(run, task));
+  fake.files["quotes.dat"] = "DATE\r\nSISSUE1   1\r\n";
+  ResumeNotes notes = Notes();
+  notes.quotes_length = 6;
+  notes.notes = "ISSUE0    C";
+  fake.files["data/lastquot.dat"] = EncodeResumeNotes(notes);
+  // The list this task was started from is not the one the notes go with.
+  shared.IssueList.pop_back();
+  task.issue_count = 9;
+  task.issues.pop_back();
+  OpenFile(fake, kChannelFile, "quotes.dat", FileMode::kAppend);
+  TakeOverResumeNotes(run, task);
+  CloseFile(fake, kChannelFile);
+  EXPECT_EQ(s.Quotes(), "DATE\r\nSISSUE1   1\r\n");
+  EXPECT_EQ(task.notes, "");
+}
+
+TEST_F(ContinuationTest, DeletingRemovesBothAndAMissingRecordIsNoFailure) {
   int failures = 0;
   task.handler = [&](int16_t, int16_t) {
     ++failures;
@@ -59,8 +184,10 @@ TEST_F(ContinuationTest, DeletingAMissingRecordIsNoFailure) {
   DeleteContinuation(run, task);
   EXPECT_EQ(failures, 0);
   fake.files["data/lastupdt.dat"] = "X";
+  fake.files["data/lastquot.dat"] = "notes";
   DeleteContinuation(run, task);
   EXPECT_EQ(fake.files.count("data/lastupdt.dat"), 0u);
+  EXPECT_EQ(fake.files.count("data/lastquot.dat"), 0u);
   EXPECT_EQ(failures, 0);
 }
 

@@ -108,7 +108,7 @@ class LineWords {
 
 // The rest of a batch that matched none of its issues: asked again a few
 // times, then its first issue is passed over so that the task cannot loop.
-void NoteUnmatched(QuoteTask& task, int32_t matched) {
+void NoteUnmatched(const Run& run, QuoteTask& task, int32_t matched) {
   if (matched > 0 || task.run_status < 0) {
     task.unmatched_at = 0;
     return;
@@ -118,6 +118,8 @@ void NoteUnmatched(QuoteTask& task, int32_t matched) {
     task.unmatched_repeats = 0;
   }
   if (++task.unmatched_repeats > kMaxUnmatchedRepeats) {
+    // The service never lists the symbol: as good as unknown to it.
+    PassOver(run, task, task.i, kNoteSymbolInError);
     ++task.i;
     task.unmatched_at = 0;
   }
@@ -136,12 +138,17 @@ void RequestDateLine(Run& run, QuoteTask& task) {
     if (e == 0) e = static_cast<int32_t>(reply.size());
     task.date_line = Mid(reply, p, e - p);
   }
-  WriteQuotesLine(run, task, task.date_line, task.i);
+  WriteQuotesLine(run, task, task.date_line, 0);
 }
 
 void EnterCurrentQuotes(Run& run, QuoteTask& task) {
+  task.database = Database::kNone;
   MakeRequest(run, task, "//RQT", kEntryLineLimit, RequestForm::kEntry);
-  if (task.run_status >= 0 && Find(task.reply, "ENTER") == 0) task.run_status = kRunNoQuotes;
+  if (task.run_status < 0) return;
+  if (Find(task.reply, "ENTER") == 0)
+    task.run_status = kRunNoQuotes;
+  else
+    task.database = Database::kQuotes;
 }
 
 void ScanNewsList(QuoteTask& task, int32_t h) {
@@ -195,8 +202,7 @@ void ScanNewsList(QuoteTask& task, int32_t h) {
 }
 
 void PriceQuoteBatch(Run& run, QuoteTask& task) {
-  if (task.reenter_current_quotes) {
-    task.reenter_current_quotes = false;
+  if (task.database != Database::kQuotes) {
     EnterCurrentQuotes(run, task);
     if (task.run_status < 0) return;
   }
@@ -207,6 +213,7 @@ void PriceQuoteBatch(Run& run, QuoteTask& task) {
     h = Find(task.reply, "00'S") + Find(task.reply, "YIELD");
     if (h != 0) break;
     if (resent) {
+      PassOver(run, task, task.i, kNoteCommunications);
       ++task.i;
       return;
     }
@@ -235,7 +242,7 @@ void PriceQuoteBatch(Run& run, QuoteTask& task) {
     }
   } while (j != task.batch_size && q != 0);
   task.i += j;
-  NoteUnmatched(task, j);
+  NoteUnmatched(run, task, j);
 }
 
 }  // namespace qm

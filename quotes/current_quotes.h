@@ -23,13 +23,16 @@ inline constexpr int16_t kMaxUnmatchedRepeats = 2;
 void RequestDateLine(Run& run, QuoteTask& task);
 
 // "//RQT": a reply without "ENTER" sets kRunNoQuotes (unless the run status
-// is already negative).
+// is already negative); with "ENTER" the service is in the current quotes.
 void EnterCurrentQuotes(Run& run, QuoteTask& task);
 
 // Sends task.batch_text and writes the line of every issue found in the
-// reply, from task.i on in list order; task.i passes the issues written. A
-// reply without a quote table is asked once more, then its first issue is
-// passed over.
+// reply, from task.i on in list order; task.i passes the issues written.
+// First enters "//RQT" when the service is in another database (after a
+// futures, averages or TICKVAULT batch), where the symbols would be read as
+// that database's requests. A reply without a quote table is asked once
+// more, then its first issue is passed over with the note "C"; an issue the
+// table never lists is passed over with "S" after kMaxUnmatchedRepeats.
 void PriceQuoteBatch(Run& run, QuoteTask& task);
 
 // The news scan over task.reply, with h the position after which the quote

@@ -31,10 +31,15 @@ bool HasSymbolLeft(std::string_view list, size_t pos) {
 // Walks the database's opening pages up to the symbol prompt; false when the
 // dialogue ended on the way.
 bool OpenDailyReport(Run& run, QuoteTask& task) {
+  // From the request on, the service may be in TICKVAULT, which takes no
+  // other database's requests: whatever follows enters its own again.
+  task.database = Database::kTickvault;
   if (!MakeRequest(run, task, "//TICKVAULT", kEntryLineLimit, RequestForm::kEntry)) return false;
-  if (!Holds(task.reply, "FOR DETAILS")) return false;
+  if (!Holds(task.reply, "FOR DETAILS")) {
+    task.run_status = kRunNoTickvault;
+    return false;
+  }
   if (!MakeRequest(run, task, "2", kMenuLineLimit, RequestForm::kEntry)) return false;
-  task.tickvault_used = -1;
   if (Holds(task.reply, "aily") && !MakeRequest(run, task, "D", kMenuLineLimit, RequestForm::kOnce))
     return false;
   if (Holds(task.reply, "End Date") &&
@@ -84,7 +89,6 @@ void PriceDailyCloses(Run& run, QuoteTask& task) {
   if (OpenDailyReport(run, task)) {
     const std::string list = task.batch_text.substr(std::min<size_t>(1, task.batch_text.size()));
     size_t pos = 0;
-    if (!Holds(task.reply, "ssue:")) ++task.i;
     while (Holds(task.reply, "ssue:") && HasSymbolLeft(list, pos) && task.i < batch_end) {
       size_t end = list.find(' ', pos);
       if (end == std::string::npos) end = list.size();
@@ -107,18 +111,20 @@ void PriceDailyCloses(Run& run, QuoteTask& task) {
                              task.i))
           break;
         if (!no_pricing) SettleRejected(run, task, symbol);
-      } else if (h > 0) {
-        if (WriteDailyCloseLine(run, task, h) == DailyLine::kLost) break;
+      } else {
+        const DailyLine line = h > 0 ? WriteDailyCloseLine(run, task, h) : DailyLine::kNone;
+        if (line == DailyLine::kLost) break;
+        if (line == DailyLine::kNone) PassOver(run, task, task.i, kNoteNoPricing);
       }
       ++task.i;
     }
   }
-  // Issues of the batch that the dialogue never reached are passed over;
-  // those after the batch make the next one.
-  if (task.run_status >= 0) task.i = std::max(task.i, batch_end);
+  // Issues of the batch that the dialogue never reached are passed over
+  // (TICKVAULT did not lead to them); those after the batch make the next one.
+  if (task.run_status >= 0) {
+    for (; task.i < batch_end; ++task.i) PassOver(run, task, task.i, kNoteNoTickvault);
+  }
   task.batch_text.clear();
-  task.futures_command = "//FUTURES";
-  task.reenter_current_quotes = true;
 }
 
 }  // namespace qm

@@ -27,8 +27,13 @@ enum class DailyLine : int8_t {
 DailyLine WriteDailyCloseLine(Run& run, QuoteTask& task, int32_t h);
 
 // The daily-close pass over the type W batch in task.batch_text. Moves task.i
-// past every issue of the batch unless the run status became negative, and
-// leaves the futures database to be entered again.
+// past every issue of the batch unless the run status became negative; the
+// issues the dialogue never reached are passed over with the note "t", one
+// whose page holds no dated line with "p". An entry page without "FOR
+// DETAILS" is TICKVAULT refusing entry: kRunNoTickvault, and the batch waits
+// for a continuation as the other databases' issues do when they refuse. The
+// service is left in TICKVAULT (task.database), so that every later batch
+// enters its own database again.
 void PriceDailyCloses(Run& run, QuoteTask& task);
 
 }  // namespace qm

@@ -43,7 +43,6 @@ class DailyClosesTest : public QuoteTaskTest {
     s.List(entries);
     s.OpenQuotes();
     BuildBatch(run, task);
-    task.futures_command.clear();
     service.On("//TICKVAULT", Page({"TICKVAULT", "TYPE 1 FOR INTRADAY, 2 FOR DETAILS"}));
     service.On("2", Page({"SELECT D FOR Daily, W FOR Weekly"}));
     service.On("D", Page({"ENTER 1,End Date (MM/DD/YY)"}));
@@ -63,8 +62,7 @@ TEST_F(DailyClosesTest, TheDialogueLeadsToOneRequestPerSymbol) {
             "WAPPLE     . . .               45.125    44.250    45.000    1234.56\r\n"
             "WMSOFT     . . .               45.125    44.250    45.000    1234.56\r\n");
   EXPECT_EQ(task.i, 3);
-  EXPECT_EQ(task.tickvault_used, -1);
-  EXPECT_EQ(task.futures_command, "//FUTURES");
+  EXPECT_EQ(task.database, Database::kTickvault);
   EXPECT_EQ(task.batch_text, "");
   EXPECT_EQ(task.run_status, kRunGoOn);
 }
@@ -119,16 +117,33 @@ TEST_F(DailyClosesTest, TheSettlingWaitsAreSilentAndTheNotFoundOneLastsTenSecond
   EXPECT_EQ(task.i, 3);
 }
 
-TEST_F(DailyClosesTest, ADialogueWithoutDetailsOrPromptPassesOverTheBatch) {
+TEST_F(DailyClosesTest, ADialogueWithoutDetailsKeepsTheBatchForAContinuation) {
   s.List({Entry('W', "APPLE", "AAPL"), Entry('W', "MSOFT", "MSFT"), Entry('S', "IBM", "IBM")});
   s.OpenQuotes();
   BuildBatch(run, task);
   service.On("//TICKVAULT", Page({"TICKVAULT CLOSED"}));
   PriceDailyCloses(run, task);
   EXPECT_EQ(service.requests, std::vector<std::string>{"//TICKVAULT"});
-  EXPECT_EQ(task.i, 3);  // the type S issue after the batch is left
+  EXPECT_EQ(task.run_status, kRunNoTickvault);
+  EXPECT_EQ(task.i, 1);
+  EXPECT_EQ(task.issues[0], IssueState::kPending);
+  EXPECT_EQ(task.issues[1], IssueState::kPending);
+  EXPECT_EQ(task.notes, "");
+  EXPECT_EQ(Quotes(), "");
+}
+
+TEST_F(DailyClosesTest, IssuesTheDialogueNeverReachesArePassedOverWithANote) {
+  s.List({Entry('W', "APPLE", "AAPL"), Entry('W', "MSOFT", "MSFT"), Entry('S', "IBM", "IBM")});
+  s.OpenQuotes();
+  BuildBatch(run, task);
+  service.On("//TICKVAULT", Page({"TICKVAULT", "TYPE 1 FOR INTRADAY, 2 FOR DETAILS"}));
+  service.On("2", Page({"NO MENU TODAY"}));
+  PriceDailyCloses(run, task);
+  EXPECT_EQ(service.requests, (std::vector<std::string>{"//TICKVAULT", "2"}));
   EXPECT_EQ(task.run_status, kRunGoOn);
-  EXPECT_EQ(task.tickvault_used, 0);
+  EXPECT_EQ(task.i, 3);  // the type S issue after the batch is left
+  EXPECT_EQ(task.notes, "APPLE     tMSOFT     t");
+  EXPECT_EQ(task.issues[2], IssueState::kPending);
   EXPECT_EQ(Quotes(), "");
 }
 
@@ -139,6 +154,7 @@ TEST_F(DailyClosesTest, APageWithoutThePromptEndsTheSymbols) {
   EXPECT_EQ(service.requests.back(), "AAPL");
   EXPECT_EQ(Quotes(), "WAPPLE     . . .               45.125    44.250    45.000    1234.56\r\n");
   EXPECT_EQ(task.i, 4);
+  EXPECT_EQ(task.notes, "MSOFT     tF         t");
 }
 
 TEST_F(DailyClosesTest, AOneLetterSymbolAtTheEndIsAskedToo) {
@@ -171,7 +187,7 @@ TEST_F(DailyClosesTest, EscInTheDialogueStopsThePass) {
   PriceDailyCloses(run, task);
   EXPECT_EQ(task.run_status, kRunEsc);
   EXPECT_EQ(task.i, 1);
-  EXPECT_EQ(task.futures_command, "//FUTURES");
+  EXPECT_EQ(task.database, Database::kTickvault);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "line/wait.h"
 #include "quotes/quotes_file.h"
 #include "line/reply_text.h"
 #include "quotes/request_exchange.h"
@@ -104,6 +105,26 @@ std::string FuturesLine(std::string_view code, const FuturesFields& f) {
   return line.text;
 }
 
+bool HasCounts(const std::string& volume, const std::string& interest) {
+  return !TrimTrailing(volume).empty() || !TrimTrailing(interest).empty();
+}
+
+void EnterFutures(Run& run, QuoteTask& task) {
+  task.database = Database::kNone;
+  MakeRequest(run, task, "//FUTURES", kEntryLineLimit, RequestForm::kEntry, "//FUTURES retry");
+  if (Find(task.reply, "ENTER") != 0) {
+    task.database = Database::kFutures;
+    return;
+  }
+  // A lost carrier stays the reason given: no reply could have come. A line
+  // that stayed silent, or talked past the limit, is a communications
+  // problem, not a database that refused entry.
+  if (task.run_status == kRunCarrierLost || task.wait_status == kReplyIdle ||
+      task.wait_status == kReplyLineLimit)
+    return;
+  task.run_status = kRunNoFutures;
+}
+
 }  // namespace
 
 std::string ConvertQuotePrice(const QuoteTask& task, std::string_view code, int32_t position) {
@@ -161,14 +182,7 @@ void PriceFutures(Run& run, QuoteTask& task) {
   if (task.pending_list.size() <= 1) return;
   const std::string work = task.pending_list.substr(1);
   task.pending_list.clear();
-  if (!task.futures_command.empty()) {
-    MakeRequest(run, task, task.futures_command, kEntryLineLimit, RequestForm::kEntry,
-                "//FUTURES retry");
-    // A lost carrier stays the reason given: no reply could have come.
-    if (Find(task.reply, "ENTER") == 0 && task.run_status != kRunCarrierLost)
-      task.run_status = kRunNoFutures;
-    task.futures_command.clear();
-  }
+  if (task.database != Database::kFutures) EnterFutures(run, task);
   const bool type_v = task.futures_flag == -1;
   const int32_t batch_end = task.batch_start + task.batch_size;
   size_t pos = 0;
@@ -187,6 +201,13 @@ void PriceFutures(Run& run, QuoteTask& task) {
       resent = true;
     }
     if (g == 0) {
+      const char note = Find(task.reply, "NOT FOUND") != 0 || Find(task.reply, "INVALID") != 0
+                            ? kNoteSymbolInError
+                            : kNoteCommunications;
+      if (type_v)
+        PassOver(run, task, task.i, note);
+      else
+        task.index_notes[std::string(entry)] = note;
       ++task.i;
       continue;
     }
@@ -194,6 +215,7 @@ void PriceFutures(Run& run, QuoteTask& task) {
     ReadPrices(task, g, f);
 
     const char d = entry.empty() ? ' ' : entry.back();
+    int16_t counts_failed = 0;
     if (type_v && d != '1' && d != '3' && d != '5') {
       bool counts_read = true;
       if (d != '9') {
@@ -202,16 +224,21 @@ void PriceFutures(Run& run, QuoteTask& task) {
         counts_read = MakeRequest(run, task, SecondFuturesRequest(task, entry), kRequestLineLimit,
                                   RequestForm::kItem);
         if (counts_read) g = Find(task.reply, kPriceMark);
+        if (!counts_read) counts_failed = task.wait_status;
       }
       if (counts_read) ReadCounts(task, g, f);
     }
 
     const std::string code = CodeFieldOf(run, task.i).substr(0, 9);
     if (type_v) {
-      const std::string line = ParseNumber(f.settlement) == 0
-                                   ? NoteLine(code, kDateNotAvailable)
-                                   : FuturesLine(code, f);
+      // A contract of digit 9 asks only for its volume and open interest: a
+      // line that holds them is what it asked for, even without a settlement.
+      const bool priced =
+          ParseNumber(f.settlement) != 0 || (d == '9' && HasCounts(f.volume, f.interest));
+      const std::string line = priced ? FuturesLine(code, f) : NoteLine(code, kDateNotAvailable);
       if (!WriteQuotesLine(run, task, line, task.i)) return;
+      // The line lacks its volume and open interest: the user must hear of it.
+      if (counts_failed != 0) NoteIssue(run, task, task.i, NoteForWait(counts_failed));
     } else {
       task.collected_lines.push_back(PadOrCut(entry, kCollectedSymbol) + " " +
                                      PadOrCut(f.high, kFieldWidth) + PadOrCut(f.low, kFieldWidth) +

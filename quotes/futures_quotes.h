@@ -31,10 +31,19 @@ std::string FuturesRequest(const QuoteTask& task, std::string_view entry, bool t
 // its digit asks for none.
 std::string SecondFuturesRequest(const QuoteTask& task, std::string_view entry);
 
-// The futures pass over task.pending_list: enters the database while
-// task.futures_command is set (a reply without "ENTER" sets kRunNoFutures),
-// then prices entry after entry while the run status is not negative,
-// advancing task.i by one per entry dealt with.
+// The futures pass over task.pending_list: enters the database whenever the
+// service is in another (not only before the first futures batch and after
+// TICKVAULT: an averages batch leaves it in "//QMA"). A complete reply without
+// "ENTER" sets kRunNoFutures; a silent line stays the wait's failure, a
+// communications problem. Then prices entry after entry while the run status
+// is not negative, advancing task.i by one per entry dealt with. An entry
+// whose reply never holds the price mark is passed over with the note "S"
+// (the service names the symbol unknown) or "C"; for a type X entry the note
+// waits in task.index_notes for the output pass. A type V contract of price
+// digit 9, which asks only for volume and open interest, gets its futures
+// line from them when it has no settlement. A contract whose second request
+// failed keeps its line and gets a note, since its volume and open interest
+// are missing.
 void PriceFutures(Run& run, QuoteTask& task);
 
 }  // namespace qm

@@ -108,7 +108,7 @@ TEST_F(FuturesPassTest, AFuturesLineHoldsEveryFieldAtItsColumn) {
   // 52, the (empty) volume at 62.
   EXPECT_EQ(Quotes(), "VESZ24     45678^    98.00     98.50     98.03125  98.25     \r\n");
   EXPECT_EQ(task.i, 2);
-  EXPECT_EQ(task.futures_command, "");
+  EXPECT_EQ(task.database, Database::kFutures);
 }
 
 TEST_F(FuturesPassTest, VolumeAndOpenInterestComeFromTheirRequest) {
@@ -218,7 +218,8 @@ TEST_F(FuturesPassTest, TheEntryOfTheDatabaseDecidesWhetherAnythingIsAsked) {
   } cases[] = {
       {"closed", {Answer{"//FUTURES\rUNAVAILABLE\r\x1e"}}, false, kRunNoFutures},
       {"Esc before ENTER arrived", {Answer{""}}, true, kRunNoFutures},
-      {"silent twice", {Answer{""}, Answer{""}}, false, kRunNoFutures},
+      // A silent line is no database that refused: a communications problem.
+      {"silent twice", {Answer{""}, Answer{""}}, false, kRunTimedOut},
       {"carrier lost", {Answer{"", true}}, false, kRunCarrierLost},
   };
   for (const auto& c : cases) {
@@ -234,12 +235,27 @@ TEST_F(FuturesPassTest, TheEntryOfTheDatabaseDecidesWhetherAnythingIsAsked) {
   }
 }
 
-TEST_F(FuturesPassTest, TheDatabaseIsEnteredOnlyWhileTheCommandIsSet) {
-  Futures({Entry('V', "ESZ24", "ESZ24    3")});
-  task.futures_command.clear();
-  service.On("1ES,Z24,HLSP", Prices("5A:S9816"));
-  PriceFutures(run, task);
-  EXPECT_EQ(service.requests, std::vector<std::string>{"1ES,Z24,HLSP"});
+TEST_F(FuturesPassTest, TheDatabaseIsEnteredWheneverTheServiceIsInAnother) {
+  const struct {
+    Database before;
+    bool entered;
+  } cases[] = {{Database::kFutures, false}, {Database::kNone, true}, {Database::kQuotes, true},
+               {Database::kAverages, true}, {Database::kTickvault, true}};
+  for (const auto& c : cases) {
+    Session t;
+    t.List({Entry('V', "ESZ24", "ESZ24    3")});
+    BuildBatch(t.run, t.task);
+    t.task.database = c.before;
+    t.service.On("//FUTURES", kEntered);
+    t.service.On("1ES,Z24,HLSP", Prices("5A:S9816"));
+    t.OpenQuotes();
+    PriceFutures(t.run, t.task);
+    const std::vector<std::string> want =
+        c.entered ? std::vector<std::string>{"//FUTURES", "1ES,Z24,HLSP"}
+                  : std::vector<std::string>{"1ES,Z24,HLSP"};
+    EXPECT_EQ(t.service.requests, want) << static_cast<int>(c.before);
+    EXPECT_EQ(t.task.database, Database::kFutures);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "quotes/headlines.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files.h"
 #include "line/reply_text.h"
@@ -61,22 +64,44 @@ void CopyHeadlines(Run& run, QuoteTask& task, const std::string& stamp, int32_t 
 }  // namespace
 
 void FetchHeadlines(Run& run, QuoteTask& task) {
-  if (task.carrier_lost) return;
+  // Earlier runs' issues first: they came before this task's in the list.
+  std::vector<std::string> entries = task.earlier_news;
+  const size_t own = static_cast<size_t>(
+      std::clamp<int32_t>(task.issue_count, 0, static_cast<int32_t>(run.shared.IssueList.size())));
+  entries.insert(entries.end(), run.shared.IssueList.begin(),
+                 run.shared.IssueList.begin() + static_cast<std::ptrdiff_t>(own));
+
   bool created = false;
   std::string stamp;
-  for (int32_t p = 1; p <= task.issue_count; ++p) {
-    if (CodeFieldOf(run, p)[9] != kNewsWanted) continue;
-    if (task.tickvault_used != 0) {
-      // Esc or a lost carrier ends the pass here too: the user asked to stop,
-      // or no headline could come.
-      if (!MakeRequest(run, task, "//QMNEWS", kNewsLineLimit, RequestForm::kNewsEntry)) break;
-      task.tickvault_used = 0;
-    }
-    const std::string symbol(TrimTrailing(std::string_view(SymbolFieldOf(run, p)).substr(0, 5)));
+  // Set when the pass ends early: the issues still wanting headlines get this
+  // note, so that a missing headline is never silent.
+  char missed = 0;
+  if (task.carrier_lost) missed = kNoteCarrierLost;
+  for (const std::string& bytes : entries) {
+    const IssueEntry entry = DecodeIssueEntry(bytes);
+    if (entry.news != kNewsWanted) continue;
+    const std::string symbol(TrimTrailing(std::string_view(entry.symbol).substr(0, 5)));
     const int32_t n = Find(task.news_list, " " + symbol + " ");
+    if (missed != 0) {
+      if (n != 0) task.notes += NoteEntry(entry.code, missed);
+      continue;
+    }
+    if (task.database == Database::kTickvault) {
+      // TICKVAULT takes no headline request. Esc or a lost carrier ends the
+      // pass here too: the user asked to stop, or no headline could come.
+      if (!MakeRequest(run, task, "//QMNEWS", kNewsLineLimit, RequestForm::kNewsEntry)) {
+        missed = NoteForWait(task.wait_status);
+        if (n != 0) task.notes += NoteEntry(entry.code, missed);
+        continue;
+      }
+      task.database = Database::kNews;
+    }
     if (n == 0) continue;
-    if (!MakeRequest(run, task, "." + symbol + " 01", kNewsLineLimit, RequestForm::kHeadline))
-      break;
+    if (!MakeRequest(run, task, "." + symbol + " 01", kNewsLineLimit, RequestForm::kHeadline)) {
+      missed = NoteForWait(task.wait_status);
+      task.notes += NoteEntry(entry.code, missed);
+      continue;
+    }
     if (!created) {
       RunStep(run.p.errors, task.handler,
               [&] { OpenFile(run.p, kChannelFile, kHeadlineFile, FileMode::kOutput); });

@@ -14,10 +14,17 @@ namespace qm {
 
 inline const std::string kHeadlineFile = "headline.dat";
 
-// The headline pass. headline.dat is created (with task.date_line first) when
-// the first headline reply arrives and is left untouched when none does. A
-// failed request ends the pass; the run status is not changed. Asks nothing
-// once the carrier was lost.
+// The headline pass over the issues of earlier runs of the list that wait in
+// task.earlier_news, then the task's own. headline.dat is created (with
+// task.date_line first) when the first headline reply arrives and is left
+// untouched when none does; since it is made anew, a continuation asks again
+// the headlines of the issues its earlier runs wrote, which would otherwise
+// be lost with the older file. "//QMNEWS" is entered first when the service
+// is in TICKVAULT, which takes no headline request. A failed request ends the
+// pass; every flagged issue listed in the news list that got no headlines
+// then gets an entry note (Esc, carrier lost or a communications problem),
+// as it does when the carrier was lost before the pass. The run status is
+// not changed.
 void FetchHeadlines(Run& run, QuoteTask& task);
 
 }  // namespace qm

@@ -57,13 +57,13 @@ TEST_F(HeadlinesTest, TheLatestDaysHeadlinesOfEachListedIssueAreCopied) {
 }
 
 TEST_F(HeadlinesTest, AfterTickvaultTheNewsDatabaseIsEnteredOnceFirst) {
-  task.tickvault_used = -1;
+  task.database = Database::kTickvault;
   shared.IssueList[0] = Entry('S', "GENELEC", "GE", 'n');  // flagged, no news
   service.On("//QMNEWS", Page({"QMNEWS"}));
   service.On(".F 01", HeadlinePage({"12/22 09:05 FORD RECALLS TRUCKS", "      BRAKE FAULT"}));
   FetchHeadlines(run, task);
   EXPECT_EQ(service.requests, (std::vector<std::string>{"//QMNEWS", ".F 01"}));
-  EXPECT_EQ(task.tickvault_used, 0);
+  EXPECT_EQ(task.database, Database::kNews);
 }
 
 TEST_F(HeadlinesTest, AContinuationTaskWritesAnEmptyFirstLine) {
@@ -128,7 +128,7 @@ TEST_F(HeadlinesTest, NothingIsAskedOnADeadLineOrAfterEscAtTheNewsEntry) {
   EXPECT_TRUE(service.requests.empty());
 
   task.carrier_lost = false;
-  task.tickvault_used = -1;
+  task.database = Database::kTickvault;
   service.On("//QMNEWS", "");
   fake.PressKey(kEsc, fake.elapsed + 3);
   FetchHeadlines(run, task);

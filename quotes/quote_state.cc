@@ -1,5 +1,8 @@
 #include "quotes/quote_state.h"
 
+#include "line/wait.h"
+#include "notes/retrieval_notes.h"
+
 namespace qm {
 
 namespace {
@@ -12,6 +15,37 @@ IssueEntry EntryAt(const Run& run, int32_t p) {
 }
 
 }  // namespace
+
+void MarkWritten(QuoteTask& task, int32_t p) {
+  if (p >= 1 && static_cast<size_t>(p) <= task.issues.size())
+    task.issues[static_cast<size_t>(p - 1)] = IssueState::kWritten;
+}
+
+void PassOver(const Run& run, QuoteTask& task, int32_t p, char code) {
+  if (p < 1 || static_cast<size_t>(p) > task.issues.size()) return;
+  IssueState& state = task.issues[static_cast<size_t>(p - 1)];
+  if (state != IssueState::kPending) return;
+  state = IssueState::kPassedOver;
+  NoteIssue(run, task, p, code);
+}
+
+void NoteIssue(const Run& run, QuoteTask& task, int32_t p, char code) {
+  task.notes += NoteEntry(EntryAt(run, p).code, code);
+}
+
+char NoteForWait(int16_t wait_status) {
+  if (wait_status == kReplyEsc) return kNoteEsc;
+  if (wait_status == kReplyCarrierLost) return kNoteCarrierLost;
+  return kNoteCommunications;
+}
+
+std::string NoteEntry(std::string_view key, char code) {
+  const size_t width = static_cast<size_t>(kNoteKeyLength);
+  std::string entry(key.substr(0, width));
+  entry.resize(width, ' ');
+  entry += code;
+  return entry;
+}
 
 char TypeLetterOf(const Run& run, int32_t p) { return EntryAt(run, p).type; }
 

@@ -8,7 +8,9 @@
 
 #include <climits>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "run/issue_entry.h"
@@ -27,10 +29,42 @@ inline constexpr int16_t kRunCarrierLost = -6;
 inline constexpr int16_t kRunNoQuotes = -10;    // "//RQT" answered without "ENTER"
 inline constexpr int16_t kRunNoFutures = -11;   // "//FUTURES" answered without "ENTER"
 inline constexpr int16_t kRunNoAverages = -12;  // "//QMA" answered without "ENTER"
+// "//TICKVAULT" answered without "FOR DETAILS": the database cannot be
+// entered, so its issues wait for a later run like those of the others.
+inline constexpr int16_t kRunNoTickvault = -13;
 inline constexpr int16_t kRunListTooLong = -15;
-// quotes.dat could not be opened or a line of it written (QuoteTask::file_error
+// quotes.dat could not be opened or a line of it written, or the notes that
+// keep a resume from writing lines twice could not be (QuoteTask::file_error
 // holds the platform's code): pricing on would only lose more lines.
 inline constexpr int16_t kRunFileFailed = -20;
+
+// The database the service is in, as far as the task knows: a batch enters
+// the one it needs whenever the service is in another.
+enum class Database : int8_t {
+  kNone = 0,       // at the query prompt, or not known: every batch enters its own
+  kQuotes = 1,     // "//RQT"
+  kFutures = 2,    // "//FUTURES"
+  kAverages = 3,   // "//QMA"
+  kTickvault = 4,  // "//TICKVAULT", from the moment it is asked for
+  kNews = 5,       // "//QMNEWS"
+};
+
+// What became of one issue of the list.
+enum class IssueState : int8_t {
+  kPending = 0,     // not yet dealt with: a continuation lists it
+  kWritten = 1,     // its lines are in quotes.dat
+  kPassedOver = 2,  // no database gave it a line; an entry note says why
+};
+
+// Note codes the quote task hands back for the issues it passed over (the
+// retrieval notes decode them).
+inline constexpr char kNoteCommunications = 'C';
+inline constexpr char kNoteSymbolInError = 'S';
+inline constexpr char kNoteNoPricing = 'p';
+inline constexpr char kNoteNoTickvault = 't';
+inline constexpr char kNoteRequestProblem = 'V';
+inline constexpr char kNoteCarrierLost = 'H';
+inline constexpr char kNoteEsc = 'E';
 
 
 struct QuoteTask {
@@ -63,16 +97,11 @@ struct QuoteTask {
 
   std::string date_line;  // DateLine
   std::string news_list = " ";  // NewsList: a blank, then 14-character entries
-  std::string futures_command = "//FUTURES";  // FuturesCommand; empty once entered
-  // Set when TICKVAULT was left for another database: the current-quotes
-  // batches that follow enter "//RQT" again, as the futures pass enters
-  // "//FUTURES" again, instead of sending their symbols to TICKVAULT.
-  bool reenter_current_quotes = false;
+  Database database = Database::kNone;
   int32_t first_x_position = -1;  // FirstXPosition
   // CollectedLines: the type X results in the order they were stored, waiting
   // for the type X output pass.
   std::vector<std::string> collected_lines;
-  int16_t tickvault_used = 0;  // TickvaultUsed: -1 once TICKVAULT was entered
   double decimal_divisor = 1;  // DecimalDivisor of the latest futures reply
 
   // A current-quotes batch whose reply held no line of its first issue is
@@ -81,10 +110,45 @@ struct QuoteTask {
   int16_t unmatched_repeats = 0;
 
   // Failures beyond the run status.
-  int16_t file_error = 0;         // platform code of the first quotes.dat failure
-  int32_t lost_from = INT32_MAX;  // first position whose quotes.dat line was lost
-  bool carrier_lost = false;      // some wait of the task saw "NO CARRIER"
+  int16_t file_error = 0;     // platform code of the first quotes.dat failure
+  bool carrier_lost = false;  // some wait of the task saw "NO CARRIER"
+
+  // What became of each issue (index p - 1), and the entry notes of those
+  // passed over: a 10-character key (the issue code) and a note code each.
+  std::vector<IssueState> issues;
+  std::string notes;
+  // Why a type X symbol got no stored line, for the output pass's note.
+  std::map<std::string, char> index_notes;
+  // Bytes of quotes.dat that hold whole lines; a failed write is cut back
+  // to it.
+  int64_t quotes_length = 0;
+  // Issues of earlier runs of the same list whose quotes are written and
+  // whose headlines are still wanted (encoded entries, list order), asked
+  // again by the headline pass because headline.dat is made anew.
+  std::vector<std::string> earlier_news;
+  // The continuation record on the disk: whether one of this task's was
+  // written, and whether one (this task's or an earlier run's) describes
+  // what quotes.dat holds.
+  bool continuation_written = false;
+  bool continuation_kept = false;
+  int16_t commit_error = 0;  // platform code of the last record that failed
+  // What was written last, so that a batch that changed nothing writes
+  // nothing.
+  std::string committed_record;
+  std::string committed_notes;
 };
+
+// Entry p (from 1) is dealt with: its lines are written, or it is passed
+// over with the note code for the reason (under its issue code).
+void MarkWritten(QuoteTask& task, int32_t p);
+void PassOver(const Run& run, QuoteTask& task, int32_t p, char code);
+// Adds an entry note for entry p (under its issue code) whatever its state.
+void NoteIssue(const Run& run, QuoteTask& task, int32_t p, char code);
+// The note code for a request that ended with wait status (a kReply code):
+// Esc, carrier lost, else a communications problem.
+char NoteForWait(int16_t wait_status);
+// An entry note: key (cut or blank-padded to 10) and code.
+std::string NoteEntry(std::string_view key, char code);
 
 // The fields of entry p (from 1) of the shared IssueList, blank-padded where
 // the entry is short; all blanks for a p outside the list.

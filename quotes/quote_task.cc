@@ -53,12 +53,46 @@ void OpenQuotesFile(Run& run, QuoteTask& task) {
     code = failure;
     return task.handler(failure, repeats);
   };
-  if (!RunStep(run.p.errors, noting, [&] { OpenFile(run.p, kChannelFile, kQuotesFile, mode); }))
+  if (!RunStep(run.p.errors, noting, [&] {
+        OpenFile(run.p, kChannelFile, kQuotesFile, mode);
+        task.quotes_length = FileLength(run.p, kChannelFile);
+      })) {
     task.file_error = code;
+  }
 }
 
 void CloseQuotesFile(Run& run, QuoteTask& task) {
   RunStep(run.p.errors, task.handler, [&] { CloseFile(run.p, kChannelFile); });
+}
+
+// Opens quotes.dat and writes the first continuation record, before any
+// line, so that a stop at any later moment leaves a record that describes
+// what quotes.dat holds. A new task writes it before it empties quotes.dat:
+// the record of the whole list, whose notes cut the file back to nothing,
+// in place of an earlier task's record, which would now resume into the new
+// file. A continuation task first cuts quotes.dat back to what its record
+// accounts for (the lines a stop left after the record). A record that
+// cannot be written stops the task before it asks anything: whatever it
+// priced could not be resumed.
+void BeginTask(Run& run, QuoteTask& task) {
+  const bool resumed = task.letter == "X";
+  if (resumed) {
+    // The record it was started from describes what quotes.dat holds.
+    task.continuation_kept = true;
+    OpenQuotesFile(run, task);
+    if (task.file_error == 0) TakeOverResumeNotes(run, task);
+  }
+  if (task.file_error == 0 && !CommitContinuation(run, task) && !task.continuation_written) {
+    if (!resumed) DeleteContinuation(run, task);
+    if (task.file_error == 0) task.file_error = task.commit_error;
+  }
+  if (!resumed) OpenQuotesFile(run, task);
+  if (task.file_error != 0) task.run_status = kRunFileFailed;
+}
+
+bool AnyPending(const QuoteTask& task) {
+  return std::find(task.issues.begin(), task.issues.end(), IssueState::kPending) !=
+         task.issues.end();
 }
 
 bool NeedsCurrentQuotes(const Run& run, const QuoteTask& task) {
@@ -86,6 +120,11 @@ void PriceFuturesBatch(Run& run, QuoteTask& task) {
   }
 }
 
+// Prices batch after batch, rewriting the continuation after each one that
+// changed quotes.dat or passed an issue over, so that a stop (a kill, a
+// signal, a crash) leaves a record of what is still to do, as the history
+// task does after every issue: a record written only at the end would list
+// issues already written, and the resume would write them twice.
 void PriceBatches(Run& run, QuoteTask& task) {
   while (task.i <= task.issue_count && task.run_status == kRunGoOn) {
     BuildBatch(run, task);
@@ -100,9 +139,11 @@ void PriceBatches(Run& run, QuoteTask& task) {
       case 'T': PriceQuoteBatch(run, task); break;
       default:
         // No database serves the letter: the entry is passed over.
-        task.i = task.batch_start + task.batch_size;
+        for (; task.i < task.batch_start + task.batch_size; ++task.i)
+          PassOver(run, task, task.i, kNoteRequestProblem);
         break;
     }
+    CommitContinuation(run, task);
     // Nobody watches the screen of a headless run; one line a batch says it
     // is moving.
     TellUser(run.p, Notice::kProgress,
@@ -120,35 +161,41 @@ TaskResult RunQuoteTask(Run& run) {
   result.hand_back = sh.TaskRecord.substr(0, 1 + kQuoteDateLength) + std::string(kUpdatedMark);
   QuoteTask task;
   StartTask(run, task);
-  OpenQuotesFile(run, task);
 
-  if (task.issue_count > static_cast<int32_t>(sh.IssueList.size())) {
+  const bool too_long = task.issue_count > static_cast<int32_t>(sh.IssueList.size());
+  if (too_long) {
+    OpenQuotesFile(run, task);
     task.run_status = kRunListTooLong;
   } else {
+    task.issues.assign(static_cast<size_t>(std::max(task.issue_count, 0)), IssueState::kPending);
     const bool needs_current_quotes = NeedsCurrentQuotes(run, task);
-    task.run_status = task.file_error != 0 ? kRunFileFailed : kRunGoOn;
-    if (task.run_status == kRunGoOn && task.quotes_created) RequestDateLine(run, task);
+    BeginTask(run, task);
+    // A continuation asks for the date line too when quotes.dat has none
+    // (its first run stopped before it, or the file is gone): the menu
+    // program reads the file's first line as the date.
+    if (task.run_status == kRunGoOn && (task.quotes_created || task.quotes_length == 0))
+      RequestDateLine(run, task);
     if (task.run_status >= 0 && needs_current_quotes) EnterCurrentQuotes(run, task);
     if (task.run_status >= 0) PriceBatches(run, task);
     if (task.first_x_position > -1) WriteIndexLines(run, task);
   }
 
-  bool continuation_saved = false;
-  const int32_t resume_at = std::min(task.i, task.lost_from);
-  if (task.run_status == kRunListTooLong) {
-    result.notes = HandBackMessage(run, task);
-  } else if (resume_at <= task.issue_count) {
-    result.notes = HandBackMessage(run, task);
-    CloseQuotesFile(run, task);
-    SaveContinuation(run, task, resume_at);
-    continuation_saved = true;
+  const bool pending = !too_long && AnyPending(task);
+  if (too_long) {
+    result.notes = std::string(kProblemMark) + RunStatusMessage(task.run_status);
+  } else if (pending || task.news_list != " ") {
+    // Also for a complete list whose headlines are still to come: a stop in
+    // the headline pass leaves a record that asks them again.
+    CommitContinuation(run, task);
+    if (pending) result.notes = HandBackMessage(run, task);
   }
 
   task.handler = CommFailFlagHandler(run);
   CloseQuotesFile(run, task);
   if (task.news_list != " ") FetchHeadlines(run, task);
 
-  if (!continuation_saved) {
+  if (!pending) {
+    if (!too_long) result.notes = task.notes;
     sh.UpdateFlag = -1;
     DeleteContinuation(run, task);
     if (sh.AutoRunCount > 0) AppendCompletionLine(run, task.handler);

@@ -81,6 +81,9 @@ TEST_F(RunQuoteTaskTest, AListOfEveryKindIsPricedThroughEachDatabase) {
              Page({"DJ INDUSTRIALS  VOL 00/S",
                    Cols({{1, "12/22/26"}, {10, "  3950.12"}, {20, "  3901.45"}, {30, "  3940"},
                          {41, "18765432"}})}));
+  // The futures batch after the averages enters its database again: in
+  // "//QMA" its request would be an average's.
+  service.On("//FUTURES", kEntered);
   service.On("1ES,Z24,HLSOP", Page({"\x1d" "5A:H9816:L9801:O9800:S9808"}));
   Dialogue();
   service.On("AAPL", SymbolPage());
@@ -92,7 +95,8 @@ TEST_F(RunQuoteTaskTest, AListOfEveryKindIsPricedThroughEachDatabase) {
 
   EXPECT_EQ(service.requests,
             (std::vector<std::string>{",DATE", "//RQT", "IBM GE", "+VFIAX", "//FUTURES",
-                                      "1SPX,00a,HLS", "//QMA", "IND 12/22/26", "1ES,Z24,HLSOP",
+                                      "1SPX,00a,HLS", "//QMA", "IND 12/22/26", "//FUTURES",
+                                      "1ES,Z24,HLSOP",
                                       "//TICKVAULT", "2", "D", "1,12/22/26", "AAPL", "//QMNEWS",
                                       ".IBM 01"}));
   EXPECT_EQ(Quotes(),
@@ -254,19 +258,25 @@ TEST_F(RunQuoteTaskTest, UnknownTypesAndUnmatchedBatchesNeverStallTheTask) {
                                                         "IBM GE", "GE"}));
   EXPECT_EQ(Quotes(),
             "DATE     12/22/26  14:05:11 EST\r\nSGENELEC   98.25   -.50   9911  1.1\r\n");
-  EXPECT_EQ(Back(), " ");
+  // The issues passed over are named, each with the reason.
+  EXPECT_EQ(Back(), " ODD       VIBM       S");
+  EXPECT_EQ(Record(), "(none)");
+  EXPECT_EQ(shared.UpdateFlag, -1);
 }
 
 TEST_F(RunQuoteTaskTest, TypeXIssuesOfSeparateBatchesAreAllWritten) {
   Task("C12/22/263", {Entry('X', "SP500", "SPX"), Entry('S', "IBM", "IBM"),
                       Entry('X', "NASDAQ", "NDX")});
   service.On(",DATE", kDatePage);
-  service.On("//RQT", kEntered);
-  service.On("//FUTURES", kEntered);
+  for (int k = 0; k < 2; ++k) service.On("//RQT", kEntered);
+  for (int k = 0; k < 2; ++k) service.On("//FUTURES", kEntered);
   service.On("1SPX,00a,HLS", Page({"\x1d" "0A:H5:L4:S5"}));
   service.On("IBM", Page({kHeader, kIbm}));
   service.On("1NDX,00a,HLS", Page({"\x1d" "0A:H9:L8:S9"}));
   Result(RunQuoteTask(run));
+  EXPECT_EQ(service.requests,
+            (std::vector<std::string>{",DATE", "//RQT", "//FUTURES", "1SPX,00a,HLS", "//RQT", "IBM",
+                                      "//FUTURES", "1NDX,00a,HLS"}));
   EXPECT_EQ(Quotes(),
             "DATE     12/22/26  14:05:11 EST\r\n"
             "SIBM      123 1/2  +1/4   4512  3.2\r\n"
@@ -306,25 +316,49 @@ TEST_F(RunQuoteTaskTest, MoreThan500DailyClosesTakeASecondPassAndLoseNone) {
 
 // --- A quotes file that fails.
 
-TEST_F(RunQuoteTaskTest, AFullDiskStopsThePricingOnceAndTheRunHandsBack) {
+TEST_F(RunQuoteTaskTest, AFullDiskStopsThePricingOnceAndCutsTheLineItCouldNotEnd) {
   shared.TaskRecord = "C12/22/26150";
   for (int k = 0; k < 150; ++k) shared.IssueList.push_back(Entry('W', "APPLE", "AAPL"));
   service.On(",DATE", kDatePage);
   Dialogue();
   for (int k = 0; k < 150; ++k) service.On("AAPL", SymbolPage());
-  // Room for the date line and two close lines (33 + 2 x 70 bytes).
-  fake.disk_free = 33 + 2 * 70;
+  // The disk fills in the middle of the third close line (33 + 2 x 70 bytes
+  // fit), which keeps the part that fitted, as a real disk does.
+  fake.partial_writes = true;
+  int quotes_writes = 0;
+  fake.on_file_op = [&](const char* op, const std::string& path) {
+    if (path == "quotes.dat" && std::string(op) == "write" && ++quotes_writes == 4)
+      fake.disk_free = 40;
+  };
   Result(RunQuoteTask(run));
   EXPECT_EQ(Back(), " xxdisk full");
   // The third issue's line was lost: nothing is asked after it.
   EXPECT_EQ(service.requests.size(), 8u);
+  // Cut back to the last whole line.
   EXPECT_EQ(Quotes().size(), 33u + 2 * 70);
-  EXPECT_LE(run.State<CommFailures>().count, 3);
+  EXPECT_EQ(Quotes().substr(Quotes().size() - 2), "\r\n");
+  EXPECT_LE(run.State<CommFailures>().count, 4);
   EXPECT_FALSE(fake.errors.handling_off);
-  // No room for the continuation either: none is left that would resume a
-  // cut-off list.
-  EXPECT_EQ(Record(), "(none)");
+  // No room for a new record: the first one, of the whole list, stands, and
+  // its notes cut quotes.dat back to nothing when it is resumed.
+  std::string whole = "X12/22/26";
+  for (const std::string& e : shared.IssueList) whole += e;
+  EXPECT_EQ(Record(), whole);
   EXPECT_FALSE(IsOpen(fake, kChannelFile));
+}
+
+TEST_F(RunQuoteTaskTest, ARecordThatCannotBeWrittenAtTheStartAsksNothing) {
+  Task("C12/22/261", {Entry('S', "IBM", "IBM")});
+  fake.files["data/lastupdt.dat"] = "X12/20/26" + Entry('S', "OLD", "OLD");
+  fake.files["quotes.dat"] = "OLD QUOTES\r\n";
+  fake.disk_free = 0;
+  Result(RunQuoteTask(run));
+  EXPECT_TRUE(service.requests.empty());
+  EXPECT_EQ(Back(), " xxdisk full; rest of list lost, run it again");
+  // An older task's record would resume into the new quotes.dat: it goes.
+  EXPECT_EQ(Record(), "(none)");
+  EXPECT_EQ(Quotes(), "");
+  EXPECT_EQ(shared.UpdateFlag, 0);
 }
 
 TEST_F(RunQuoteTaskTest, AQuotesFileThatCannotBeWrittenSavesEverything) {

@@ -97,6 +97,8 @@ struct Session {
     task.quote_date = "12/22/26";
     task.quote_day = DateToDay("12/22/26");
     task.quote_date_digits = "20261222";
+    // As after the task entered the current quotes.
+    task.database = Database::kQuotes;
   }
   Session(const Session&) = delete;
 
@@ -104,6 +106,7 @@ struct Session {
   void List(std::initializer_list<std::string> entries) {
     shared.IssueList.assign(entries.begin(), entries.end());
     task.issue_count = static_cast<int32_t>(shared.IssueList.size());
+    task.issues.assign(shared.IssueList.size(), IssueState::kPending);
     task.batch_start = 1;
     task.batch_size = task.issue_count;
   }

@@ -42,21 +42,26 @@ std::string NoteLine(std::string_view code, std::string_view note) {
 }
 
 bool WriteQuotesLine(Run& run, QuoteTask& task, std::string_view line, int32_t position) {
-  bool written = false;
-  if (task.file_error == 0) {
-    int16_t code = 0;
-    const Handler noting = [&](int16_t failure, int16_t repeats) {
-      code = failure;
-      return task.handler(failure, repeats);
-    };
-    written = RunStep(run.p.errors, noting, [&] { WriteLine(run.p, kChannelFile, line); });
-    if (!written) task.file_error = code;
-  }
-  if (!written) {
+  if (task.file_error != 0) {
     if (task.run_status >= 0) task.run_status = kRunFileFailed;
-    task.lost_from = std::min(task.lost_from, position);
+    return false;
   }
-  return written;
+  int16_t code = 0;
+  const Handler noting = [&](int16_t failure, int16_t repeats) {
+    code = failure;
+    return task.handler(failure, repeats);
+  };
+  if (RunStep(run.p.errors, noting, [&] { WriteLine(run.p, kChannelFile, line); })) {
+    task.quotes_length += static_cast<int64_t>(line.size()) + 2;
+    MarkWritten(task, position);
+    return true;
+  }
+  task.file_error = code;
+  if (task.run_status >= 0) task.run_status = kRunFileFailed;
+  // Should the cut fail too, the resume's notes still say how long the file
+  // was when the continuation was written.
+  RunStep(run.p.errors, task.handler, [&] { CutFile(run.p, kChannelFile, task.quotes_length); });
+  return false;
 }
 
 }  // namespace qm

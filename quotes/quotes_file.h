@@ -39,11 +39,15 @@ ColumnLine MarkedLine(std::string_view code);
 // The note form: MarkedLine(code) and note at column 32.
 std::string NoteLine(std::string_view code, std::string_view note);
 
-// Writes line and CR LF to quotes.dat under the task's handler; true when it
+// Writes line and CR LF to quotes.dat under the task's handler and marks the
+// issue at position (from 1; 0 for a line of no issue) written; true when it
 // was written. A failed write stops the pricing: task.file_error takes the
 // code, the run status becomes kRunFileFailed (unless already negative), and
-// task.lost_from notes position. After a failure nothing more is tried, so
-// every later line counts as lost at once.
+// quotes.dat is cut back to its last whole line (task.quotes_length), since a
+// full disk keeps the part of the line that fitted and a continuation would
+// glue the next line onto it. After a failure nothing more is tried: every
+// later issue stays pending for the continuation. A line may hold several
+// lines joined by CR LF; they are written or lost together.
 bool WriteQuotesLine(Run& run, QuoteTask& task, std::string_view line, int32_t position);
 
 }  // namespace qm

@@ -54,6 +54,7 @@ const char* RunStatusMessage(int16_t run_status) {
     case kRunNoQuotes: return "//RQT not available. Retry later.";
     case kRunNoFutures: return "//FUTURES not available. Retry later.";
     case kRunNoAverages: return "//QMA not available. Retry later.";
+    case kRunNoTickvault: return "//TICKVAULT not available. Retry later.";
     default: return "communications problem";
   }
 }
@@ -70,8 +71,15 @@ const char* FileFailureMessage(int16_t code) {
 
 std::string HandBackMessage(Run& run, QuoteTask& task) {
   if (task.run_status == kRunEsc) run.shared.AutoRunCount = 0;
-  const char* message = task.file_error != 0 ? FileFailureMessage(task.file_error)
-                                              : RunStatusMessage(task.run_status);
+  std::string message = task.file_error != 0 ? FileFailureMessage(task.file_error)
+                                             : RunStatusMessage(task.run_status);
+  if (!task.continuation_kept) {
+    constexpr std::string_view kRetry = ". Retry later.";
+    if (message.size() > kRetry.size() &&
+        message.compare(message.size() - kRetry.size(), kRetry.size(), kRetry) == 0)
+      message.resize(message.size() - kRetry.size());
+    message += std::string(kListLost);
+  }
   return std::string(kProblemMark) + message;
 }
 

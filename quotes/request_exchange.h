@@ -42,6 +42,9 @@ bool MakeRequest(Run& run, QuoteTask& task, std::string_view request, int16_t li
 // into task.reply and task.wait_status like the reply of a request.
 void TakeReply(QuoteTask& task, Reply reply);
 
+// Put after the reason when no continuation could be saved.
+inline constexpr std::string_view kListLost = "; rest of list lost, run it again";
+
 // The message handed back after "xx" for a run status.
 const char* RunStatusMessage(int16_t run_status);
 // The message for a failure of quotes.dat, by platform code.
@@ -49,7 +52,11 @@ const char* FileFailureMessage(int16_t code);
 
 // "xx" and the message for the way the task stopped: a quotes.dat failure
 // first, else the run status. Sets AutoRunCount to 0 when the user pressed
-// Esc, so that an automated run is not resumed.
+// Esc, so that an automated run is not resumed. When no continuation record
+// describes what quotes.dat holds (task.continuation_kept is false), the
+// message says instead that the rest of the list was lost and the task must
+// be run again: "Retry later" would send the user to a resume that cannot
+// come.
 std::string HandBackMessage(Run& run, QuoteTask& task);
 
 }  // namespace qm

@@ -124,6 +124,7 @@ TEST(RunStatusTest, EveryStatusHasItsMessage) {
       {-10, "//RQT not available. Retry later."},
       {-11, "//FUTURES not available. Retry later."},
       {-12, "//QMA not available. Retry later."},
+      {-13, "//TICKVAULT not available. Retry later."},
       {-15, "communications problem"},
       {-7, "communications problem"},
       {kRunFileFailed, "communications problem"},
@@ -132,6 +133,7 @@ TEST(RunStatusTest, EveryStatusHasItsMessage) {
     Session s;
     s.shared.AutoRunCount = 3;
     s.task.run_status = c.status;
+    s.task.continuation_kept = true;
     EXPECT_EQ(HandBackMessage(s.run, s.task), std::string("xx") + c.message) << c.status;
     // Only Esc keeps an automated run from being resumed.
     EXPECT_EQ(s.shared.AutoRunCount, c.status == kRunEsc ? 0 : 3) << c.status;
@@ -153,7 +155,26 @@ TEST(RunStatusTest, AFailedQuotesFileNamesTheDiskProblem) {
     Session s;
     s.task.run_status = kRunNoFutures;  // a later status does not hide the disk
     s.task.file_error = c.code;
+    s.task.continuation_kept = true;
     EXPECT_EQ(HandBackMessage(s.run, s.task), std::string("xx") + c.message) << c.code;
+  }
+}
+
+TEST(RunStatusTest, WithoutAContinuationTheMessageSaysTheListMustBeRunAgain) {
+  const struct {
+    int16_t status;
+    int16_t file_error;
+    const char* message;
+  } cases[] = {
+      {kRunFileFailed, kErrDiskFull, "disk full; rest of list lost, run it again"},
+      {kRunNoFutures, 0, "//FUTURES not available; rest of list lost, run it again"},
+      {kRunTimedOut, 0, "communications problem; rest of list lost, run it again"},
+  };
+  for (const auto& c : cases) {
+    Session s;
+    s.task.run_status = c.status;
+    s.task.file_error = c.file_error;
+    EXPECT_EQ(HandBackMessage(s.run, s.task), std::string("xx") + c.message) << c.message;
   }
 }
 
