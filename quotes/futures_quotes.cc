@@ -191,9 +191,11 @@ void PriceFutures(Run& run, QuoteTask& task) {
     const std::string_view entry = NextEntry(work, pos);
     const std::string request = FuturesRequest(task, entry, type_v);
     bool resent = false;
+    bool refused = false;  // the service named the symbol unknown
     int32_t g = 0;
     for (;;) {
       if (!MakeRequest(run, task, request, kRequestLineLimit, RequestForm::kItem)) return;
+      refused = Find(task.reply, "NOT FOUND") != 0 || Find(task.reply, "INVALID") != 0;
       // A "D" would read as an exponent in the numbers after the tags.
       std::replace(task.reply.begin(), task.reply.end(), 'D', 'x');
       g = Find(task.reply, kPriceMark);
@@ -201,9 +203,7 @@ void PriceFutures(Run& run, QuoteTask& task) {
       resent = true;
     }
     if (g == 0) {
-      const char note = Find(task.reply, "NOT FOUND") != 0 || Find(task.reply, "INVALID") != 0
-                            ? kNoteSymbolInError
-                            : kNoteCommunications;
+      const char note = refused ? kNoteSymbolInError : kNoteCommunications;
       if (type_v)
         PassOver(run, task, task.i, note);
       else

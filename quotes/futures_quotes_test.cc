@@ -124,6 +124,32 @@ TEST_F(FuturesPassTest, VolumeAndOpenInterestComeFromTheirRequest) {
             "VESH25     3000^" + std::string(35, ' ') + "99.00     2000^\r\n");
 }
 
+TEST_F(FuturesPassTest, ADigitNineContractIsWrittenWithTheCountsItAskedFor) {
+  const struct {
+    const char* name;
+    std::string reply;
+    std::string line;
+  } cases[] = {
+      // The host's "4" reply carries only what was asked: volume and open
+      // interest, no settlement.
+      {"counts only", Prices("5AxD261222:V2000:I3000"),
+       "VESH25     3000^" + std::string(35, ' ') + "          2000^"},
+      {"open interest only", Prices("5AxD261222:I3000"), "VESH25     3000^" + std::string(45, ' ')},
+      {"nothing", Prices("5AxD261222"), "VESH25     . . .               date not available"},
+  };
+  for (const auto& c : cases) {
+    Session t;
+    t.List({Entry('V', "ESH25", "ESH25    9")});
+    t.OpenQuotes();
+    BuildBatch(t.run, t.task);
+    t.service.On("//FUTURES", kEntered);
+    t.service.On("4ESH25,IV,20261222,-1", c.reply);
+    PriceFutures(t.run, t.task);
+    EXPECT_EQ(t.Quotes(), c.line + "\r\n") << c.name;
+    EXPECT_EQ(t.task.notes, "") << c.name;
+  }
+}
+
 TEST_F(FuturesPassTest, ASettlementOfZeroTakesTheOtherPriceOrMakesANote) {
   Futures({Entry('V', "ESZ24", "ESZ24    5"), Entry('V', "ESH25", "ESH25    5"),
            Entry('V', "ESM25", "ESM25    5"), Entry('V', "ESU25", "ESU25    5")});
@@ -195,6 +221,17 @@ TEST_F(FuturesPassTest, AReplyWithoutPriceMarkIsAskedOnceMoreThenPassedOver) {
                                       "1ES,H25,HLSP"}));
   EXPECT_EQ(Quotes(), "VESH25" + std::string(45, ' ') + "98.50     \r\n");
   EXPECT_EQ(task.i, 3);
+  EXPECT_EQ(task.notes, "ESZ24     C");
+  // The service naming the symbol unknown makes it a symbol in error.
+  Session t;
+  t.List({Entry('V', "ESZ24", "ESZ24    3")});
+  t.OpenQuotes();
+  BuildBatch(t.run, t.task);
+  t.service.On("//FUTURES", kEntered);
+  for (int k = 0; k < 2; ++k) t.service.On("1ES,Z24,HLSP", "SYMBOL NOT FOUND\r\x1e");
+  PriceFutures(t.run, t.task);
+  EXPECT_EQ(t.task.notes, "ESZ24     S");
+  EXPECT_EQ(t.task.issues[0], IssueState::kPassedOver);
 }
 
 TEST_F(FuturesPassTest, AFailedSecondRequestStillWritesTheEntryAndEndsThePass) {
@@ -207,6 +244,9 @@ TEST_F(FuturesPassTest, AFailedSecondRequestStillWritesTheEntryAndEndsThePass) {
   EXPECT_EQ(Quotes(), "VESZ24" + std::string(45, ' ') + "98.50     \r\n");
   EXPECT_EQ(task.i, 2);
   EXPECT_EQ(service.requests.back(), "2ES,Z24,V,20261222,-1");
+  // The line lacks its volume: the user hears of it, under the issue.
+  EXPECT_EQ(task.notes, "ESZ24     C");
+  EXPECT_EQ(task.issues[0], IssueState::kWritten);
 }
 
 TEST_F(FuturesPassTest, TheEntryOfTheDatabaseDecidesWhetherAnythingIsAsked) {

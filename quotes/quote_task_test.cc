@@ -314,6 +314,132 @@ TEST_F(RunQuoteTaskTest, MoreThan500DailyClosesTakeASecondPassAndLoseNone) {
   EXPECT_EQ(Back(), " ");
 }
 
+TEST_F(RunQuoteTaskTest, EachBatchIsSentInsideTheDatabaseItNeeds) {
+  Task("C12/22/268", {Entry('S', "IBM", "IBM"), Entry('V', "ESZ24", "ESZ24    5"),
+                      Entry('S', "GENELEC", "GE"), Entry('W', "APPLE", "AAPL"),
+                      Entry('X', "DOW", "IND"), Entry('X', "SP500", "SPX"),
+                      Entry('V', "ESH25", "ESH25    5"), Entry('S', "FORD", "F")});
+  testing_quotes::DatabaseService strict;
+  strict.Attach(fake);
+  strict.On("", ",DATE", kDatePage);
+  strict.Database("//RQT", kEntered);
+  strict.Database("//FUTURES", kEntered);
+  strict.Database("//QMA", kEntered);
+  strict.Database("//TICKVAULT", kTickvault);
+  strict.On("//RQT", "IBM", Page({kHeader, kIbm}));
+  strict.On("//RQT", "GE", Page({kHeader, kGe}));
+  strict.On("//RQT", "F", Page({kHeader, Cols({{1, "F"}, {11, "12 3/8   UNC   7700  4.0"}})}));
+  strict.On("//FUTURES", "1ES,Z24,HLSOP", Page({"\x1d" "5A:H9816:L9801:O9800:S9808"}));
+  strict.On("//FUTURES", "1ES,H25,HLSOP", Page({"\x1d" "5A:H9916:L9901:O9900:S9908"}));
+  strict.On("//FUTURES", "1SPX,00a,HLS", Page({"\x1d" "0A:H5:L4:S5"}));
+  strict.On("//QMA", "IND 12/22/26",
+            Page({"DJ INDUSTRIALS  VOL 00/S",
+                  Cols({{1, "12/22/26"}, {10, "  3950.12"}, {20, "  3901.45"}, {30, "  3940"},
+                        {41, "18765432"}})}));
+  strict.On("//TICKVAULT", "2", kReport);
+  strict.On("//TICKVAULT", "D", kEndDate);
+  strict.On("//TICKVAULT", "1,12/22/26", kIssuePrompt);
+  strict.On("//TICKVAULT", "AAPL", SymbolPage());
+  Result(RunQuoteTask(run));
+  EXPECT_EQ(strict.refused, 0);
+  EXPECT_EQ(strict.requests,
+            (std::vector<std::string>{",DATE", "//RQT", "IBM", "//FUTURES", "1ES,Z24,HLSOP",
+                                      "//RQT", "GE", "//TICKVAULT", "2", "D", "1,12/22/26", "AAPL",
+                                      "//FUTURES", "1SPX,00a,HLS", "//QMA", "IND 12/22/26",
+                                      "//FUTURES", "1ES,H25,HLSOP", "//RQT", "F"}));
+  EXPECT_EQ(Back(), " ");
+  EXPECT_EQ(Record(), "(none)");
+  EXPECT_NE(Quotes().find("VESH25"), std::string::npos) << Quotes();
+  EXPECT_NE(Quotes().find("SFORD"), std::string::npos) << Quotes();
+}
+
+TEST_F(RunQuoteTaskTest, AContinuationAsksForTheDateLineWhenQuotesHasNone) {
+  const struct {
+    const char* name;
+    bool file;
+    std::string quotes;
+    bool asks;
+  } cases[] = {
+      {"no quotes.dat", false, "", true},
+      {"an empty quotes.dat", true, "", true},
+      {"a quotes.dat with its date line", true, "DATE     12/22/26\r\n", false},
+  };
+  for (const auto& c : cases) {
+    testing_quotes::Session t;
+    t.shared.TaskRecord = "X12/22/261";
+    t.shared.IssueList = {Entry('S', "IBM", "IBM")};
+    if (c.file) t.fake.files["quotes.dat"] = c.quotes;
+    t.service.On(",DATE", kDatePage);
+    t.service.On("//RQT", kEntered);
+    t.service.On("IBM", Page({kHeader, kIbm}));
+    EXPECT_EQ(Handed(RunQuoteTask(t.run)), " ") << c.name;
+    const std::string date = c.asks ? "DATE     12/22/26  14:05:11 EST\r\n" : c.quotes;
+    EXPECT_EQ(t.Quotes(), date + "SIBM      123 1/2  +1/4   4512  3.2\r\n") << c.name;
+    EXPECT_EQ(t.service.requests.front() == ",DATE", c.asks) << c.name;
+  }
+}
+
+TEST_F(RunQuoteTaskTest, TickvaultRefusingEntryKeepsItsIssuesForAContinuation) {
+  Task("C12/22/263", {Entry('S', "IBM", "IBM"), Entry('W', "APPLE", "AAPL"),
+                      Entry('S', "GENELEC", "GE")});
+  shared.AutoRunCount = 1;
+  service.On(",DATE", kDatePage);
+  service.On("//RQT", kEntered);
+  service.On("IBM", Page({kHeader, kIbm}));
+  service.On("//TICKVAULT", Page({"TICKVAULT IS CLOSED FOR MAINTENANCE"}));
+  Result(RunQuoteTask(run));
+  EXPECT_EQ(Back(), " xx//TICKVAULT not available. Retry later.");
+  EXPECT_EQ(Record(), "X12/22/26" + Entry('W', "APPLE", "AAPL") + Entry('S', "GENELEC", "GE"));
+  EXPECT_EQ(service.requests.back(), "//TICKVAULT");
+  EXPECT_EQ(shared.UpdateFlag, 0);
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(RunQuoteTaskTest, IssuesNoDatabasePricedAreNamedWithTheirReason) {
+  // As a host that has prices for IBM alone: the futures and the index are
+  // unknown symbols, the average has no line for the day.
+  Task("C12/22/264", {Entry('S', "IBM", "IBM"), Entry('V', "CRUDE", "CLF27    4"),
+                      Entry('X', "DOWIND", "IND"), Entry('X', "GOLD", "GCG27")});
+  shared.AutoRunCount = 1;
+  service.On(",DATE", kDatePage);
+  service.On("//RQT", kEntered);
+  service.On("IBM", Page({kHeader, kIbm}));
+  for (int k = 0; k < 2; ++k) service.On("//FUTURES", kEntered);
+  for (int k = 0; k < 2; ++k) service.On("1CL,F27,HLSP", Page({"SYMBOL NOT FOUND"}));
+  for (int k = 0; k < 2; ++k) service.On("1GCG27,00a,HLS", Page({"SYMBOL NOT FOUND"}));
+  service.On("//QMA", kEntered);
+  service.On("IND 12/22/26", Page({"DJ INDUSTRIALS  VOL 00/S", "12/19/26  3950.12"}));
+  Result(RunQuoteTask(run));
+  EXPECT_EQ(Back(), " CRUDE     SDOWIND    pGOLD      S");
+  EXPECT_EQ(Quotes(), "DATE     12/22/26  14:05:11 EST\r\nSIBM      123 1/2  +1/4   4512  3.2\r\n");
+  EXPECT_EQ(Record(), "(none)");
+  EXPECT_EQ(shared.UpdateFlag, -1);
+  EXPECT_EQ(Log(), LogLine());
+}
+
+TEST_F(RunQuoteTaskTest, ASilentAveragesDatabaseIsACommunicationsProblem) {
+  Task("C12/22/261", {Entry('X', "DOW", "IND")});
+  service.On(",DATE", kDatePage);
+  // "//QMA" is never answered.
+  Result(RunQuoteTask(run));
+  EXPECT_EQ(service.requests, (std::vector<std::string>{",DATE", "//QMA", "//QMA"}));
+  EXPECT_EQ(Back(), " xxcommunications problem");
+  EXPECT_EQ(Record(), "X12/22/26" + Entry('X', "DOW", "IND"));
+}
+
+TEST_F(RunQuoteTaskTest, HeadlinesThatCouldNotBeFetchedAreNoted) {
+  Task("C12/22/262", {Entry('S', "IBM", "IBM", 'n'), Entry('S', "GENELEC", "GE", 'n')});
+  service.On(",DATE", kDatePage);
+  service.On("//RQT", kEntered);
+  service.On("IBM GE", Page({kHeader, kIbm, kGe, "NEWS AVAILABLE ON: IBM 10:30am, GE 9:00am"}));
+  service.On(".IBM 01", Answer{"", true});
+  Result(RunQuoteTask(run));
+  // The quotes are complete; the headlines lost with the line are named.
+  EXPECT_EQ(Back(), "hIBM       HGENELEC   H");
+  EXPECT_EQ(Record(), "(none)");
+  EXPECT_EQ(shared.UpdateFlag, -1);
+}
+
 // --- A quotes file that fails.
 
 TEST_F(RunQuoteTaskTest, AFullDiskStopsThePricingOnceAndCutsTheLineItCouldNotEnd) {

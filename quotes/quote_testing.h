@@ -86,6 +86,59 @@ class Service {
   std::map<std::string, std::deque<Answer>> answers_;
 };
 
+// A service that answers every request the same way each time it is asked,
+// and only inside the database that takes its form, as a strict host does: a
+// request made in another database gets that database's refusal (a page with
+// neither a quote table nor a price mark).
+class DatabaseService {
+ public:
+  // The page that entering database (its command, "//RQT") answers; an
+  // entry answered with "ENTER" puts the service in it.
+  void Database(const std::string& command, std::string page) {
+    pages_[{"", command}] = std::move(page);
+  }
+  // The page that request gets inside database ("" for anywhere but
+  // "//TICKVAULT", as the date and headline requests are).
+  void On(const std::string& database, const std::string& request, std::string page) {
+    pages_[{database, request}] = std::move(page);
+  }
+  void Attach(FakePlatform& fake) {
+    fake.peer = [this](FakePlatform& f, const std::string& text) {
+      std::string request = text;
+      if (!request.empty() && request.back() == '\r') request.pop_back();
+      requests.push_back(request);
+      if (drop_at > 0 && static_cast<int>(requests.size()) == drop_at) {
+        f.DropCarrier(0.5);
+        return;
+      }
+      if (const auto entry = pages_.find({"", request});
+          request.rfind("//", 0) == 0 && entry != pages_.end()) {
+        database = entry->second.find("ENTER") != std::string::npos ||
+                           entry->second.find("FOR DETAILS") != std::string::npos
+                       ? request
+                       : "";
+        f.Deliver(entry->second, 0.5);
+        return;
+      }
+      auto it = pages_.find({database, request});
+      if (it == pages_.end() && database != "//TICKVAULT") it = pages_.find({"", request});
+      if (it != pages_.end()) {
+        f.Deliver(it->second, 0.5);
+      } else {
+        ++refused;
+        f.Deliver("INVALID REQUEST IN " + (database.empty() ? "QUERY" : database) + "\r\x1e", 0.5);
+      }
+    };
+  }
+  std::string database;               // where the service is
+  std::vector<std::string> requests;  // every text sent, without its CR
+  int refused = 0;                    // requests made in the wrong database
+  int drop_at = 0;                    // the carrier drops at this request (from 1)
+
+ private:
+  std::map<std::pair<std::string, std::string>, std::string> pages_;
+};
+
 // A run on the fake platform, logged on, with a task ready for one pass.
 struct Session {
   Session() : run(fake, shared) {
