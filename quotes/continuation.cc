@@ -66,21 +66,47 @@ bool Pending(const QuoteTask& task, int32_t p) {
          task.issues[static_cast<size_t>(p - 1)] == IssueState::kPending;
 }
 
-ResumeNotes NotesFor(const Run& run, const QuoteTask& task, const std::string& record) {
-  ResumeNotes notes;
-  notes.record_hash = RecordHash(record);
-  notes.quotes_length = task.quotes_length;
-  notes.date_line = task.date_line;
-  notes.notes = task.notes;
-  notes.news_list = task.news_list;
-  notes.news_entries = task.earlier_news;
-  for (int32_t p = 1; p <= task.issue_count; ++p) {
+ResumeState StateFor(const Run& run, const QuoteTask& task, const std::string& record) {
+  ResumeState state;
+  state.record_hash = RecordHash(record);
+  state.quotes_length = task.quotes_length;
+  state.date_line = task.date_line;
+  state.notes = task.notes;
+  state.news_list = task.news_list;
+  state.news_entries = task.earlier_news;
+  const int32_t count = std::min(task.issue_count, static_cast<int32_t>(task.issues.size()));
+  for (int32_t p = 1; p <= count; ++p) {
     const std::string& entry = run.shared.IssueList[static_cast<size_t>(p - 1)];
     if (task.issues[static_cast<size_t>(p - 1)] == IssueState::kWritten &&
         DecodeIssueEntry(entry).news == kNewsWanted)
-      notes.news_entries.push_back(entry);
+      state.news_entries.push_back(entry);
   }
-  return notes;
+  return state;
+}
+
+void PutState(std::string& out, const ResumeState& state) {
+  PutNumber(out, state.record_hash, 16);
+  PutNumber(out, static_cast<uint64_t>(state.quotes_length), 10);
+  PutText(out, state.date_line);
+  PutText(out, state.notes);
+  PutText(out, state.news_list);
+  PutNumber(out, state.news_entries.size(), 10);
+  for (const std::string& entry : state.news_entries) PutText(out, entry);
+}
+
+bool GetState(NotesReader& r, ResumeState& state) {
+  uint64_t length = 0, count = 0;
+  if (!r.Number(state.record_hash, 16) || !r.Number(length, 10) ||
+      length > static_cast<uint64_t>(INT64_MAX) || !r.Text(state.date_line) ||
+      !r.Text(state.notes) || !r.Text(state.news_list) || !r.Number(count, 10))
+    return false;
+  state.quotes_length = static_cast<int64_t>(length);
+  for (uint64_t k = 0; k < count; ++k) {
+    std::string entry;
+    if (!r.Text(entry) || entry.size() != kIssueEntryLength) return false;
+    state.news_entries.push_back(std::move(entry));
+  }
+  return true;
 }
 
 // Runs step under the task's handler; code takes the failure's code.
@@ -106,31 +132,16 @@ std::string ResumeNotesPath(const SharedBlock& shared) {
 
 std::string EncodeResumeNotes(const ResumeNotes& notes) {
   std::string out(kNotesHeader);
-  PutNumber(out, notes.record_hash, 16);
-  PutNumber(out, static_cast<uint64_t>(notes.quotes_length), 10);
-  PutText(out, notes.date_line);
-  PutText(out, notes.notes);
-  PutText(out, notes.news_list);
-  PutNumber(out, notes.news_entries.size(), 10);
-  for (const std::string& entry : notes.news_entries) PutText(out, entry);
+  PutState(out, notes.before);
+  PutState(out, notes.after);
   return out;
 }
 
 bool DecodeResumeNotes(std::string_view bytes, ResumeNotes& out) {
   NotesReader r(bytes);
   ResumeNotes notes;
-  uint64_t length = 0, count = 0;
-  if (!r.Header() || !r.Number(notes.record_hash, 16) || !r.Number(length, 10) ||
-      length > static_cast<uint64_t>(INT64_MAX) || !r.Text(notes.date_line) ||
-      !r.Text(notes.notes) || !r.Text(notes.news_list) || !r.Number(count, 10))
+  if (!r.Header() || !GetState(r, notes.before) || !GetState(r, notes.after) || !r.AtEnd())
     return false;
-  notes.quotes_length = static_cast<int64_t>(length);
-  for (uint64_t k = 0; k < count; ++k) {
-    std::string entry;
-    if (!r.Text(entry) || entry.size() != kIssueEntryLength) return false;
-    notes.news_entries.push_back(std::move(entry));
-  }
-  if (!r.AtEnd()) return false;
   out = std::move(notes);
   return true;
 }
@@ -170,48 +181,55 @@ void TakeOverResumeNotes(Run& run, QuoteTask& task) {
   });
   ResumeNotes notes;
   if (!read || !DecodeResumeNotes(bytes, notes)) return;
-  if (notes.record_hash != RecordHash(PendingRecord(run, task))) return;
+  // The record the task was started from: the one the notes were about to
+  // write, or the one they were written beside (a stop came between the two).
+  const uint64_t hash = RecordHash(PendingRecord(run, task));
+  const ResumeState* state = nullptr;
+  if (notes.after.record_hash == hash)
+    state = &notes.after;
+  else if (notes.before.record_hash == hash)
+    state = &notes.before;
+  if (state == nullptr) return;
 
   int64_t length = 0;
   if (!Try(run, task, code, [&] { length = FileLength(p, kChannelFile); })) return;
-  if (length > notes.quotes_length) {
-    if (!Try(run, task, code, [&] { CutFile(p, kChannelFile, notes.quotes_length); })) {
+  if (length > state->quotes_length) {
+    if (!Try(run, task, code, [&] { CutFile(p, kChannelFile, state->quotes_length); })) {
       task.file_error = code;
       if (task.run_status >= 0) task.run_status = kRunFileFailed;
       return;
     }
   }
-  task.quotes_length = std::min(length, notes.quotes_length);
-  task.notes = notes.notes + task.notes;
-  if (notes.news_list.size() > 1) task.news_list = notes.news_list;
-  task.earlier_news = notes.news_entries;
-  if (!notes.date_line.empty()) task.date_line = notes.date_line;
+  task.quotes_length = std::min(length, state->quotes_length);
+  task.notes = state->notes + task.notes;
+  if (state->news_list.size() > 1) task.news_list = state->news_list;
+  task.earlier_news = state->news_entries;
+  if (!state->date_line.empty()) task.date_line = state->date_line;
+  // What the first record this task writes replaces.
+  task.committed_state = *state;
+  task.committed_state.quotes_length = task.quotes_length;
 }
 
 bool CommitContinuation(Run& run, QuoteTask& task) {
   Platform& p = run.p;
   const std::string record = PendingRecord(run, task);
-  const std::string notes = EncodeResumeNotes(NotesFor(run, task, record));
+  ResumeNotes notes{task.committed_state, StateFor(run, task, record)};
+  const std::string bytes = EncodeResumeNotes(notes);
   if (task.continuation_written && record == task.committed_record &&
-      notes == task.committed_notes)
+      notes.after == task.committed_state)
     return true;
   int16_t code = 0;
   // The record must not claim lines that a crash could still take back.
   if (IsOpen(p, kChannelFile)) Try(run, task, code, [&] { SyncFile(p, kChannelFile); });
-  if (!Try(run, task, code, [&] { ReplaceFile(p, LastUpdatePath(run.shared), record); })) {
+  if (!Try(run, task, code, [&] { ReplaceFile(p, ResumeNotesPath(run.shared), bytes); }) ||
+      !Try(run, task, code, [&] { ReplaceFile(p, LastUpdatePath(run.shared), record); })) {
     task.commit_error = code;
     return false;
   }
   task.continuation_written = true;
   task.continuation_kept = true;
   task.committed_record = record;
-  task.committed_notes.clear();
-  if (!Try(run, task, code, [&] { ReplaceFile(p, ResumeNotesPath(run.shared), notes); })) {
-    if (task.file_error == 0) task.file_error = code;
-    if (task.run_status >= 0) task.run_status = kRunFileFailed;
-    return false;
-  }
-  task.committed_notes = notes;
+  task.committed_state = notes.after;
   return true;
 }
 

@@ -28,13 +28,8 @@ inline constexpr std::string_view kResumeNotesName = "lastquot.dat";
 std::string ResumeNotesPath(const SharedBlock& shared);
 
 struct ResumeNotes {
-  uint64_t record_hash = 0;   // RecordHash of the lastupdt.dat they go with
-  int64_t quotes_length = 0;  // bytes of quotes.dat that record accounts for
-  std::string date_line;      // DateLine of the run that asked for it
-  std::string notes;          // entry notes of the issues passed over so far
-  std::string news_list;      // NewsList so far
-  // Encoded entries of the issues written so far that want headlines.
-  std::vector<std::string> news_entries;
+  ResumeState before;  // the record on the disk when the notes were written
+  ResumeState after;   // the record written next
 };
 
 std::string EncodeResumeNotes(const ResumeNotes& notes);
@@ -56,12 +51,11 @@ std::string PendingRecord(const Run& run, const QuoteTask& task);
 void TakeOverResumeNotes(Run& run, QuoteTask& task);
 
 // Writes the continuation for the task as it stands, unless it is what was
-// written last: syncs quotes.dat when it is open, replaces lastupdt.dat, then
-// lastquot.dat. True when both were written. A record that cannot be written
-// leaves the earlier record and its notes, which still resume correctly (the
-// lines since are cut off and asked again). Notes that cannot be written after
-// a new record stop the task's writing to quotes.dat (kRunFileFailed), since
-// nothing would then cut off a line written after it.
+// written last: syncs quotes.dat when it is open, replaces lastquot.dat, then
+// lastupdt.dat. True when both were written. Either failing leaves the
+// earlier record with notes that go with it, which still resume correctly
+// (the lines written since are cut off and asked again); task.commit_error
+// then holds the platform's code.
 bool CommitContinuation(Run& run, QuoteTask& task);
 
 // Deletes lastupdt.dat and then lastquot.dat; missing files are no failure.

@@ -31,6 +31,12 @@ class ContinuationTest : public QuoteTaskTest {
     EXPECT_TRUE(DecodeResumeNotes(fake.files["data/lastquot.dat"], notes));
     return notes;
   }
+  // Notes that go with the record on the disk, as after state.
+  void WriteNotes(const ResumeState& state) {
+    ResumeState mine = state;
+    mine.record_hash = RecordHash(Record());
+    fake.files["data/lastquot.dat"] = EncodeResumeNotes(ResumeNotes{ResumeState{}, mine});
+  }
   void Done(int from, int to) {
     for (int p = from; p <= to; ++p) task.issues[static_cast<size_t>(p - 1)] = IssueState::kWritten;
   }
@@ -65,7 +71,7 @@ TEST_F(ContinuationTest, TheNotesGoWithTheRecordAndCarryWhatAResumeNeeds) {
   task.date_line = "DATE     12/22/26";
   task.news_list = " SYM1 10:30am  ";
   ASSERT_TRUE(CommitContinuation(run, task));
-  const ResumeNotes notes = Notes();
+  const ResumeState notes = Notes().after;
   EXPECT_EQ(notes.record_hash, RecordHash(Record()));
   EXPECT_EQ(notes.quotes_length, 321);
   EXPECT_EQ(notes.notes, "ISSUE2    S");
@@ -74,21 +80,29 @@ TEST_F(ContinuationTest, TheNotesGoWithTheRecordAndCarryWhatAResumeNeeds) {
   // The written issues that want headlines: 1, 3 and 5 (2 was passed over).
   EXPECT_EQ(notes.news_entries,
             (std::vector<std::string>{shared.IssueList[0], shared.IssueList[2], shared.IssueList[4]}));
+
+  // The next notes describe this record too, written before the next one.
+  const std::string first = Record();
+  Done(6, 6);
+  ASSERT_TRUE(CommitContinuation(run, task));
+  EXPECT_EQ(Notes().before, notes);
+  EXPECT_EQ(Notes().after.record_hash, RecordHash(Record()));
+  EXPECT_NE(Record(), first);
 }
 
 TEST_F(ContinuationTest, NotesSurviveTheirCodecAndOthersAreRefused) {
   ResumeNotes notes;
-  notes.record_hash = 0x0123456789abcdefull;
-  notes.quotes_length = 70;
-  notes.notes = std::string("IBM       x free\r text\n", 23);
-  notes.news_entries = {Entry('S', "IBM", "IBM", 'n')};
+  notes.before.record_hash = 7;
+  notes.before.news_list = " IBM";
+  notes.after.record_hash = 0x0123456789abcdefull;
+  notes.after.quotes_length = 70;
+  notes.after.notes = std::string("IBM       x free\r text\n", 23);
+  notes.after.news_entries = {Entry('S', "IBM", "IBM", 'n')};
   const std::string bytes = EncodeResumeNotes(notes);
   ResumeNotes back;
   ASSERT_TRUE(DecodeResumeNotes(bytes, back));
-  EXPECT_EQ(back.record_hash, notes.record_hash);
-  EXPECT_EQ(back.quotes_length, 70);
-  EXPECT_EQ(back.notes, notes.notes);
-  EXPECT_EQ(back.news_entries, notes.news_entries);
+  EXPECT_EQ(back.before, notes.before);
+  EXPECT_EQ(back.after, notes.after);
   for (size_t cut = 0; cut < bytes.size(); ++cut)
     EXPECT_FALSE(DecodeResumeNotes(bytes.substr(0, cut), back)) << "cut at " << cut;
   EXPECT_FALSE(DecodeResumeNotes("X12/22/26", back));
@@ -119,51 +133,63 @@ TEST_F(ContinuationTest, ARecordThatCannotBeWrittenLeavesTheEarlierOneWhole) {
   EXPECT_EQ(task.file_error, 0);
 }
 
-TEST_F(ContinuationTest, NotesThatCannotBeWrittenAfterTheRecordStopTheWriting) {
+TEST_F(ContinuationTest, NotesThatCannotBeWrittenLeaveTheEarlierRecordAndItsNotes) {
+  ASSERT_TRUE(CommitContinuation(run, task));
+  const std::string record = Record();
+  const std::string notes = fake.files["data/lastquot.dat"];
+  Done(1, 1);
   fake.write_errors["data/lastquot.dat.tmp"] = kErrDiskFull;
   EXPECT_FALSE(CommitContinuation(run, task));
-  EXPECT_EQ(Record(), "X12/22/26" + Entries(1, 10));
-  EXPECT_EQ(task.file_error, kErrDiskFull);
-  EXPECT_EQ(task.run_status, kRunFileFailed);
-  s.OpenQuotes();
-  EXPECT_FALSE(WriteQuotesLine(run, task, "SISSUE1   1", 1));
-  EXPECT_EQ(s.Quotes(), "");
+  EXPECT_EQ(Record(), record);
+  EXPECT_EQ(fake.files["data/lastquot.dat"], notes);
+  EXPECT_EQ(task.commit_error, kErrDiskFull);
+  EXPECT_EQ(task.file_error, 0);
+  // Once there is room, the record written names the same earlier one.
+  fake.write_errors.clear();
+  EXPECT_TRUE(CommitContinuation(run, task));
+  EXPECT_EQ(Notes().before.record_hash, RecordHash(record));
 }
 
 TEST_F(ContinuationTest, AResumeCutsQuotesBackToWhatItsRecordAccountsFor) {
   task.letter = "X";
-  fake.files["quotes.dat"] = "DATE\r\nSISSUE1   1\r\n";
-  ASSERT_TRUE(CommitContinuation(run, task));
-  // Lines written after the record: a stop came before the next one.
-  task.quotes_length = 0;
-  fake.files["quotes.dat"] += "SISSUE2   2\r\nSISS";
-  ResumeNotes notes = Notes();
-  notes.quotes_length = 19;
-  notes.notes = "ISSUE0    C";
-  notes.news_list = " SYM1 9:00am   ";
-  notes.date_line = "DATE";
-  notes.news_entries = {shared.IssueList[0]};
-  fake.files["data/lastquot.dat"] = EncodeResumeNotes(notes);
-
-  OpenFile(fake, kChannelFile, "quotes.dat", FileMode::kAppend);
-  TakeOverResumeNotes(run, task);
-  CloseFile(fake, kChannelFile);
-  EXPECT_EQ(s.Quotes(), "DATE\r\nSISSUE1   1\r\n");
-  EXPECT_EQ(task.quotes_length, 19);
-  EXPECT_EQ(task.notes, "ISSUE0    C");
-  EXPECT_EQ(task.news_list, " SYM1 9:00am   ");
-  EXPECT_EQ(task.date_line, "DATE");
-  EXPECT_EQ(task.earlier_news, std::vector<std::string>{shared.IssueList[0]});
+  fake.files["data/lastupdt.dat"] = PendingRecord(run, task);
+  ResumeState state;
+  state.quotes_length = 19;
+  state.notes = "ISSUE0    C";
+  state.news_list = " SYM1 9:00am   ";
+  state.date_line = "DATE";
+  state.news_entries = {shared.IssueList[0]};
+  // The record on the disk as the notes' earlier one (a stop came before
+  // the next record) or as their next one.
+  for (bool next : {false, true}) {
+    ResumeState mine = state;
+    mine.record_hash = RecordHash(Record());
+    const ResumeNotes notes =
+        next ? ResumeNotes{ResumeState{}, mine} : ResumeNotes{mine, ResumeState{}};
+    fake.files["data/lastquot.dat"] = EncodeResumeNotes(notes);
+    // Lines written after the record, the last one cut short.
+    fake.files["quotes.dat"] = "DATE\r\nSISSUE1   1\r\nSISSUE2   2\r\nSISS";
+    QuoteTask t = task;
+    OpenFile(fake, kChannelFile, "quotes.dat", FileMode::kAppend);
+    TakeOverResumeNotes(run, t);
+    CloseFile(fake, kChannelFile);
+    EXPECT_EQ(s.Quotes(), "DATE\r\nSISSUE1   1\r\n") << next;
+    EXPECT_EQ(t.quotes_length, 19) << next;
+    EXPECT_EQ(t.notes, "ISSUE0    C") << next;
+    EXPECT_EQ(t.news_list, " SYM1 9:00am   ") << next;
+    EXPECT_EQ(t.date_line, "DATE") << next;
+    EXPECT_EQ(t.earlier_news, std::vector<std::string>{shared.IssueList[0]}) << next;
+  }
 }
 
 TEST_F(ContinuationTest, NotesOfAnotherRecordAreLeftAlone) {
   task.letter = "X";
-  ASSERT_TRUE(CommitContinuation(run, task));
+  fake.files["data/lastupdt.dat"] = PendingRecord(run, task);
+  ResumeState state;
+  state.quotes_length = 6;
+  state.notes = "ISSUE0    C";
+  WriteNotes(state);
   fake.files["quotes.dat"] = "DATE\r\nSISSUE1   1\r\n";
-  ResumeNotes notes = Notes();
-  notes.quotes_length = 6;
-  notes.notes = "ISSUE0    C";
-  fake.files["data/lastquot.dat"] = EncodeResumeNotes(notes);
   // The list this task was started from is not the one the notes go with.
   shared.IssueList.pop_back();
   task.issue_count = 9;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +20,32 @@ constexpr std::string_view kHeadlineMark = "\x1c";  // code 28
 constexpr int32_t kStampBeforeSlash = 2;
 constexpr int32_t kStampLength = 5;
 
-void WriteHeadlineLine(Run& run, QuoteTask& task, std::string_view text) {
-  RunStep(run.p.errors, task.handler, [&] { WriteLine(run.p, kChannelFile, text); });
+// headline.dat while the pass writes it: after a first failure nothing more
+// is tried.
+struct HeadlineFile {
+  bool created = false;
+  int16_t failure = 0;  // platform code of the first failure
+  int64_t whole = 0;    // bytes that hold whole issues' headlines
+};
+
+void HeadlineStep(Run& run, QuoteTask& task, HeadlineFile& file, const std::function<void()>& step) {
+  if (file.failure != 0) return;
+  const Handler noting = [&](int16_t code, int16_t repeats) {
+    file.failure = code;
+    return task.handler(code, repeats);
+  };
+  RunStep(run.p.errors, noting, step);
+}
+
+void WriteHeadlineLine(Run& run, QuoteTask& task, HeadlineFile& file, std::string_view text) {
+  HeadlineStep(run, task, file, [&] { WriteLine(run.p, kChannelFile, text); });
+}
+
+// The note for headlines that could not be written, by platform code.
+char DiskNote(int16_t code) {
+  if (code == kErrDiskFull) return '!';
+  if (code == kErrWriteProtected || code == kErrPermission) return '@';
+  return '#';
 }
 
 // Whether the stamp occurs in the reply from a position that only moves
@@ -46,19 +71,41 @@ class StampSearch {
 
 // Copies the headline lines after q (a CR, with e the CR that ends the first
 // line) two at a time while the stamp of the latest day still follows.
-void CopyHeadlines(Run& run, QuoteTask& task, const std::string& stamp, int32_t q, int32_t e) {
+void CopyHeadlines(Run& run, QuoteTask& task, HeadlineFile& file, const std::string& stamp,
+                   int32_t q, int32_t e) {
   const std::string& reply = task.reply;
   StampSearch stamp_search(reply, stamp);
   for (;;) {
-    WriteHeadlineLine(run, task, Mid(reply, q + 1, e - q - 1));
+    WriteHeadlineLine(run, task, file, Mid(reply, q + 1, e - q - 1));
     q = e;
     e = NextCr(reply, q);
     if (e == 0) return;
-    WriteHeadlineLine(run, task, Mid(reply, q + 1, e - q - 1));
+    WriteHeadlineLine(run, task, file, Mid(reply, q + 1, e - q - 1));
     q = e;
     e = NextCr(reply, q);
     if (e == 0 || !stamp_search.From(q)) return;
   }
+}
+
+// Copies one issue's headlines from task.reply: the heading from the news
+// list entry at n, then the latest day's lines.
+void CopyIssueHeadlines(Run& run, QuoteTask& task, HeadlineFile& file, std::string& stamp,
+                        int32_t n) {
+  const std::string& reply = task.reply;
+  int32_t q = Find(reply, kHeadlineMark);
+  if (q == 0) return;
+  q = NextCr(reply, q);
+  if (q != 0) q = NextCr(reply, q);
+  if (q == 0) return;
+  const int32_t e = NextCr(reply, q);
+  if (e == 0) return;
+  if (const int32_t slash = Find(reply, "/", q); slash != 0)
+    stamp = std::string(Mid(reply, slash - kStampBeforeSlash, kStampLength));
+
+  int32_t m = Find(task.news_list, "m", n);
+  if (m == 0) m = static_cast<int32_t>(task.news_list.size());
+  WriteHeadlineLine(run, task, file, TrimTrailing(Mid(task.news_list, n + 1, m - n)));
+  CopyHeadlines(run, task, file, stamp, q, e);
 }
 
 }  // namespace
@@ -71,7 +118,7 @@ void FetchHeadlines(Run& run, QuoteTask& task) {
   entries.insert(entries.end(), run.shared.IssueList.begin(),
                  run.shared.IssueList.begin() + static_cast<std::ptrdiff_t>(own));
 
-  bool created = false;
+  HeadlineFile file;
   std::string stamp;
   // Set when the pass ends early: the issues still wanting headlines get this
   // note, so that a missing headline is never silent.
@@ -102,29 +149,25 @@ void FetchHeadlines(Run& run, QuoteTask& task) {
       task.notes += NoteEntry(entry.code, missed);
       continue;
     }
-    if (!created) {
-      RunStep(run.p.errors, task.handler,
-              [&] { OpenFile(run.p, kChannelFile, kHeadlineFile, FileMode::kOutput); });
-      WriteHeadlineLine(run, task, task.date_line);
-      created = true;
+    if (!file.created) {
+      HeadlineStep(run, task, file,
+                   [&] { OpenFile(run.p, kChannelFile, kHeadlineFile, FileMode::kOutput); });
+      file.created = file.failure == 0;
+      WriteHeadlineLine(run, task, file, task.date_line);
     }
-    const std::string& reply = task.reply;
-    int32_t q = Find(reply, kHeadlineMark);
-    if (q == 0) continue;
-    q = NextCr(reply, q);
-    if (q != 0) q = NextCr(reply, q);
-    if (q == 0) continue;
-    const int32_t e = NextCr(reply, q);
-    if (e == 0) continue;
-    if (const int32_t slash = Find(reply, "/", q); slash != 0)
-      stamp = std::string(Mid(reply, slash - kStampBeforeSlash, kStampLength));
-
-    int32_t m = Find(task.news_list, "m", n);
-    if (m == 0) m = static_cast<int32_t>(task.news_list.size());
-    WriteHeadlineLine(run, task, TrimTrailing(Mid(task.news_list, n + 1, m - n)));
-    CopyHeadlines(run, task, stamp, q, e);
+    CopyIssueHeadlines(run, task, file, stamp, n);
+    if (file.failure != 0) {
+      // What could not be written is as lost as what never came; the part
+      // of it that was goes too, so that the file holds whole issues only.
+      missed = DiskNote(file.failure);
+      task.notes += NoteEntry(entry.code, missed);
+      if (file.created)
+        RunStep(run.p.errors, task.handler, [&] { CutFile(run.p, kChannelFile, file.whole); });
+    } else if (file.created) {
+      file.whole = run.p.channels[kChannelFile].position;
+    }
   }
-  if (created) RunStep(run.p.errors, task.handler, [&] { CloseFile(run.p, kChannelFile); });
+  if (file.created) RunStep(run.p.errors, task.handler, [&] { CloseFile(run.p, kChannelFile); });
 }
 
 }  // namespace qm

@@ -23,8 +23,9 @@ inline const std::string kHeadlineFile = "headline.dat";
 // is in TICKVAULT, which takes no headline request. A failed request ends the
 // pass; every flagged issue listed in the news list that got no headlines
 // then gets an entry note (Esc, carrier lost or a communications problem),
-// as it does when the carrier was lost before the pass. The run status is
-// not changed.
+// as it does when the carrier was lost before the pass; headlines that
+// cannot be written (a full disk) are cut back to the last whole issue and
+// noted the same way, with the disk's note. The run status is not changed.
 void FetchHeadlines(Run& run, QuoteTask& task);
 
 }  // namespace qm

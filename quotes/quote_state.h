@@ -67,6 +67,18 @@ inline constexpr char kNoteCarrierLost = 'H';
 inline constexpr char kNoteEsc = 'E';
 
 
+// What a resume takes over with one continuation record (continuation.h).
+struct ResumeState {
+  uint64_t record_hash = 0;   // RecordHash of the record; 0 for no record
+  int64_t quotes_length = 0;  // bytes of quotes.dat that record accounts for
+  std::string date_line;      // DateLine of the run that asked for it
+  std::string notes;          // entry notes of the issues passed over so far
+  std::string news_list;      // NewsList so far
+  // Encoded entries of the issues written so far that want headlines.
+  std::vector<std::string> news_entries;
+  bool operator==(const ResumeState&) const = default;
+};
+
 struct QuoteTask {
   // The handler armed at the moment: CommRetryHandler while quotes are priced,
   // CommFailFlagHandler from the headlines on.
@@ -132,10 +144,11 @@ struct QuoteTask {
   bool continuation_written = false;
   bool continuation_kept = false;
   int16_t commit_error = 0;  // platform code of the last record that failed
-  // What was written last, so that a batch that changed nothing writes
-  // nothing.
+  // The record on the disk and what a resume of it takes over: the notes
+  // written beside the next record go with it too. Also tells a batch that
+  // changed nothing to write nothing.
   std::string committed_record;
-  std::string committed_notes;
+  ResumeState committed_state;
 };
 
 // Entry p (from 1) is dealt with: its lines are written, or it is passed

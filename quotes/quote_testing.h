@@ -5,6 +5,7 @@
 #define QM_QUOTES_QUOTE_TESTING_H_
 
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -122,14 +123,20 @@ class DatabaseService {
       }
       auto it = pages_.find({database, request});
       if (it == pages_.end() && database != "//TICKVAULT") it = pages_.find({"", request});
+      const std::string made = it == pages_.end() && answer ? answer(database, request) : "";
       if (it != pages_.end()) {
         f.Deliver(it->second, 0.5);
+      } else if (!made.empty()) {
+        f.Deliver(made, 0.5);
       } else {
         ++refused;
         f.Deliver("INVALID REQUEST IN " + (database.empty() ? "QUERY" : database) + "\r\x1e", 0.5);
       }
     };
   }
+  // Makes the page for a request that has no page of its own ("" for none),
+  // given the database the service is in.
+  std::function<std::string(const std::string& database, const std::string& request)> answer;
   std::string database;               // where the service is
   std::vector<std::string> requests;  // every text sent, without its CR
   int refused = 0;                    // requests made in the wrong database
