@@ -1,5 +1,6 @@
 #include "driver/run_driver.h"
 
+#include <string_view>
 #include <utility>
 
 #include "driver/decode_escapes.h"
@@ -22,22 +23,44 @@ namespace qm {
 
 namespace {
 
+// An automated run calls each phone entry at most this often in all,
+// unanswered dials and failed logons together: nobody is there to press Esc
+// (standard input may be closed), and an unreachable number or an expired
+// password would otherwise be called, and tried, for ever.
+constexpr int16_t kMaxAutomatedCalls = 3;
+
+// The phone entries by their place, never by their value: Phone1 and Phone2
+// may hold the same number.
+constexpr int kFirstEntry = 0;
+constexpr int kSecondEntry = 1;
+constexpr int kNoEntry = -1;
+
+// What the retrieval log says of an automated run that could not log on.
+constexpr std::string_view kNoLogonLine = "Could not log on.";
+const std::string kNoLogonDetail = "automated run ended; at most " +
+                                   std::to_string(kMaxAutomatedCalls) + " calls to each number";
+
 // The run's working values.
 struct Driver {
   std::string modem_reset, modem_dial, modem_connect, modem_hang_up;
   std::string run_password;
   std::string selected_entry;
   std::string saved_reply;
+  bool reply_saved = false;
   std::string answer;
   std::string task_letter;
   bool task_handled = false;
   std::string_view outcome;  // RunOutcome to hand back; set where the run ends
+  // An automated run's entry in use and the calls made on each.
+  int entry = kNoEntry;
+  int16_t calls[2] = {0, 0};
 };
 
 enum class Step : int8_t {
   kChoose,       // the dial menu
   kOpen,         // password, line set-up, modem reset, dialling and logon
   kAutoEnd,      // automated run ended without logon
+  kNoLogon,      // automated run that could not log on: kAutoEnd, logged
   kUserEnd,      // ended by the user before logon
   kHandBack,
 };
@@ -50,6 +73,33 @@ bool IsQuoteLetter(const std::string& l) {
 }
 
 bool Automated(const Run& run) { return run.shared.AutoRunCount > 0; }
+
+// The second entry counts for an automated run when it is longer than 6
+// characters, whatever it holds.
+bool SecondEntryUsable(const Run& run) { return run.shared.Phone2.size() > 6; }
+
+bool CallsLeft(const Driver& d, int entry) { return d.calls[entry] < kMaxAutomatedCalls; }
+
+void UseEntry(Run& run, Driver& d, int entry) {
+  d.entry = entry;
+  d.selected_entry = entry == kFirstEntry ? run.shared.Phone1 : run.shared.Phone2;
+}
+
+// The entry an automated run calls next: the two by turns, starting with
+// Phone1, each while it has calls left. False when neither has.
+bool NextAutomatedEntry(Run& run, Driver& d) {
+  const bool second = SecondEntryUsable(run) && CallsLeft(d, kSecondEntry);
+  int next = kNoEntry;
+  if (d.entry == kFirstEntry && second)
+    next = kSecondEntry;
+  else if (CallsLeft(d, kFirstEntry))
+    next = kFirstEntry;
+  else if (second)
+    next = kSecondEntry;
+  if (next == kNoEntry) return false;
+  UseEntry(run, d, next);
+  return true;
+}
 
 // The D/R question of status 302 or 304, answered D without asking in an
 // automated run.
@@ -178,7 +228,13 @@ Step OpenDialLogon(Run& run, Driver& d) {
     SetLineWindow(run, kWindowFresh);
     ResetModem(run, d.modem_reset);
     Pause(p, 2.5);
-    d.saved_reply = sh.LastReply;
+    // The menu program's value, saved once: on a later pass LastReply holds
+    // what the previous call's waits received.
+    if (!d.reply_saved) {
+      d.saved_reply = sh.LastReply;
+      d.reply_saved = true;
+    }
+    if (d.entry != kNoEntry) ++d.calls[d.entry];
 
     int16_t outcome = 0;
     if (d.selected_entry.size() > 3 && sh.DialMode != "M") {
@@ -222,12 +278,14 @@ Step OpenDialLogon(Run& run, Driver& d) {
     }
     if (!logged_on) {
       if (Automated(run)) {
-        if (d.selected_entry == sh.Phone1 && sh.Phone2.size() > 6) {
-          d.selected_entry = sh.Phone2;
+        // The second entry is tried by its place: compared by value, equal
+        // entries would send the run back here for ever.
+        if (d.entry == kFirstEntry && SecondEntryUsable(run) && CallsLeft(d, kSecondEntry)) {
+          UseEntry(run, d, kSecondEntry);
           CloseLine(run);
           continue;
         }
-        return Step::kAutoEnd;
+        return Step::kNoLogon;
       }
       HangUp(run, d.modem_hang_up);
       ShowStatus(run, kStatusLogonFailedAsk);
@@ -273,9 +331,17 @@ void RunDriver(Run& run) {
         DialMenu(run, d.selected_entry);
         if (sh.Phone1.empty() && sh.Phone2.empty()) d.outcome = kOutcomeNoNumbers;
         step = d.selected_entry == sh.EscKey ? Step::kUserEnd : Step::kOpen;
+        // An automated run chooses by place and counts its calls.
+        if (step == Step::kOpen && Automated(run) && !NextAutomatedEntry(run, d))
+          step = Step::kNoLogon;
         break;
       case Step::kOpen:
         step = OpenDialLogon(run, d);
+        break;
+      case Step::kNoLogon:
+        // Nobody saw the run give up: the log says so.
+        AppendRunLine(run, std::string(kNoLogonLine), kNoLogonDetail);
+        step = Step::kAutoEnd;
         break;
       case Step::kAutoEnd:
         // The count is 0 only when the user interrupted the dial.

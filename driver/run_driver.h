@@ -13,7 +13,13 @@
 namespace qm {
 
 // Runs one run on run.p with run.shared as received; leaves run.shared as it
-// is to be handed back.
+// is to be handed back. An automated run never calls for ever: it calls each
+// phone entry at most three times in all (unanswered dials and failed logons
+// together), the two by turns and told apart by their place, not their value
+// (equal entries are still two entries), then ends as a run that could not
+// log on, with AutoRunCount lowered by 4 and a timed line in autolog.dat.
+// LastReply is saved after the first modem reset only, so that the menu
+// program gets its own value back after a redial.
 void RunDriver(Run& run);
 
 // The serial line's open text for a port and a baud code.

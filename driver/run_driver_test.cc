@@ -172,6 +172,80 @@ TEST_F(RunDriverTest, AutomatedLogonFailureTriesPhone2OnceThenGivesUp) {
   EXPECT_EQ(shared.AutoRunCount, -2);
 }
 
+int Count(const std::string& haystack, const std::string& needle) {
+  int n = 0;
+  for (size_t at = haystack.find(needle); at != std::string::npos;
+       at = haystack.find(needle, at + needle.size()))
+    ++n;
+  return n;
+}
+
+TEST_F(RunDriverTest, AnAutomatedRunCallsEachEntryThreeTimesAtMostThenGivesUp) {
+  const struct {
+    const char* name;
+    std::string phone2;
+    int phone1_calls;  // "ATDT5559999"
+    int phone2_calls;  // "ATDT5559998"
+  } cases[] = {
+      {"two numbers", "15559998", 3, 3},
+      {"a second entry too short to count", "155599", 3, 0},
+      // The second entry counts by its place, whatever it holds.
+      {"the same number twice", "25559999", 6, 0},
+  };
+  for (const auto& c : cases) {
+    FakePlatform f;
+    SharedBlock s = shared;
+    s.Phone1 = "25559999";
+    s.Phone2 = c.phone2;
+    s.AutoRunCount = 2;
+    ModemAnswers(f);
+    f.keys_end_when_used_up = true;  // nobody can press Esc
+    qm::Run r(f, s);
+    RunDriver(r);
+    EXPECT_EQ(Count(f.sent, "ATDT5559999\r"), c.phone1_calls) << c.name;
+    EXPECT_EQ(Count(f.sent, "ATDT5559998\r"), c.phone2_calls) << c.name;
+    EXPECT_EQ(s.AutoRunCount, -2) << c.name;
+    EXPECT_EQ(f.files["autolog.dat"],
+              "Could not log on." + std::string(22, ' ') + f.TimeText() +
+                  "  12-22-2026\r\n  automated run ended; at most 3 calls to each number\r\n")
+        << c.name;
+  }
+}
+
+TEST_F(RunDriverTest, EqualEntriesWhoseLogonFailsAreEachTriedOnce) {
+  // An expired password: the service refuses it every time.
+  shared.Phone2 = shared.Phone1;
+  shared.AutoRunCount = 1;
+  for (int k = 0; k < 2; ++k) {
+    ModemAnswers();
+    fake.Reply("\r", "\r\nTELENET\r\n212 12A\r\n\r\nTERMINAL=", 0.2);
+    fake.Reply("D1\r", "D1\r\n\r\n@", 0.2);
+    fake.Reply("C QMKHOST\r", "C QMKHOST\r\nQMKHOST CONNECTED\r\n???", 0.5);
+    fake.Reply("QUENMARKE\r", "\r\nPASSWORD\r\n@@@@@@@@@@@@\r", 0.3);
+    for (int n = 0; n < 3; ++n)
+      fake.Reply("DEMO123456\r", "\r\nEXPIRED\r\n@@@@@@@@@@@@\r", 0.3);
+  }
+  fake.keys_end_when_used_up = true;
+  RunDriver(ctx);
+  EXPECT_EQ(Count(fake.sent, "ATDT5550102\r"), 2);
+  EXPECT_EQ(Count(fake.sent, "DEMO123456\r"), 6);
+  EXPECT_EQ(shared.AutoRunCount, -3);
+  EXPECT_EQ(fake.files["autolog.dat"].substr(0, 17), "Could not log on.");
+}
+
+TEST_F(RunDriverTest, TheMenuProgramsLastReplyComesBackAfterARedial) {
+  shared.Phone1 = "25559999";  // never answers
+  shared.Phone2 = "25550102";
+  shared.AutoRunCount = 1;
+  fake.Reply("ATDT5559999\r", "\r\nNO CARRIER\r\n", 1);
+  TelenetAndServiceAnswer();
+  fake.keys_end_when_used_up = true;
+  RunDriver(ctx);
+  EXPECT_EQ(Count(fake.sent, "ATDT"), 2);
+  EXPECT_NE(fake.sent.find("DISC\r"), std::string::npos);
+  EXPECT_EQ(shared.LastReply, "menu value");
+}
+
 TEST_F(RunDriverTest, EscWhileDiallingAnAutomatedRunEndsItAtMinusFour) {
   ModemAnswers();
   shared.Phone1 = "25559999";
