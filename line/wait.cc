@@ -29,6 +29,18 @@ constexpr size_t kWaitTextKeep = 64 * 1024;
 // the line is taken as settled.
 constexpr int kMaxSettleRounds = 120;
 
+// A reply that grows past this ends its wait as a line limit. No page of the
+// service comes near it (the longest, a futures history, is some 20 KiB),
+// while a line that streams without CR never reaches the line limit and would
+// grow the reply without bound.
+constexpr size_t kMaxReplyBytes = 1024 * 1024;
+
+// No single WaitForReply lasts longer than this many times its idle time-out.
+// Each chunk restarts the idle time, so a line that drips a byte now and then
+// would otherwise hold an unattended run for ever; a real page arrives within
+// seconds of its first byte.
+constexpr double kMaxReplyIdleTimes = 10;
+
 // Whether text occurs in buf ending beyond position from. Everything before
 // from was searched in an earlier round, so only an occurrence that reaches
 // into the new part can be new; the len-1 bytes before it catch a text split
@@ -70,6 +82,14 @@ void IdleUntil(Run& run, double start, double time_out) {
   run.p.Idle(time_out - ElapsedSince(run.p, start), Wake::kOnInput);
 }
 
+// Idles until either time-out measured from its start is up.
+void IdleUntilEither(Run& run, double start, double time_out, double first, double bound) {
+  run.p.Present();
+  const double left =
+      std::min(time_out - ElapsedSince(run.p, start), bound - ElapsedSince(run.p, first));
+  run.p.Idle(left, Wake::kOnInput);
+}
+
 }  // namespace
 
 bool LineHasBytes(Run& run, const Handler& handler) {
@@ -98,17 +118,21 @@ int16_t WaitForText(Run& run, std::string_view expected, std::string_view altern
   while (result == kWaitTimeOut && ElapsedSince(p, start) < time_out) {
     std::string chunk;
     if (LineHasBytes(run, handler)) chunk = ReadWaiting(run, handler);
-    if (!chunk.empty()) {
-      const size_t old_size = buffer.size();
+    const size_t old_size = buffer.size();
+    const bool fresh = !chunk.empty();
+    if (fresh) {
       buffer += chunk;
       if (echo != 0) Print(p.screen, StripControls(chunk, kEchoLowCode));
-      // The later test wins: carrier loss over the alternative over the
-      // expected text.
-      if (FoundSince(buffer, expected, old_size)) result = kWaitExpected;
-      if (FoundSince(buffer, alternative, old_size)) result = kWaitAlternative;
-      if (FoundSince(buffer, kNoCarrier, old_size)) result = kWaitCarrierLost;
-      if (buffer.size() > 2 * keep) buffer.erase(0, buffer.size() - keep);
     }
+    // The later test wins: carrier loss over the alternative over the
+    // expected text. Every text holds the empty text, so an empty expected
+    // text (the connect text of a direct line) is there on the first round.
+    if (expected.empty() || (fresh && FoundSince(buffer, expected, old_size)))
+      result = kWaitExpected;
+    if (alternative.empty() || (fresh && FoundSince(buffer, alternative, old_size)))
+      result = kWaitAlternative;
+    if (fresh && FoundSince(buffer, kNoCarrier, old_size)) result = kWaitCarrierLost;
+    if (buffer.size() > 2 * keep) buffer.erase(0, buffer.size() - keep);
     const std::string key = p.ReadKey();
     if (key == run.shared.EscKey) result = kWaitEsc;
     if (result == kWaitTimeOut && chunk.empty() && key.empty()) IdleUntil(run, start, time_out);
@@ -129,7 +153,10 @@ void WaitForReply(Run& run, int16_t line_limit, double time_out, std::string_vie
   bool carrier_seen = false;
   if (p.trace != nullptr) p.trace->WaitBegins("reply", expected, "", time_out, line_limit);
   double start = p.Clock();
-  while (status == 0 && ElapsedSince(p, start) < time_out) {
+  const double first = start;
+  const double bound = kMaxReplyIdleTimes * time_out;
+  auto within_bound = [&] { return ElapsedSince(p, first) < bound; };
+  while (status == 0 && ElapsedSince(p, start) < time_out && within_bound()) {
     std::string key = p.ReadKey();
     bool got_text = false;
     // Ctrl-X ends the wait when it is read here too: pressed while the line
@@ -137,7 +164,7 @@ void WaitForReply(Run& run, int16_t line_limit, double time_out, std::string_vie
     // the service.
     if (key == kCtrlX) ForwardCtrlX(run, handler, status);
     while (key != kEsc && status == 0 && line_count < line_limit && !carrier_seen &&
-           LineHasBytes(run, handler)) {
+           reply.size() < kMaxReplyBytes && within_bound() && LineHasBytes(run, handler)) {
       const std::string chunk = StripControls(ReadWaiting(run, handler), filter_code);
       const int32_t lines =
           line_count + static_cast<int32_t>(std::count(chunk.begin(), chunk.end(), '\r'));
@@ -164,14 +191,14 @@ void WaitForReply(Run& run, int16_t line_limit, double time_out, std::string_vie
     }
     if (status > 0) {
       status = kReplyDone;
-    } else if (line_count >= line_limit) {
+    } else if (line_count >= line_limit || reply.size() >= kMaxReplyBytes) {
       status = kReplyLineLimit;
     } else if (key == kEsc) {
       status = kReplyEsc;
     } else if (carrier_seen) {
       status = kReplyCarrierLost;
     }
-    if (status == 0 && !got_text) IdleUntil(run, start, time_out);
+    if (status == 0 && !got_text) IdleUntilEither(run, start, time_out, first, bound);
   }
   if (status == 0) status = kReplyIdle;
   if (p.trace != nullptr) p.trace->WaitEnds(status, WaitReplyOutcome(status), reply.size());
@@ -221,9 +248,7 @@ Handler CommSaveTasksHandler(Run& run, bool ignore_subscript) {
     Platform& p = run.p;
     try {
       CloseFile(p, kChannelFile);
-      OpenFile(p, kChannelFile, run.shared.DataPath + "lastupdt.dat", FileMode::kOutput);
-      WriteText(p, kChannelFile, run.shared.TaskRecord, false);
-      CloseFile(p, kChannelFile);
+      ReplaceFile(p, run.shared.DataPath + "lastupdt.dat", run.shared.TaskRecord);
     } catch (const PlatformError&) {
       // A failure inside the handler has no handler of its own: the record
       // is lost, so the failure is counted, and the channel is left closed.

@@ -40,15 +40,21 @@ inline constexpr std::string_view kNeverExpected = "mmMMmm";
 inline constexpr std::string_view kNeverAlternative = "MMmmMMmmM";
 
 // Waits until expected, alternative, "NO CARRIER" or Esc, or time_out seconds.
-// With echo not 0, shows what arrives (controls below 28 removed, CR kept).
-// Leaves all that arrived in shared.LastReply. Returns a kWait code.
+// An empty expected (or alternative) text is held by every buffer, so it is
+// found on the first round: an empty connect text means a direct line with
+// nothing to wait for. With echo not 0, shows what arrives (controls below 28
+// removed, CR kept). Leaves all that arrived in shared.LastReply. Returns a
+// kWait code.
 int16_t WaitForText(Run& run, std::string_view expected, std::string_view alternative,
                     double time_out, int16_t echo);
 
 // Gathers a reply until expected arrives in one chunk, line_limit CRs have
 // arrived, time_out seconds pass without text, Esc, Ctrl-X (sent on) or
-// "NO CARRIER" CR. Results in line_count, status (a kReply code) and reply.
-// Runs the line under CommRetryHandler.
+// "NO CARRIER" CR. Two bounds keep a line that never ends from holding the
+// run or its memory: a reply past 1 MiB ends as a line limit, and the whole
+// wait ends as an idle time-out after ten times time_out, however often text
+// restarted the idle time. Results in line_count, status (a kReply code) and
+// reply. Runs the line under CommRetryHandler.
 void WaitForReply(Run& run, int16_t line_limit, double time_out, std::string_view expected,
                   int16_t& line_count, int16_t& status, std::string& reply, int16_t filter_code);
 
@@ -92,7 +98,9 @@ Handler CommRetryHandler(Run& run);
 // that arm it go on whatever failed.)
 Handler CommFailFlagHandler(Run& run);
 // Saves TaskRecord as DataPath + "lastupdt.dat" once (the first failure's code
-// goes to CommFailures::saved_error) and skips the step. With ignore_subscript, a
+// goes to CommFailures::saved_error) and skips the step. The record is written
+// beside the file and renamed over it, so that a stop in the middle leaves the
+// old record whole rather than an empty file. With ignore_subscript, a
 // subscript-out-of-range failure is skipped without saving.
 Handler CommSaveTasksHandler(Run& run, bool ignore_subscript);
 

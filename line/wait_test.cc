@@ -111,6 +111,27 @@ TEST_F(WaitTest, ZeroTimeOutReadsNothingAndEmptiesLastReply) {
   EXPECT_DOUBLE_EQ(fake.elapsed, 0);
 }
 
+TEST_F(WaitTest, AnEmptyTextIsFoundAtOnce) {
+  const struct {
+    const char* name;
+    const char* expected;
+    const char* alternative;
+    bool carrier;
+    int16_t result;
+  } cases[] = {
+      // A direct line's connect text: nothing to wait for.
+      {"empty expected text", "", kNever3.data(), false, kWaitExpected},
+      {"empty alternative", "CONNECT", "", false, kWaitAlternative},
+      {"carrier loss still wins", "", kNever3.data(), true, kWaitCarrierLost},
+  };
+  for (const auto& c : cases) {
+    Line l;
+    if (c.carrier) l.fake.Deliver("NO CARRIER\r\n");
+    EXPECT_EQ(WaitForText(l.run, c.expected, c.alternative, 30, -1), c.result) << c.name;
+    EXPECT_DOUBLE_EQ(l.fake.elapsed, 0) << c.name;
+  }
+}
+
 TEST_F(WaitTest, QuietWaitBlocksUntilItsTimeOut) {
   EXPECT_EQ(Wait(kNeverExpected, kNeverAlternative, 30), kWaitTimeOut);
   EXPECT_DOUBLE_EQ(fake.elapsed, 30);
@@ -264,6 +285,40 @@ TEST_F(WaitTest, ReplyTimeOutCountsFromTheLastChunk) {
   EXPECT_EQ(r.status, kReplyIdle);
   EXPECT_DOUBLE_EQ(fake.elapsed - t0, 41);
   EXPECT_EQ(r.reply, "page\r");
+}
+
+TEST_F(WaitTest, ADrippingLineEndsTheReplyAtTenTimesItsIdleTimeOut) {
+  // One byte a second, never the end mark: each restarts the idle time.
+  for (int t = 1; t <= 1000; ++t) fake.Deliver("x", t);
+  const ReplyResult r = Gather(40, 40);
+  EXPECT_EQ(r.status, kReplyIdle);
+  EXPECT_LE(fake.elapsed, 10 * 40.0);
+  EXPECT_GE(fake.elapsed, 10 * 40.0 - 1);
+}
+
+TEST_F(WaitTest, AReplyBeyondOneMebibyteEndsAsALineLimit) {
+  const struct {
+    const char* name;
+    size_t chunk;
+    int chunks;
+    int16_t status;
+  } cases[] = {
+      {"a stream without CR", 64 * 1024, 40, kReplyLineLimit},
+      {"just below the bound", 1024 * 1024 - 1, 1, kReplyIdle},
+      {"one chunk past it", 1024 * 1024 + 1, 1, kReplyLineLimit},
+  };
+  for (const auto& c : cases) {
+    Line l;
+    for (int k = 0; k < c.chunks; ++k) l.fake.Deliver(std::string(c.chunk, 'y'), 0.01 * k);
+    int16_t count = 0, status = 0;
+    std::string reply;
+    WaitForReply(l.run, 40, 40, "\x1e", count, status, reply, 28);
+    EXPECT_EQ(status, c.status) << c.name;
+    EXPECT_LE(reply.size(), 1024u * 1024 + c.chunk) << c.name;
+    if (c.status == kReplyLineLimit) {
+      EXPECT_GE(reply.size(), 1024u * 1024) << c.name;
+    }
+  }
 }
 
 TEST_F(WaitTest, ReplyWaitSpanningMidnightEndsOnTime) {
@@ -536,11 +591,42 @@ TEST_F(SaveTasksTest, SecondEntryPointSavesOnSubscriptErrors) {
 }
 
 TEST_F(SaveTasksTest, AFailedSaveIsCountedAndStillEndsTheTask) {
-  fake.write_errors[kPath] = kErrDiskFull;
+  fake.write_errors[TemporaryPathFor(kPath)] = kErrDiskFull;
   EXPECT_FALSE(Fail(false, kErrDeviceIO));
   EXPECT_EQ(run.State<CommFailures>().saved_error, kErrDeviceIO);
   EXPECT_EQ(run.State<CommFailures>().count, 1);
   EXPECT_FALSE(IsOpen(fake, kChannelFile));
+  // The older record is left whole.
+  EXPECT_EQ(fake.files[kPath], "an older and much longer continuation record");
+}
+
+TEST_F(SaveTasksTest, AStopInTheMiddleLeavesTheOldRecordOrTheNewNeverLess) {
+  struct Stop {};
+  int points = 0;
+  for (int k = 0;; ++k) {
+    Line l;
+    l.shared.DataPath = "/qm/";
+    l.shared.TaskRecord = shared.TaskRecord;
+    l.fake.files[kPath] = "an older and much longer continuation record";
+    int ops = 0;
+    l.fake.on_file_op = [&](const char*, const std::string&) {
+      if (ops++ == k) throw Stop{};
+    };
+    bool stopped = false;
+    try {
+      RunStep(l.fake.errors, CommSaveTasksHandler(l.run, false),
+              [] { throw PlatformError{kErrDiskFull, "step"}; });
+    } catch (const Stop&) {
+      stopped = true;
+    }
+    const std::string& record = l.fake.files[kPath];
+    EXPECT_TRUE(record == "an older and much longer continuation record" ||
+                record == shared.TaskRecord)
+        << "stop before file operation " << k << ": \"" << record << "\"";
+    if (!stopped) break;
+    ++points;
+  }
+  EXPECT_GE(points, 4);  // open, write, sync, rename at least
 }
 
 }  // namespace
