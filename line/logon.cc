@@ -50,16 +50,17 @@ void ClearLineWindow(Run& run) {
   ClearWindow(run.p.screen);
 }
 
-// One step of a dialogue: sends text and waits; a time-out or the earlier
-// prompt again gets the text once more, then waiting for retry_expected.
+// One step of a dialogue: sends text and waits seconds; a time-out or the
+// earlier prompt again gets the text once more, then waiting for
+// retry_expected.
 int16_t SendTwice(Run& run, const Handler& handler, const std::string& text,
                   std::string_view expected, std::string_view retry_expected,
-                  std::string_view alternative) {
+                  std::string_view alternative, double seconds = kServiceWait) {
   Send(run, handler, text);
-  int16_t r = Wait(run, expected, alternative, kServiceWait);
+  int16_t r = Wait(run, expected, alternative, seconds);
   if (Unanswered(r)) {
     Send(run, handler, text);
-    r = Wait(run, retry_expected, alternative, kServiceWait);
+    r = Wait(run, retry_expected, alternative, seconds);
   }
   if (Stopped(r)) ShowStatus(run, kStatusLogonFailed);
   return r;
@@ -169,7 +170,8 @@ int16_t TelenetLogon(Run& run, const std::string& password) {
   }
 
   if (r == kWaitExpected) {
-    r = SendTwice(run, handler, "D1\r", "@", "@", kNever2);
+    // Telenet's "@" prompt comes at once after the terminal type: 10 s.
+    r = SendTwice(run, handler, "D1\r", "@", "@", kNever2, kPromptWait);
   }
   if (r == kWaitExpected) {
     ShowStatus(run, kStatusTelenetReached);

@@ -99,90 +99,91 @@ struct DialogueCase {
   std::string sent;
   int16_t result;
   std::string message;  // the status box's last message
+  double seconds;       // how long the dialogue took: its pauses and waits
 };
 
 TEST_F(LogonTest, DialoguesSendExactlyTheirTextsAndEndOnTheRightResult) {
   const std::vector<DialogueCase> cases = {
       {"telenet success", Net::kTelenet, "1", "",
        {kTerminal, kNetPrompt, kHost, kService, kAccepted},
-       kTelenetUpToPassword + kPwLine, 1, kMsgPasswordSent},
+       kTelenetUpToPassword + kPwLine, 1, kMsgPasswordSent, 3},
       {"telenet at 2400 starts with @", Net::kTelenet, "2", "",
        {{"@", kTerminal.second}, kNetPrompt, kHost, kService, kAccepted},
-       "@\rD1\rC QMKHOST\rQUENMARKE\r" + kPwLine, 1, kMsgPasswordSent},
+       "@\rD1\rC QMKHOST\rQUENMARKE\r" + kPwLine, 1, kMsgPasswordSent, 3},
       {"telenet terminal prompt after a blank", Net::kTelenet, "1", "",
        {{"\r\r\r \r", kTerminal.second}, kNetPrompt, kHost, kService, kAccepted},
-       "\r\r\r \rD1\rC QMKHOST\rQUENMARKE\r" + kPwLine, 1, kMsgPasswordSent},
+       "\r\r\r \rD1\rC QMKHOST\rQUENMARKE\r" + kPwLine, 1, kMsgPasswordSent, 6},
       {"telenet D1 unanswered once", Net::kTelenet, "1", "",
        {kTerminal, {"D1\rD1\r", "\r\n@"}, kHost, kService, kAccepted},
-       "\r\rD1\rD1\rC QMKHOST\rQUENMARKE\r" + kPwLine, 1, kMsgPasswordSent},
+       "\r\rD1\rD1\rC QMKHOST\rQUENMARKE\r" + kPwLine, 1, kMsgPasswordSent, 13},
       {"telenet D1 never answered", Net::kTelenet, "1", "", {kTerminal}, "\r\rD1\rD1\r", 0,
-       kMsgTelenet},
+       kMsgTelenet, 22},
       {"telenet host refused once", Net::kTelenet, "1", "",
        {kTerminal, kNetPrompt, {"C QMKHOST\r", "\r\n@"}, kHost, kService, kAccepted},
-       "\r\rD1\rC QMKHOST\rC QMKHOST\rQUENMARKE\r" + kPwLine, 1, kMsgPasswordSent},
+       "\r\rD1\rC QMKHOST\rC QMKHOST\rQUENMARKE\r" + kPwLine, 1, kMsgPasswordSent, 3},
       {"telenet host refused twice", Net::kTelenet, "1", "",
        {kTerminal, kNetPrompt, {"C QMKHOST\r", "\r\n@"}, {"C QMKHOST\r", "\r\n@"}},
-       "\r\rD1\rC QMKHOST\rC QMKHOST\r", -1, kMsgTelenetReached},
+       "\r\rD1\rC QMKHOST\rC QMKHOST\r", -1, kMsgTelenetReached, 2},
       {"telenet unknown service answered ??? once", Net::kTelenet, "1", "",
        {kTerminal, kNetPrompt, kHost, {"QUENMARKE\r", "\r\n???"}, kService, kAccepted},
-       "\r\rD1\rC QMKHOST\rQUENMARKE\rQUENMARKE\r" + kPwLine, 1, kMsgPasswordSent},
+       "\r\rD1\rC QMKHOST\rQUENMARKE\rQUENMARKE\r" + kPwLine, 1, kMsgPasswordSent, 3},
       {"telenet unknown service answered ??? twice", Net::kTelenet, "1", "",
        {kTerminal, kNetPrompt, kHost, {"QUENMARKE\r", "\r\n???"}, {"QUENMARKE\r", "\r\n???"}},
-       "\r\rD1\rC QMKHOST\rQUENMARKE\rQUENMARKE\r", -1, kMsgQuenmarke},
+       "\r\rD1\rC QMKHOST\rQUENMARKE\rQUENMARKE\r", -1, kMsgQuenmarke, 2},
       {"telenet password mask needs its CR", Net::kTelenet, "1", "",
        {kTerminal, kNetPrompt, kHost, {"QUENMARKE\r", "\r\n" + At(12)}},
-       "\r\rD1\rC QMKHOST\rQUENMARKE\rQUENMARKE\r", 0, kMsgQuenmarke},
+       "\r\rD1\rC QMKHOST\rQUENMARKE\rQUENMARKE\r", 0, kMsgQuenmarke, 42},
       {"telenet password refused twice then accepted", Net::kTelenet, "1", "",
        {kTerminal, kNetPrompt, kHost, kService, kBad1, kBad2, kAccepted},
-       kTelenetUpToPassword + Times(kPwLine, 3), 1, kMsgPasswordSent},
+       kTelenetUpToPassword + Times(kPwLine, 3), 1, kMsgPasswordSent, 5},
       {"telenet third refusal seen by ten @ and CR", Net::kTelenet, "1", "",
        {kTerminal, kNetPrompt, kHost, kService, kBad1, kBad2, {kPwLine, "\r\n" + At(10) + "\r"}},
-       kTelenetUpToPassword + Times(kPwLine, 3), -1, kMsgPasswordSent},
+       kTelenetUpToPassword + Times(kPwLine, 3), -1, kMsgPasswordSent, 5},
       // Twelve "@" without the CR are a refusal to the first two waits only.
       {"telenet third refusal without CR times out", Net::kTelenet, "1", "",
        {kTerminal, kNetPrompt, kHost, kService, kBad1, kBad2, {kPwLine, "\r\n" + At(12)}},
-       kTelenetUpToPassword + Times(kPwLine, 3), 0, kMsgPasswordSent},
+       kTelenetUpToPassword + Times(kPwLine, 3), 0, kMsgPasswordSent, 25},
       {"telenet password never answered", Net::kTelenet, "1", "",
        {kTerminal, kNetPrompt, kHost, kService}, kTelenetUpToPassword + Times(kPwLine, 3), 0,
-       kMsgPasswordSent},
+       kMsgPasswordSent, 65},
 
       {"tymnet success", Net::kTymnet, "1", kTymnetGreeting,
        {kIdentified, kLogin, kTymService, kAccepted}, kTymnetUpToPassword + kPwLine, 1,
-       kMsgPasswordSent},
+       kMsgPasswordSent, 1},
       // A greeting that already holds the ":" answers the first identifier:
       // the greeting wait must leave it for the identifier's wait.
       {"tymnet greeting left for the identifier wait", Net::kTymnet, "1",
        "\r\nterminal identifier:\r\n", {kLogin, kTymService, kAccepted},
-       kTymnetUpToPassword + kPwLine, 1, kMsgPasswordSent},
+       kTymnetUpToPassword + kPwLine, 1, kMsgPasswordSent, 1},
       {"tymnet identifier sent again", Net::kTymnet, "1", kTymnetGreeting,
        {{"AA", kIdentified.second}, kLogin, kTymService, kAccepted},
-       "AA\bQMKLINK;;QUENMARKE\r" + kPwLine, 1, kMsgPasswordSent},
+       "AA\bQMKLINK;;QUENMARKE\r" + kPwLine, 1, kMsgPasswordSent, 12},
       {"tymnet identifier never answered", Net::kTymnet, "1", kTymnetGreeting, {}, "AA", 0,
-       kMsgTymnet},
+       kMsgTymnet, 27},
       {"tymnet login prompt again, then ???", Net::kTymnet, "1", kTymnetGreeting,
        {kIdentified, {"\bQMKLINK;;", "\r\nplease log in:"}, kLogin, kTymService, kAccepted},
-       "A\bQMKLINK;;\bQMKLINK;;QUENMARKE\r" + kPwLine, 1, kMsgPasswordSent},
+       "A\bQMKLINK;;\bQMKLINK;;QUENMARKE\r" + kPwLine, 1, kMsgPasswordSent, 1},
       {"tymnet login prompt twice", Net::kTymnet, "1", kTymnetGreeting,
        {kIdentified, {"\bQMKLINK;;", "\r\nplease log in:"},
         {"\bQMKLINK;;", "\r\nplease log in:"}},
-       "A\bQMKLINK;;\bQMKLINK;;", -1, kMsgTymnet},
+       "A\bQMKLINK;;\bQMKLINK;;", -1, kMsgTymnet, 1},
       {"tymnet service ??? then eight @", Net::kTymnet, "1", kTymnetGreeting,
        {kIdentified, kLogin, {"QUENMARKE\r", "\r\n???"}, {"QUENMARKE\r", "\r\n" + At(8) + "\r"},
         kAccepted},
-       kTymnetUpToPassword + "QUENMARKE\r" + kPwLine, 1, kMsgPasswordSent},
+       kTymnetUpToPassword + "QUENMARKE\r" + kPwLine, 1, kMsgPasswordSent, 1},
       // The second service wait looks for eight "@": seven no longer do.
       {"tymnet service ??? then seven @", Net::kTymnet, "1", kTymnetGreeting,
        {kIdentified, kLogin, {"QUENMARKE\r", "\r\n???"}, kTymService},
-       kTymnetUpToPassword + "QUENMARKE\r", 0, kMsgQuenmarke},
+       kTymnetUpToPassword + "QUENMARKE\r", 0, kMsgQuenmarke, 21},
       {"tymnet service ??? twice", Net::kTymnet, "1", kTymnetGreeting,
        {kIdentified, kLogin, {"QUENMARKE\r", "\r\n???"}, {"QUENMARKE\r", "\r\n???"}},
-       kTymnetUpToPassword + "QUENMARKE\r", -1, kMsgQuenmarke},
+       kTymnetUpToPassword + "QUENMARKE\r", -1, kMsgQuenmarke, 1},
       {"tymnet password refused twice then accepted", Net::kTymnet, "1", kTymnetGreeting,
        {kIdentified, kLogin, kTymService, kTymBad1, kTymBad2, kAccepted},
-       kTymnetUpToPassword + Times(kPwLine, 3), 1, kMsgPasswordSent},
+       kTymnetUpToPassword + Times(kPwLine, 3), 1, kMsgPasswordSent, 1},
       {"tymnet password refused three times", Net::kTymnet, "1", kTymnetGreeting,
        {kIdentified, kLogin, kTymService, kTymBad1, kTymBad2, kTymBad2},
-       kTymnetUpToPassword + Times(kPwLine, 3), -1, kMsgPasswordSent},
+       kTymnetUpToPassword + Times(kPwLine, 3), -1, kMsgPasswordSent, 1},
   };
   for (const DialogueCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -204,6 +205,7 @@ TEST_F(LogonTest, DialoguesSendExactlyTheirTextsAndEndOnTheRightResult) {
     EXPECT_FALSE(Has(ScreenText(f.screen), kPw));
     EXPECT_FALSE(Has(sh.LastReply, kPw));
     EXPECT_EQ(r.State<LogonFailures>().count, 0);
+    EXPECT_DOUBLE_EQ(f.elapsed, c.seconds);
   }
 }
 
