@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <fstream>
 #include <sstream>
 #include <variant>
@@ -140,6 +142,61 @@ bool SameValue(const SharedBlock& a, const SharedBlock& b, const Field& f) {
   return false;
 }
 
+// "line L, column C" of the byte at position (from 1) in text.
+std::string LineAndColumn(const std::string& text, size_t position) {
+  const size_t at = std::min(position == 0 ? 0 : position - 1, text.size());
+  size_t line = 1, column = 1;
+  for (size_t i = 0; i < at; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// Whether no value of text nests deeper than limit arrays and objects; else
+// error names the top-level key it happened under. Read before parsing, since
+// a parser or writer that recurses would run out of stack on a deep block.
+bool NestingWithin(const std::string& text, int limit, std::string& error) {
+  int depth = 0;
+  bool in_string = false, escaped = false;
+  std::string last_string, key;
+  size_t string_start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+        last_string = text.substr(string_start, i - string_start);
+      }
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+      string_start = i + 1;
+    } else if (c == ':' && depth == 1) {
+      key = last_string;
+    } else if (c == '{' || c == '[') {
+      if (++depth > limit) {
+        const std::string shown = key.empty() ? "the block" : "key \"" + key + "\"";
+        error = shown + " nests deeper than " + std::to_string(limit) + " levels (at " +
+                LineAndColumn(text, i + 1) + ")";
+        return false;
+      }
+    } else if (c == '}' || c == ']') {
+      --depth;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string ToJsonText(const std::string& bytes) {
@@ -170,9 +227,12 @@ bool FromJsonText(const std::string& utf8, std::string& bytes) {
 }
 
 bool ParseBlock(const std::string& text, SharedBlock& block, Json& json, std::string& error) {
-  Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) {
-    error = "not JSON";
+  if (!NestingWithin(text, kMaxBlockNesting, error)) return false;
+  Json parsed;
+  try {
+    parsed = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    error = "not JSON: syntax error at " + LineAndColumn(text, e.byte);
     return false;
   }
   if (!parsed.is_object()) {
@@ -208,6 +268,16 @@ bool ParseBlock(const std::string& text, SharedBlock& block, Json& json, std::st
       return false;
     }
   }
+  // A path cut short at a NUL byte would name another file than the block
+  // says.
+  for (const auto& [name, value] : {std::pair{"IssueFile", &out.IssueFile},
+                                    std::pair{"DataPath", &out.DataPath},
+                                    std::pair{"HistoryPath", &out.HistoryPath}}) {
+    if (value->find('\0') != std::string::npos) {
+      error = std::string("key \"") + name + "\" must not hold a NUL character";
+      return false;
+    }
+  }
   block = std::move(out);
   json = std::move(parsed);
   return true;
@@ -231,8 +301,15 @@ bool LoadBlock(const std::string& path, SharedBlock& block, BlockFile& file, std
   f.loaded = block;
   f.mode = st.st_mode & 07777;
   file = std::move(f);
+  // A write-back killed before its rename leaves its copy of the block, with
+  // the password in it, beside the block.
+  const std::string leftover = BlockTemporaryPath(path);
+  struct stat lt {};
+  if (::lstat(leftover.c_str(), &lt) == 0 && S_ISREG(lt.st_mode)) ::unlink(leftover.c_str());
   return true;
 }
+
+std::string BlockTemporaryPath(const std::string& path) { return path + ".tmp"; }
 
 std::string BlockText(const BlockFile& file, const SharedBlock& block) {
   Json json = file.json;
@@ -245,8 +322,12 @@ std::string BlockText(const BlockFile& file, const SharedBlock& block) {
 
 bool SaveBlock(const BlockFile& file, const SharedBlock& block, std::string& error) {
   const std::string text = BlockText(file, block);
-  std::string tmp = file.path + ".XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
+  const std::string tmp = BlockTemporaryPath(file.path);
+  // One known name, so that the next run finds a copy a kill left behind; it
+  // is made anew (a leftover, or anything planted there, goes first) and
+  // never through a link.
+  ::unlink(tmp.c_str());
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     error = file.path + ": cannot write the block back: " + std::strerror(errno);
     return false;

@@ -15,6 +15,11 @@
 
 namespace qm {
 
+// Arrays and objects nested deeper than this are refused: the block's own
+// values nest two deep, and a deep one would exhaust the stack of whoever
+// reads or writes it.
+inline constexpr int kMaxBlockNesting = 16;
+
 // What LoadBlock read, kept to write the block back.
 struct BlockFile {
   std::string path;
@@ -23,22 +28,30 @@ struct BlockFile {
   unsigned mode = 0600;  // the file's permission bits
 };
 
-// Reads the block at path into block. On failure returns false with one line
-// in error naming the file and the key.
+// Reads the block at path into block, and removes a temporary file that a
+// write-back stopped in the middle left beside it (it holds the password). On
+// failure returns false with one line in error naming the file and the key.
 [[nodiscard]] bool LoadBlock(const std::string& path, SharedBlock& block, BlockFile& file,
                              std::string& error);
 
-// Parses block text (no file access); error names the key.
+// Parses block text (no file access); error names the key, or the line and
+// column of a syntax error. Refuses a value nested deeper than
+// kMaxBlockNesting and a path (IssueFile, DataPath, HistoryPath) holding a
+// NUL byte.
 [[nodiscard]] bool ParseBlock(const std::string& text, SharedBlock& block,
                               nlohmann::ordered_json& json, std::string& error);
+
+// Where SaveBlock writes before it renames: path + ".tmp".
+std::string BlockTemporaryPath(const std::string& path);
 
 // The JSON text of file.json with every value of block that differs from what
 // was loaded put in place (new keys at the end).
 std::string BlockText(const BlockFile& file, const SharedBlock& block);
 
-// Writes the block back atomically (a temporary file beside it, then a
-// rename), with the permissions it had less any for others. On failure returns
-// false with one line in error.
+// Writes the block back atomically (BlockTemporaryPath, synced, then a
+// rename), with the permissions it had less any for others; a stop at any
+// moment leaves the old block or the new one whole. On failure returns false
+// with one line in error.
 [[nodiscard]] bool SaveBlock(const BlockFile& file, const SharedBlock& block, std::string& error);
 
 // Bytes to the JSON string form and back. FromJsonText fails (returns false)

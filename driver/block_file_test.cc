@@ -119,6 +119,81 @@ TEST_F(BlockFileTest, BadBlocksNameTheFileAndTheKeyAndLeaveTheFileAlone) {
   }
 }
 
+std::string Nested(int depth) {
+  return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']');
+}
+
+TEST_F(BlockFileTest, DeepBlocksAreRefusedNamingTheirKey) {
+  const struct {
+    std::string text;
+    bool ok;
+    const char* want;
+  } cases[] = {
+      // Deep enough to exhaust a recursing reader's or writer's stack.
+      {R"({"Password":"DEMO123456","MenuData":)" + Nested(100000) + "}", false,
+       "key \"MenuData\" nests deeper than 16 levels"},
+      {R"({"IssueList":)" + Nested(40) + "}", false, "key \"IssueList\" nests deeper"},
+      {Nested(20), false, "the block nests deeper"},
+      // Brackets inside a text are no nesting.
+      {R"({"MenuData":")" + std::string(100, '[') + R"("})", true, ""},
+      {R"({"MenuData":)" + Nested(15) + "}", true, ""},
+      {R"({"MenuData":)" + Nested(16) + "}", false, "key \"MenuData\" nests deeper"},
+  };
+  for (const auto& c : cases) {
+    Write(c.text);
+    SharedBlock block;
+    BlockFile file;
+    std::string error;
+    EXPECT_EQ(LoadBlock(path_, block, file, error), c.ok) << c.text.substr(0, 40);
+    EXPECT_NE(error.find(c.want), std::string::npos) << error;
+    if (c.ok) {
+      ASSERT_TRUE(SaveBlock(file, block, error)) << error;
+      EXPECT_EQ(Json::parse(Read()), Json::parse(c.text));
+    }
+  }
+}
+
+TEST_F(BlockFileTest, ASyntaxErrorSaysWhere) {
+  Write("{\n  \"Password\": \"DEMO123456\",\n  \"Phone1\" \"25550102\"\n}\n");
+  SharedBlock block;
+  BlockFile file;
+  std::string error;
+  EXPECT_FALSE(LoadBlock(path_, block, file, error));
+  // The parser stops at the end of the string it did not expect.
+  EXPECT_NE(error.find("line 3, column 21"), std::string::npos) << error;
+}
+
+TEST_F(BlockFileTest, APathWithANulByteIsRefused) {
+  for (const char* key : {"IssueFile", "DataPath", "HistoryPath"}) {
+    Json json = Json::object();
+    json[key] = std::string("issues.dat\0../../other", 23);
+    Write(json.dump());
+    SharedBlock block;
+    BlockFile file;
+    std::string error;
+    EXPECT_FALSE(LoadBlock(path_, block, file, error)) << key;
+    EXPECT_NE(error.find(std::string("key \"") + key + "\" must not hold a NUL"), std::string::npos)
+        << error;
+  }
+}
+
+TEST_F(BlockFileTest, ACopyLeftByAKilledWriteBackIsRemovedByTheNextRun) {
+  Write(R"({"Password":"DEMO123456"})");
+  std::ofstream(BlockTemporaryPath(path_)) << R"({"Password":"DEMO123456","half":)";
+  SharedBlock block;
+  BlockFile file;
+  std::string error;
+  ASSERT_TRUE(LoadBlock(path_, block, file, error)) << error;
+  EXPECT_FALSE(std::filesystem::exists(BlockTemporaryPath(path_)));
+
+  // A copy left behind does not stop the next write-back either.
+  std::ofstream(BlockTemporaryPath(path_)) << "left";
+  block.TaskRecord = "done";
+  ASSERT_TRUE(SaveBlock(file, block, error)) << error;
+  EXPECT_EQ(Json::parse(Read())["TaskRecord"], "done");
+  EXPECT_FALSE(std::filesystem::exists(BlockTemporaryPath(path_)));
+}
+
 TEST_F(BlockFileTest, MissingFileIsAnError) {
   SharedBlock block;
   BlockFile file;

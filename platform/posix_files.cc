@@ -21,6 +21,12 @@ bool DirectoryMissing(const std::string& path) {
   return ::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
 }
 
+// The system reads a path up to its first NUL byte: a path holding one would
+// name another file than the program meant.
+void CheckPath(const std::string& path) {
+  if (path.find('\0') != std::string::npos) throw FileError(EINVAL, path.substr(0, path.find('\0')));
+}
+
 }  // namespace
 
 int16_t FileErrorCode(int err, const std::string& path) {
@@ -51,6 +57,7 @@ PlatformError FileError(int err, const std::string& path) {
 PosixFiles::~PosixFiles() { CloseAll(); }
 
 int PosixFiles::Open(const std::string& path, FileAccess access) {
+  CheckPath(path);
   int flags = O_CLOEXEC;
   switch (access) {
     case FileAccess::kRead: flags |= O_RDONLY; break;
@@ -154,6 +161,8 @@ void PosixFiles::Sync(int handle) {
 }
 
 void PosixFiles::Rename(const std::string& from, const std::string& to) {
+  CheckPath(from);
+  CheckPath(to);
   if (::rename(from.c_str(), to.c_str()) != 0) throw FileError(errno, to);
   const size_t slash = to.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : to.substr(0, slash + 1);
@@ -165,10 +174,12 @@ void PosixFiles::Rename(const std::string& from, const std::string& to) {
 }
 
 void PosixFiles::Remove(const std::string& path) {
+  CheckPath(path);
   if (::unlink(path.c_str()) != 0) throw FileError(errno, path);
 }
 
 bool PosixFiles::Exists(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return false;
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
 }

@@ -95,6 +95,24 @@ TEST_F(PosixFilesTest, OpenFailuresHaveTheProgramsCodes) {
     EXPECT_EQ(OpenCode(c.path, c.access), c.code) << c.path << " access " << int(c.access);
 }
 
+TEST_F(PosixFilesTest, APathHoldingANulByteIsABadName) {
+  // Read up to the NUL, the path would name this file.
+  Make("file", "x");
+  const std::string path = Path("file") + std::string(1, '\0') + "/../other";
+  for (FileAccess access : {FileAccess::kRead, FileAccess::kWrite, FileAccess::kUpdate}) {
+    try {
+      p_.FileClose(p_.FileOpen(path, access));
+      ADD_FAILURE() << "opened, access " << int(access);
+    } catch (const PlatformError& e) {
+      EXPECT_EQ(e.code, kErrBadFileName);
+    }
+  }
+  EXPECT_FALSE(p_.FileExists(path));
+  EXPECT_THROW(p_.FileRemove(path), PlatformError);
+  EXPECT_THROW(p_.FileRename(path, Path("moved")), PlatformError);
+  EXPECT_TRUE(PosixFiles::Exists(Path("file")));
+}
+
 TEST_F(PosixFilesTest, WritingToAFullDiskIsDiskFull) {
   if (!PosixFiles::Exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const int h = p_.FileOpen("/dev/full", FileAccess::kWrite);

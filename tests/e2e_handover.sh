@@ -34,6 +34,11 @@ check kind '{"Phone1": 25550102}' '"Phone1"'
 check wide "{\"Password\": \"\\u20ac\"}" '"Password"'
 check noissues '{"TaskRecord": "n"}' '"IssueFile"'
 check badissues "{\"IssueFile\": \"$work/none.dat\"}" '"IssueFile"'
+deep=$(printf '%*s' 100000 '' | tr ' ' '[')$(printf '%*s' 100000 '' | tr ' ' ']')
+check deep "{\"Menu\": $deep, \"IssueFile\": \"$work/issues.dat\"}" 'key "Menu" nests deeper'
+check nul "{\"IssueFile\": \"$work/issues.dat\\u0000x\"}" '"IssueFile" must not hold a NUL'
+check syntax '{"AutoRunCount": 1
+  "Phone1": "2"}' 'line 2, column'
 block="$work/good.json"
 printf '{"MenuFirst": [1, 2], "Phone1": "25550102", "IssueFile": "%s", "HistoryPath": "kept\\u00ff", "LastReply": "menu value", "Zed": "z"}' \
   "$work/issues.dat" >"$block"
