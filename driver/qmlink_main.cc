@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/posix_platform.h"
 #include "platform/trace_file.h"
+#include "platform/posix_signals.h"
 
 namespace {
 
@@ -108,6 +109,13 @@ int main(int argc, char** argv) {
   if (!qm::SaveBlock(file, shared, error)) {
     std::fprintf(stderr, "qmlink: %s\n", error.c_str());
     return kExitCannotWriteBack;
+  }
+  // A stop signal ended the run as Esc would; whoever sent it learns so by
+  // how the process ends, and no menu program is started.
+  if (const int sig = platform->StopSignal(); sig != 0) {
+    std::fprintf(stderr, "qmlink: stopped by signal %d; the run was ended and the block written back\n",
+                 sig);
+    qm::DieBySignal(sig);
   }
   if (const char* hub = std::getenv("QMLINK_HUB"); hub != nullptr && *hub != '\0') {
     const std::string command = std::string(hub) + " \"$1\"";

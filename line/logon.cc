@@ -257,9 +257,10 @@ int16_t ManualSession(Run& run, const std::string& mode, const std::string& alt_
       RunStep(p.errors, handler, [&] { p.LineSend(key); });
       if (echo) Print(p.screen, key);
     }
-    if (waiting > 0 || !key.empty()) continue;
-    // Nobody can press Alt+Q any more: leaving is the safe answer.
+    // Nobody can press Alt+Q any more (or the run is being stopped, and
+    // every key read gives Esc): leaving is the safe answer.
     if (p.KeysEnded()) return kManualQuit;
+    if (waiting > 0 || !key.empty()) continue;
     p.Present();
     p.Idle(kSessionIdle, Wake::kOnInput);
   }

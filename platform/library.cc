@@ -43,8 +43,10 @@ std::string AskChoice(Platform& p, const std::string& a, const std::string& b) {
     const std::string key = p.ReadKey();
     if (same(key, a)) return a;
     if (same(key, b)) return b;
+    // Also after another key: a platform that is stopping gives Esc to
+    // every read.
+    if (p.KeysEnded()) return a;
     if (key.empty()) {
-      if (p.KeysEnded()) return a;
       p.Present();
       p.Idle(kKeyWaitSlice, Wake::kOnKey);
     }

@@ -129,9 +129,17 @@ void PosixPlatform::Tell(Notice notice, const std::string& line) {
 void PosixPlatform::CheckSignals() {
   if (!signals_) return;
   if (const int sig = PendingStopSignal(); sig != 0) {
-    if (trace != nullptr) trace->Note("stopped by signal " + std::to_string(sig));
-    Shutdown();
-    DieBySignal(sig);
+    // Asked twice: whoever sent it will not wait for the run to hand back.
+    if (StopSignalCount() > 1) {
+      if (trace != nullptr) trace->Note("stopped by signal " + std::to_string(sig) + " again");
+      Shutdown();
+      DieBySignal(sig);
+    }
+    if (stop_signal_ == 0) {
+      if (trace != nullptr) trace->Note("stopped by signal " + std::to_string(sig));
+      stop_signal_ = sig;
+      stop_news_ = true;
+    }
   }
   if (TakeResizeNote()) terminal_.Resize();
 }
@@ -194,6 +202,7 @@ void PosixPlatform::SettleEscape(double now) {
 
 std::string PosixPlatform::ReadKey() {
   CheckSignals();
+  if (stop_signal_ != 0) return std::string(kEscapeKey);
   if (esc_after_wait_) {
     esc_after_wait_ = false;
     return std::string(kEscapeKey);
@@ -205,6 +214,7 @@ std::string PosixPlatform::ReadKey() {
 
 bool PosixPlatform::KeysEnded() {
   CheckSignals();
+  if (stop_signal_ != 0) return true;
   CollectKeys();
   return key_fd_ < 0 && !decoder_.HasKey() && !decoder_.Waiting() && !esc_after_wait_;
 }
@@ -232,7 +242,14 @@ void PosixPlatform::Idle(double seconds, Wake wake) {
     const double now = MonotonicSeconds();
     SettleEscape(now);
     if (wake == Wake::kOnInput && InputWaiting()) return;
-    if (wake == Wake::kOnKey && (decoder_.HasKey() || key_fd_ < 0 || esc_after_wait_)) return;
+    if (wake == Wake::kOnKey &&
+        (decoder_.HasKey() || key_fd_ < 0 || esc_after_wait_ || stop_signal_ != 0))
+      return;
+    // The stop's Esc waits to be read.
+    if (wake != Wake::kTimeOnly && stop_news_) {
+      stop_news_ = false;
+      return;
+    }
     if (now >= end) return;
     double until = end;
     if (decoder_.Waiting()) until = std::min(until, escape_deadline_);

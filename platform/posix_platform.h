@@ -9,8 +9,12 @@
 // Ending. Shutdown() gives the terminal back and ends an exec: command; the
 // destructor and exit() call it too, and the main routine calls it before it
 // prints a fatal report. SIGTERM, SIGINT and SIGHUP only leave a note (see
-// posix_signals.h); the next platform call (every wait makes one within its
-// time slice) shuts down and ends the process by that signal.
+// posix_signals.h); from the next platform call on, the run is stopped as by
+// Esc: every key read gives Esc and key input has ended, so that the wait at
+// hand ends, the task saves what it must and the run hands back, with the
+// terminal restored and the block written back by the main routine, which
+// then ends the process by that signal (StopSignal). A second stop signal
+// shuts down and ends the process at once.
 #ifndef QM_PLATFORM_POSIX_PLATFORM_H_
 #define QM_PLATFORM_POSIX_PLATFORM_H_
 
@@ -57,6 +61,8 @@ class PosixPlatform : public Platform {
   // call more than once.
   void Shutdown();
   [[nodiscard]] bool OnTerminal() const { return terminal_.active(); }
+  // The stop signal that is ending the run, or 0.
+  [[nodiscard]] int StopSignal() const { return stop_signal_; }
 
   void Present() override;
   // Errors go to standard error at once when headless, and after the
@@ -116,6 +122,10 @@ class PosixPlatform : public Platform {
   bool quiet_ = false;
   bool esc_after_wait_ = false;  // Esc ended AwaitRoomyTerminal; ReadKey gives it
   std::vector<std::string> held_errors_;  // told while the terminal was ours
+  int stop_signal_ = 0;
+  // Set when the stop is noted, so that the Idle at hand returns and its
+  // caller reads the Esc.
+  bool stop_news_ = false;
   double day_start_ = 0;   // local seconds since midnight when made
   double mono_start_ = 0;  // monotonic seconds when made
 };

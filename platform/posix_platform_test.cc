@@ -198,35 +198,88 @@ TEST_F(TcpLineTest, ARefusedConnectionFailsToOpen) {
 
 // --- Stop signals.
 
-TEST(PosixSignalTest, StopSignalShutsDownAndEndsTheProcessByThatSignal) {
+// A child with a platform that answers the stop signals and a line whose
+// command tells its process id; returns the child's pid and that id.
+struct SignalChild {
+  pid_t child = -1;
+  pid_t command = -1;
+  int report = -1;  // what the child writes after the line's pid
+};
+
+template <class Body>
+SignalChild StartSignalChild(Body body) {
   int report[2];
-  ASSERT_EQ(::pipe(report), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  EXPECT_EQ(::pipe(report), 0);
+  SignalChild out;
+  out.child = ::fork();
+  if (out.child == 0) {
     ::close(report[0]);
+    // A background job starts with SIGINT ignored, which the platform would
+    // then leave ignored.
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) ::signal(sig, SIG_DFL);
     PosixOptions o = Quiet();
     o.handle_signals = true;
+    o.key_fd = -1;
     PosixPlatform p(o);
     p.OpenLine(Port("exec:echo $$; exec sleep 30"));
     const std::string pid = ReadUntil(p, [](const std::string& s) { return Contains(s, "\n"); });
     if (::write(report[1], pid.data(), pid.size()) < 0) ::_exit(2);
-    for (int i = 0; i < 50; ++i) p.Idle(0.1, Wake::kOnInput);
-    ::_exit(0);  // the signal never ended the wait
+    ::_exit(body(p, report[1]));
   }
   ::close(report[1]);
-  char buf[32] = {};
-  const ssize_t n = ::read(report[0], buf, sizeof buf - 1);
-  ::close(report[0]);
-  ASSERT_GT(n, 0);
-  const pid_t command = static_cast<pid_t>(std::atoi(buf));
-  ASSERT_GT(command, 0);
-  ::kill(child, SIGTERM);
+  std::string line;
+  char c = 0;
+  while (::read(report[0], &c, 1) == 1 && c != '\n') line += c;
+  out.command = static_cast<pid_t>(std::atoi(line.c_str()));
+  out.report = report[0];
+  return out;
+}
+
+TEST(PosixSignalTest, AStopSignalEndsTheRunAsEscWould) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    const SignalChild c = StartSignalChild([](PosixPlatform& p, int) {
+      // The wait at hand returns on the signal, not at its time-out.
+      for (int i = 0; i < 100 && p.StopSignal() == 0; ++i) p.Idle(600, Wake::kOnInput);
+      if (p.StopSignal() == 0) return 3;
+      // Every key read is Esc, and key waits return at once.
+      for (int i = 0; i < 3; ++i)
+        if (p.ReadKey() != "\x1b") return 4;
+      if (!p.KeysEnded()) return 5;
+      p.Idle(600, Wake::kOnKey);
+      // Still running: the line is still there for the disconnect.
+      if (!p.LineIsOpen()) return 6;
+      return 10 + p.StopSignal() % 10;
+    });
+    ASSERT_GT(c.command, 0);
+    ::close(c.report);
+    ::kill(c.child, sig);
+    int status = 0;
+    ASSERT_EQ(::waitpid(c.child, &status, 0), c.child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << sig << ", status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 10 + sig % 10) << "signal " << sig;
+  }
+}
+
+TEST(PosixSignalTest, ASecondStopSignalShutsDownAndEndsTheProcessByIt) {
+  const SignalChild c = StartSignalChild([](PosixPlatform& p, int report) {
+    for (int i = 0; i < 100 && p.StopSignal() == 0; ++i) p.Idle(600, Wake::kOnInput);
+    if (::write(report, "s", 1) != 1) return 2;
+    // Waiting on, as a run that is slow to hand back.
+    for (int i = 0; i < 600; ++i) p.Idle(1, Wake::kTimeOnly);
+    return 0;
+  });
+  ASSERT_GT(c.command, 0);
+  ::kill(c.child, SIGTERM);
+  // The second once the first was taken: two at once would arrive as one.
+  char taken = 0;
+  ASSERT_EQ(::read(c.report, &taken, 1), 1);
+  ::close(c.report);
+  ::kill(c.child, SIGTERM);
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_EQ(::waitpid(c.child, &status, 0), c.child);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
   // Shutting down ended the line's command too.
-  EXPECT_EQ(::kill(command, 0), -1);
+  EXPECT_EQ(::kill(c.command, 0), -1);
 }
 
 // --- Keys from standard input (headless).

@@ -10,6 +10,7 @@ namespace qm {
 namespace {
 
 volatile std::sig_atomic_t g_stop_signal = 0;
+volatile std::sig_atomic_t g_stop_count = 0;
 volatile std::sig_atomic_t g_resized = 0;
 bool g_installed = false;
 
@@ -17,7 +18,10 @@ constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 struct sigaction g_saved_stop[3];
 struct sigaction g_saved_winch;
 
-extern "C" void NoteStop(int sig) { g_stop_signal = sig; }
+extern "C" void NoteStop(int sig) {
+  if (g_stop_signal == 0) g_stop_signal = sig;
+  g_stop_count = g_stop_count + 1;
+}
 extern "C" void NoteResize(int) { g_resized = 1; }
 
 void Install(int sig, void (*handler)(int), struct sigaction* saved) {
@@ -48,6 +52,8 @@ void RemoveSignalNotes() {
 }
 
 int PendingStopSignal() { return g_stop_signal; }
+
+int StopSignalCount() { return g_stop_count; }
 
 bool TakeResizeNote() {
   if (g_resized == 0) return false;

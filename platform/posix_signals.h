@@ -1,8 +1,8 @@
 // The signals the real platform answers: SIGTERM, SIGINT and SIGHUP ask the
 // program to stop, SIGWINCH says the terminal changed size. The handlers only
 // note the signal (nothing else is safe inside a handler); the platform looks
-// at the notes on its next call, restores the terminal and ends the process
-// by the same signal, so that whoever started it sees how it ended.
+// at the notes on its next call and ends the run as Esc would (posix_platform.h);
+// a second stop signal ends the process at once.
 #ifndef QM_PLATFORM_POSIX_SIGNALS_H_
 #define QM_PLATFORM_POSIX_SIGNALS_H_
 
@@ -14,8 +14,10 @@ void InstallSignalNotes();
 // Puts back the handlers that were in force before InstallSignalNotes.
 void RemoveSignalNotes();
 
-// The stop signal that arrived and is not yet acted on, or 0.
+// The first stop signal that arrived, or 0.
 int PendingStopSignal();
+// How many stop signals have arrived.
+int StopSignalCount();
 
 // True once after each change of the terminal's size.
 bool TakeResizeNote();

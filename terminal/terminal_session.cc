@@ -133,8 +133,9 @@ void AskDisconnect(Run& run, Session& ss) {
   Locate(s, 25, 1);
   Color(s, 15, run.shared.BackColor);
   Print(s, " Disconnect from Quenmarke (Y/N)");
-  // Keys typed while the pages came in must not answer the question.
-  while (!p.ReadKey().empty()) {
+  // Keys typed while the pages came in must not answer the question. (Once
+  // key input has ended, a stopping platform gives Esc to every read.)
+  while (!p.KeysEnded() && !p.ReadKey().empty()) {
   }
   if (AskChoice(p, "Y", "N") != "N") ss.ending = true;
 }
