@@ -1,25 +1,28 @@
-// What the line waits cost on the real platform: a 10-second quiet
-// WaitForText and WaitForReply must sleep in the operating system (target:
-// under 1 % of one core), and WaitForReply must gather a large reply that
-// arrives in small chunks at a good rate. The reply comes from this program
-// itself, started on the line's pseudo-terminal with --emit.
+// What the line waits cost on the real platform: a quiet WaitForText and
+// WaitForReply must sleep in the operating system (target: under 1 % of one
+// core), and WaitForReply must gather replies about as fast as the line
+// delivers them. The replies come from this program itself, started on the
+// line's pseudo-terminal with --emit, writing 64-byte chunks as the service
+// host does; the same writer read raw, with nothing but LineRead, is printed
+// beside it as the limit. Every figure says what was gathered and how its
+// wait ended.
 //
 //   line_wait_bench [--seconds N] [--megabytes M] [--chunk BYTES]
 //
-// Exits 1 when a quiet wait uses 1 % or more of a core.
-#include <sys/resource.h>
-#include <time.h>
+// Exits 1 when a quiet wait uses 1 % or more of a core, or a reply is not
+// gathered whole.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
-#include "run/run.h"
-#include "line/wait.h"
 #include "bench/bench_clock.h"
+#include "line/wait.h"
 #include "platform/posix_platform.h"
+#include "run/run.h"
 
 namespace {
 
@@ -28,19 +31,30 @@ using bench::Monotonic;
 
 constexpr int16_t kBenchPort = 9;
 constexpr double kTargetPercent = 1.0;
+// Each reply is a page of this many lines of kLineBytes (CR included), then
+// the end mark: well inside the line limit and the reply bound of WaitForReply.
+constexpr long kLineBytes = 1024;
+constexpr long kPageLines = 256;
+constexpr long kPageBytes = kLineBytes * kPageLines + 1;  // and the mark
 
-// Writes bytes in chunks of chunk bytes: text lines with a CR every 1024
-// bytes, then the end-of-page mark.
-int Emit(long bytes, long chunk) {
-  std::string block(static_cast<size_t>(chunk), 'x');
-  long line = 0;
-  for (long sent = 0; sent < bytes; sent += chunk) {
-    for (long i = 0; i < chunk; ++i) block[static_cast<size_t>(i)] = (++line % 1024 == 0) ? '\r' : 'a' + (i % 26);
-    if (write(1, block.data(), block.size()) < 0) return 1;
+// Writes pages pages in chunks of chunk bytes, then waits for the reader.
+int Emit(long pages, long chunk) {
+  std::string page;
+  for (long l = 0; l < kPageLines; ++l) {
+    for (long i = 0; i + 1 < kLineBytes; ++i) page += static_cast<char>('a' + (l + i) % 26);
+    page += '\r';
   }
-  const char end[] = "\r\x1e";
-  if (write(1, end, 2) < 0) return 1;
-  sleep(5);  // keep the line up until the reader has it all
+  page += '\x1e';
+  const std::string all = [&] {
+    std::string s;
+    for (long p = 0; p < pages; ++p) s += page;
+    return s;
+  }();
+  for (size_t at = 0; at < all.size(); at += static_cast<size_t>(chunk)) {
+    const size_t n = std::min(static_cast<size_t>(chunk), all.size() - at);
+    if (write(1, all.data() + at, n) < 0) return 1;
+  }
+  sleep(60);  // keep the line up until the reader has it all (it then closes it)
   return 0;
 }
 
@@ -58,9 +72,10 @@ struct Line {
   qm::SharedBlock shared;
 };
 
-double Report(const char* name, double wall, double cpu) {
+double Report(const char* name, double wall, double cpu, const std::string& outcome) {
   const double percent = 100.0 * cpu / wall;
-  std::printf("%-34s wall %7.3f s  cpu %7.4f s  %6.3f %%  %s\n", name, wall, cpu, percent,
+  std::printf("%-26s wall %7.3f s  cpu %7.4f s  %6.3f %% of a core (limit %.0f %%)  %s  %s\n", name,
+              wall, cpu, percent, kTargetPercent, outcome.c_str(),
               percent < kTargetPercent ? "ok" : "OVER TARGET");
   return percent;
 }
@@ -69,8 +84,11 @@ double QuietWaitForText(double seconds) {
   Line line("sleep " + std::to_string(static_cast<int>(seconds) + 30));
   qm::Run run(*line.platform, line.shared);
   const double cpu0 = CpuSeconds(), t0 = Monotonic();
-  qm::WaitForText(run, "QUERY", qm::kNever2, seconds, -1);
-  return Report("WaitForText, quiet line", Monotonic() - t0, CpuSeconds() - cpu0);
+  const int16_t result = qm::WaitForText(run, "QUERY", qm::kNever2, seconds, -1);
+  const double wall = Monotonic() - t0, cpu = CpuSeconds() - cpu0;
+  return Report("WaitForText, quiet line", wall, cpu,
+                "result " + std::to_string(result) + ", " +
+                    std::to_string(line.shared.LastReply.size()) + " bytes");
 }
 
 double QuietWaitForReply(double seconds) {
@@ -80,22 +98,78 @@ double QuietWaitForReply(double seconds) {
   std::string reply;
   const double cpu0 = CpuSeconds(), t0 = Monotonic();
   qm::WaitForReply(run, 100, seconds, "\x1e", lines, status, reply, 28);
-  return Report("WaitForReply, quiet line", Monotonic() - t0, CpuSeconds() - cpu0);
+  const double wall = Monotonic() - t0, cpu = CpuSeconds() - cpu0;
+  return Report("WaitForReply, quiet line", wall, cpu,
+                "status " + std::to_string(status) + ", " + std::to_string(reply.size()) + " bytes");
 }
 
-void Throughput(const char* self, long megabytes, long chunk) {
-  const long bytes = megabytes * 1000 * 1000;
-  Line line(std::string(self) + " --emit " + std::to_string(bytes) + " " + std::to_string(chunk));
+std::string EmitCommand(const char* self, long pages, long chunk) {
+  return std::string(self) + " --emit " + std::to_string(pages) + " " + std::to_string(chunk);
+}
+
+struct Gathered {
+  long bytes = 0;
+  long replies = 0;  // waits that ended on the end mark
+  long others = 0;   // waits that ended any other way
+  int16_t last_status = 0;
+  double wall = 0;
+};
+
+// The pages gathered one WaitForReply each, as the quote task gathers them.
+Gathered ByWaitForReply(const char* self, long pages, long chunk) {
+  Line line(EmitCommand(self, pages, chunk));
   qm::Run run(*line.platform, line.shared);
-  int16_t lines = 0, status = 0;
-  std::string reply;
-  const double cpu0 = CpuSeconds(), t0 = Monotonic();
-  qm::WaitForReply(run, 32000, 30, "\x1e", lines, status, reply, 28);
-  const double wall = Monotonic() - t0, cpu = CpuSeconds() - cpu0;
-  std::printf("WaitForReply, %ld MB in %ld-byte chunks: %zu bytes, %d lines, status %d, "
-              "%.1f MB/s wall, %.1f MB/s of cpu\n",
-              megabytes, chunk, reply.size(), lines, status, reply.size() / 1e6 / wall,
-              reply.size() / 1e6 / cpu);
+  Gathered g;
+  const long total = pages * kPageBytes;
+  const double t0 = Monotonic();
+  // A chunk may hold the marks of several pages: the waits go on until every
+  // byte came, one page's worth of waits at most.
+  for (long p = 0; p < pages && g.bytes < total; ++p) {
+    int16_t lines = 0, status = 0;
+    std::string reply;
+    qm::WaitForReply(run, 32000, 30, "\x1e", lines, status, reply, 28);
+    g.bytes += static_cast<long>(reply.size());
+    g.last_status = status;
+    if (status != qm::kReplyDone) {
+      ++g.others;
+      break;
+    }
+    ++g.replies;
+  }
+  g.wall = Monotonic() - t0;
+  return g;
+}
+
+// The same writer read with nothing but LineRead: the most any wait could do.
+Gathered Raw(const char* self, long pages, long chunk) {
+  Line line(EmitCommand(self, pages, chunk));
+  qm::Platform& p = *line.platform;
+  Gathered g;
+  const long total = pages * kPageBytes;
+  const double t0 = Monotonic();
+  while (g.bytes < total && Monotonic() - t0 < 30 * static_cast<double>(pages)) {
+    if (p.LineWaiting() > 0)
+      g.bytes += static_cast<long>(p.LineRead().size());
+    else
+      p.Idle(1, qm::Wake::kOnInput);
+  }
+  g.wall = Monotonic() - t0;
+  g.replies = g.bytes >= total ? pages : 0;
+  return g;
+}
+
+bool Throughput(const char* self, long megabytes, long chunk) {
+  const long pages = std::max(1L, megabytes * 1000 * 1000 / kPageBytes);
+  const Gathered wait = ByWaitForReply(self, pages, chunk);
+  const Gathered raw = Raw(self, pages, chunk);
+  const double wait_rate = wait.bytes / 1e6 / wait.wall, raw_rate = raw.bytes / 1e6 / raw.wall;
+  // A wait ends with the chunk that holds the mark, which may carry the
+  // start of the next page: the bytes are counted over all of them.
+  std::printf("WaitForReply, %ld-byte chunks: %ld of %ld bytes in %ld pages, %ld waits ended on"
+              " the mark (last status %d), %.1f MB/s | raw read: %ld bytes, %.1f MB/s | %.0f %% of raw\n",
+              chunk, wait.bytes, pages * kPageBytes, pages, wait.replies, wait.last_status,
+              wait_rate, raw.bytes, raw_rate, 100.0 * wait_rate / raw_rate);
+  return wait.others == 0 && wait.bytes == pages * kPageBytes;
 }
 
 }  // namespace
@@ -103,7 +177,7 @@ void Throughput(const char* self, long megabytes, long chunk) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--emit") == 0) return Emit(std::atol(argv[2]), std::atol(argv[3]));
   double seconds = 10.0;
-  long megabytes = 10, chunk = 64;
+  long megabytes = 32, chunk = 64;
   for (int i = 1; i < argc; ++i) {
     const bool value = i + 1 < argc;
     if (std::strcmp(argv[i], "--seconds") == 0 && value) {
@@ -122,6 +196,7 @@ int main(int argc, char** argv) {
   if (chunk < 1) chunk = 64;
   bool over = QuietWaitForText(seconds) >= kTargetPercent;
   over = QuietWaitForReply(seconds) >= kTargetPercent || over;
-  Throughput(argv[0], megabytes, chunk);
-  return over ? 1 : 0;
+  const bool whole = Throughput(argv[0], megabytes, chunk);
+  if (!whole) std::printf("replies were not gathered whole\n");
+  return over || !whole ? 1 : 0;
 }
