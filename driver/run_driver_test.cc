@@ -246,6 +246,22 @@ TEST_F(RunDriverTest, TheMenuProgramsLastReplyComesBackAfterARedial) {
   EXPECT_EQ(shared.LastReply, "menu value");
 }
 
+TEST_F(RunDriverTest, IssuesAQuoteTaskPassedOverAreLoggedUnderTheirCodes) {
+  TelenetAndServiceAnswer();
+  fake.Reply(",DATE\r", "\r\nDATE     12/22/26\r\nENTER QUERY\x1e", 0.5);
+  fake.Reply("//RQT\r", "\r\nENTER SYMBOLS\r\n\x1e", 0.5);
+  shared.AutoRunCount = 1;
+  shared.TaskRecord = "C12/22/261";
+  shared.IssueList = {EncodeIssueEntry(IssueEntry{'Q', "ODDITY", ' ', "ODD"})};
+  fake.keys_end_when_used_up = true;
+  RunDriver(ctx);
+  const std::string log = fake.files["autolog.dat"];
+  EXPECT_NE(log.find("Retrieval complete."), std::string::npos) << log;
+  EXPECT_NE(log.find("Retrieval notes....\r\nODDITY     request problem\r\n"), std::string::npos)
+      << log;
+  EXPECT_EQ(shared.TaskRecord, "C12/22/26updat");
+}
+
 TEST_F(RunDriverTest, EscWhileDiallingAnAutomatedRunEndsItAtMinusFour) {
   ModemAnswers();
   shared.Phone1 = "25559999";

@@ -100,6 +100,12 @@ TEST_F(ModemTest, DialOutcomes) {
   }
 }
 
+TEST_F(ModemTest, AnEmptyConnectTextIsADirectLineWithNothingToWaitFor) {
+  // No answer comes at all: an empty connect text is there at once.
+  EXPECT_EQ(DialNumber(run, "112345", "ATDT", ""), kDialConnected);
+  EXPECT_NEAR(fake.elapsed, 0.1 * 10, 1e-9);  // the dial's own spacing only
+}
+
 TEST_F(ModemTest, TooShortEntryIsNeverDialled) {
   for (const char* entry : {"2", ""}) {
     EXPECT_EQ(DialNumber(run, entry, "ATDT", "CONNECT"), kDialNoAnswer) << entry;
