@@ -1,0 +1,132 @@
+// Whole automated quote runs against the service host on the virtual clock,
+// killed before each file operation of the run, and of a resume; the menu
+// program then resumes from lastupdt.dat (or, with none, runs the task
+// again) until the list is complete. The quote lines must come out as an
+// unbroken run's at every point, none of them twice.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "run/last_update.h"
+#include "tests/harness/package_run.h"
+
+namespace qm::harness {
+namespace {
+
+// What a kill does to the program: it ends where it stands.
+struct Killed {};
+
+constexpr int kMaxRuns = 8;
+
+struct Killing {
+  int at = -1;  // the file operation (from 0) before which the run dies; -1 never
+  int ops = 0;  // file operations the run reached
+};
+
+// One run; true when it was killed.
+bool RunOnce(Disk& disk, SharedBlock& shared, Killing& k) {
+  k.ops = 0;
+  try {
+    RunQmlink(disk, shared, {}, [&k](FakePlatform& fake) {
+      fake.on_file_op = [&k](const char*, const std::string&) {
+        if (k.ops == k.at) throw Killed{};
+        ++k.ops;
+      };
+    });
+  } catch (const Killed&) {
+    return true;
+  }
+  return false;
+}
+
+// After a run: resumes from lastupdt.dat, or runs the task again when a
+// killed run left none, until the list is complete. The quote lines without
+// the date line, in order of text, or an empty list when it never completes.
+std::vector<std::string> PlayOn(Disk& disk, bool killed, int& resumable) {
+  for (int run = 0; run < kMaxRuns; ++run) {
+    SharedBlock shared = PackageBlock();
+    Killing none;
+    if (WriteResumeTask(disk, shared, true)) {
+      if (killed) ++resumable;
+    } else if (killed) {
+      WriteQuoteTask(shared, 'C', kQuoteDate, PackageIssues(disk), true);
+    } else {
+      std::vector<std::string> lines;
+      for (const std::string& line : TextLines(disk["quotes.dat"]))
+        if (line.rfind("DATE", 0) != 0) lines.push_back(line);
+      std::sort(lines.begin(), lines.end());
+      return lines;
+    }
+    killed = RunOnce(disk, shared, none);
+  }
+  return {};
+}
+
+class QuoteKillSweepTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Disk disk = PackageDisk();
+    SharedBlock shared = PackageBlock();
+    WriteQuoteTask(shared, 'C', kQuoteDate, PackageIssues(disk), true);
+    Killing none;
+    ASSERT_FALSE(RunOnce(disk, shared, none));
+    ops_ = none.ops;
+    int unused = 0;
+    want_ = PlayOn(disk, false, unused);
+    ASSERT_GT(want_.size(), 10u);
+  }
+  int ops_ = 0;
+  std::vector<std::string> want_;
+};
+
+TEST_F(QuoteKillSweepTest, AKillBeforeEveryFileOperationResumesToTheSameQuotes) {
+  int identical = 0, resumable = 0;
+  for (int k = 0; k < ops_; ++k) {
+    Disk disk = PackageDisk();
+    SharedBlock shared = PackageBlock();
+    WriteQuoteTask(shared, 'C', kQuoteDate, PackageIssues(disk), true);
+    Killing kill{k};
+    ASSERT_TRUE(RunOnce(disk, shared, kill)) << k;
+    const std::vector<std::string> got = PlayOn(disk, true, resumable);
+    EXPECT_EQ(got, want_) << "killed before file operation " << k;
+    identical += got == want_;
+  }
+  std::printf("qmlink killed before file operation k, k = 0..%d: %d left a record to resume, "
+              "%d resumed to identical quote lines\n",
+              ops_ - 1, resumable, identical);
+  EXPECT_EQ(identical, ops_);
+}
+
+TEST_F(QuoteKillSweepTest, AKillBeforeEveryFileOperationOfAResumeResumesToTheSameQuotes) {
+  // The host breaks the first run off after its eighth answer.
+  Disk broken = PackageDisk();
+  SharedBlock shared = PackageBlock();
+  WriteQuoteTask(shared, 'C', kQuoteDate, PackageIssues(broken), true);
+  RunQmlink(broken, shared, {"--drop-after", "8"});
+  ASSERT_EQ(broken.count(LastUpdatePath(shared)), 1u);
+  Disk probe = broken;
+  SharedBlock resume = PackageBlock();
+  ASSERT_TRUE(WriteResumeTask(probe, resume, true));
+  Killing count;
+  ASSERT_FALSE(RunOnce(probe, resume, count));
+  int identical = 0, resumable = 0;
+  for (int k = 0; k < count.ops; ++k) {
+    Disk disk = broken;
+    SharedBlock s = PackageBlock();
+    ASSERT_TRUE(WriteResumeTask(disk, s, true));
+    Killing kill{k};
+    ASSERT_TRUE(RunOnce(disk, s, kill)) << k;
+    const std::vector<std::string> got = PlayOn(disk, true, resumable);
+    EXPECT_EQ(got, want_) << "resume killed before file operation " << k;
+    identical += got == want_;
+  }
+  std::printf("resume killed before file operation k, k = 0..%d: %d left a record to resume, "
+              "%d resumed to identical quote lines\n",
+              count.ops - 1, resumable, identical);
+  EXPECT_EQ(identical, count.ops);
+}
+
+}  // namespace
+}  // namespace qm::harness
