@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
@@ -22,6 +23,16 @@ namespace {
 
 bool WholeLines(const std::string& text) {
   return text.empty() || (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0);
+}
+
+// Empty, "xx" and a message, or entries of a 10-character key and one of the
+// note codes the quote task hands back.
+bool NotesForm(const std::string& notes) {
+  if (notes.empty() || notes.rfind("xx", 0) == 0) return true;
+  if (notes.size() % 11 != 0) return false;
+  for (size_t at = 10; at < notes.size(); at += 11)
+    if (std::string_view("CSptVHE!@#").find(notes[at]) == std::string_view::npos) return false;
+  return true;
 }
 
 }  // namespace
@@ -61,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
 
   const qm::TaskResult result = qm::RunQuoteTask(run);
-  FUZZ_CHECK(result.notes.empty() || result.notes.rfind("xx", 0) == 0);
+  FUZZ_CHECK(NotesForm(result.notes));
   const std::string& quotes = fake.files["quotes.dat"];
   FUZZ_CHECK(WholeLines(quotes));
   const size_t lines = static_cast<size_t>(std::count(quotes.begin(), quotes.end(), '\n'));

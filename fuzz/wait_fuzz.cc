@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
              status == qm::kReplyEsc || status == qm::kReplyCarrierLost);
   FUZZ_CHECK(reply.size() <= delivered + 12);
   FUZZ_CHECK(static_cast<size_t>(count) <= crs + 1);  // "NO CARRIER" CR LF brings one
-  if (status == qm::kReplyLineLimit) FUZZ_CHECK(count >= line_limit);
+  // A reply past 1 MiB ends as a line limit too.
+  if (status == qm::kReplyLineLimit) FUZZ_CHECK(count >= line_limit || reply.size() >= 1024 * 1024);
   for (char c : reply) FUZZ_CHECK(static_cast<unsigned char>(c) >= 28 || c == '\r');
   return 0;
 }
