@@ -206,7 +206,7 @@ Written WrittenBy(const Files& files, const std::string& notes) {
   std::sort(w.lines.begin(), w.lines.end());
   const auto h = files.find("headline.dat");
   if (h != files.end()) w.headlines = h->second;
-  for (size_t at = 0; at + kNoteEntryLength <= static_cast<int32_t>(notes.size()); at += kNoteEntryLength)
+  for (size_t at = 0; at + kNoteEntryLength <= notes.size(); at += kNoteEntryLength)
     w.notes.push_back(notes.substr(at, kNoteEntryLength));
   std::sort(w.notes.begin(), w.notes.end());
   return w;
