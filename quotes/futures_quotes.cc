@@ -215,18 +215,18 @@ void PriceFutures(Run& run, QuoteTask& task) {
     ReadPrices(task, g, f);
 
     const char d = entry.empty() ? ' ' : entry.back();
-    int16_t counts_failed = 0;
     if (type_v && d != '1' && d != '3' && d != '5') {
-      bool counts_read = true;
       if (d != '9') {
-        // A failed second request keeps the first reply's prices; what the
-        // incomplete reply brought is not read.
-        counts_read = MakeRequest(run, task, SecondFuturesRequest(task, entry), kRequestLineLimit,
-                                  RequestForm::kItem);
-        if (counts_read) g = Find(task.reply, kPriceMark);
-        if (!counts_read) counts_failed = task.wait_status;
+        // Without its second request the contract's line would lack its
+        // volume and open interest for good: it is left unwritten, and the
+        // resume of the stopped task asks both requests again.
+        if (!MakeRequest(run, task, SecondFuturesRequest(task, entry), kRequestLineLimit,
+                         RequestForm::kItem)) {
+          return;
+        }
+        g = Find(task.reply, kPriceMark);
       }
-      if (counts_read) ReadCounts(task, g, f);
+      ReadCounts(task, g, f);
     }
 
     const std::string code = CodeFieldOf(run, task.i).substr(0, 9);
@@ -237,8 +237,6 @@ void PriceFutures(Run& run, QuoteTask& task) {
           ParseNumber(f.settlement) != 0 || (d == '9' && HasCounts(f.volume, f.interest));
       const std::string line = priced ? FuturesLine(code, f) : NoteLine(code, kDateNotAvailable);
       if (!WriteQuotesLine(run, task, line, task.i)) return;
-      // The line lacks its volume and open interest: the user must hear of it.
-      if (counts_failed != 0) NoteIssue(run, task, task.i, NoteForWait(counts_failed));
     } else {
       task.collected_lines.push_back(PadOrCut(entry, kCollectedSymbol) + " " +
                                      PadOrCut(f.high, kFieldWidth) + PadOrCut(f.low, kFieldWidth) +

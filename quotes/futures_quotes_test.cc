@@ -234,19 +234,17 @@ TEST_F(FuturesPassTest, AReplyWithoutPriceMarkIsAskedOnceMoreThenPassedOver) {
   EXPECT_EQ(t.task.issues[0], IssueState::kPassedOver);
 }
 
-TEST_F(FuturesPassTest, AFailedSecondRequestStillWritesTheEntryAndEndsThePass) {
+TEST_F(FuturesPassTest, AFailedSecondRequestLeavesTheContractToTheResumeAndEndsThePass) {
   Futures({Entry('V', "ESZ24", "ESZ24    2"), Entry('V', "ESH25", "ESH25    2")});
   service.On("1ES,Z24,SP", Prices("5A:S9816"));
   service.On("2ES,Z24,V,20261222,-1", "V777");  // never completes
   PriceFutures(run, task);
   EXPECT_EQ(task.run_status, kRunTimedOut);
-  // The incomplete reply's volume is not taken.
-  EXPECT_EQ(Quotes(), "VESZ24" + std::string(45, ' ') + "98.50     \r\n");
-  EXPECT_EQ(task.i, 2);
   EXPECT_EQ(service.requests.back(), "2ES,Z24,V,20261222,-1");
-  // The line lacks its volume: the user hears of it, under the issue.
-  EXPECT_EQ(task.notes, "ESZ24     C");
-  EXPECT_EQ(task.issues[0], IssueState::kWritten);
+  // No line without its volume: the contract stays to be priced whole.
+  EXPECT_EQ(Quotes(), "");
+  EXPECT_EQ(task.i, 1);
+  EXPECT_NE(task.issues[0], IssueState::kWritten);
 }
 
 TEST_F(FuturesPassTest, TheEntryOfTheDatabaseDecidesWhetherAnythingIsAsked) {

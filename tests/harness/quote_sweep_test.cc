@@ -69,11 +69,8 @@ class QuoteSweepTest : public ::testing::Test {
     whole_ = nullptr;
   }
   // Breaks the first run at each request k of the unbroken run (the host
-  // answers k - 1 requests, then breaks at the next). known_lost: the k at
-  // which a resumed run is known to come out short today; they must still
-  // differ, so that the list goes once the loss is mended.
-  void Sweep(const std::string& option, const std::string& break_note,
-             const std::vector<int>& known_lost) {
+  // answers k - 1 requests, then breaks at the next).
+  void Sweep(const std::string& option, const std::string& break_note) {
     ASSERT_TRUE(whole_->completed);
     ASSERT_EQ(whole_->resumes, 0);
     ASSERT_GT(whole_->quote_lines.size(), 10u);
@@ -81,21 +78,17 @@ class QuoteSweepTest : public ::testing::Test {
     int identical = 0;
     for (int k = 1; k <= n; ++k) {
       const Result r = QuoteRunResumed({option, std::to_string(k - 1)}, break_note);
-      const bool known = std::find(known_lost.begin(), known_lost.end(), k) != known_lost.end();
       EXPECT_TRUE(r.dropped) << option << " at request " << k << ": the host never broke the run";
       EXPECT_TRUE(r.completed) << option << " at request " << k << ": still not complete after "
                                << r.resumes << " resumes\n" << r.last_screen;
-      if (known) {
-        EXPECT_NE(r.quote_lines, whole_->quote_lines) << option << " at request " << k << " is mended";
-      } else {
-        EXPECT_EQ(r.quote_lines, whole_->quote_lines) << option << " at request " << k;
-      }
+      EXPECT_EQ(r.quote_lines, whole_->quote_lines) << option << " at request " << k;
       if (r.completed && r.quote_lines == whole_->quote_lines) ++identical;
     }
     const std::string summary = option + " at request k, k = 1.." + std::to_string(n) + ": " +
                                 std::to_string(identical) + " resumed to identical quote lines";
     RecordProperty("sweep", summary);
     std::printf("%s\n", summary.c_str());
+    EXPECT_EQ(identical, n);
   }
   static Result* whole_;
 };
@@ -103,13 +96,11 @@ class QuoteSweepTest : public ::testing::Test {
 Result* QuoteSweepTest::whole_ = nullptr;
 
 TEST_F(QuoteSweepTest, CarrierLossAfterEveryRequestResumesToTheSameQuotes) {
-  // At 15 the futures line's second request (volume and open interest) is
-  // the one lost, and the line is written without them.
-  Sweep("--drop-after", "clearing the call instead of answering", {15});
+  Sweep("--drop-after", "clearing the call instead of answering");
 }
 
 TEST_F(QuoteSweepTest, ALineGoneQuietAfterEveryRequestResumesToTheSameQuotes) {
-  Sweep("--mute-after", "no longer answering", {15});
+  Sweep("--mute-after", "no longer answering");
 }
 
 }  // namespace
