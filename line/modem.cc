@@ -18,13 +18,17 @@ constexpr double kCommandPauseSeconds = 1.5;
 constexpr double kCharacterSpacing = 0.1;
 constexpr double kConnectWait = 30.0;
 
-void SendOne(Run& run, const Handler& handler, char c) {
-  RunStep(run.p.errors, handler, [&] { run.p.LineSend(std::string_view(&c, 1)); });
+bool SendOne(Run& run, const Handler& handler, char c) {
+  return RunStep(run.p.errors, handler, [&] { run.p.LineSend(std::string_view(&c, 1)); });
 }
 
 // Goes through text: a lone pause character pauses pause_seconds, a doubled
 // one sends one of it, every other character is sent after spacing seconds.
-void SendWithPauses(Run& run, const std::string& text, char pause_char, double pause_seconds,
+// A character the line would not take even after its repeats ends the
+// command: the line is dead, and sending the rest would count a failure a
+// character, until a few commands of a dead line stopped the program instead
+// of ending the call. False when it ended so.
+bool SendWithPauses(Run& run, const std::string& text, char pause_char, double pause_seconds,
                     double spacing) {
   const Handler handler = CommRetryHandler(run);
   const size_t n = text.size();
@@ -36,8 +40,9 @@ void SendWithPauses(Run& run, const std::string& text, char pause_char, double p
     }
     if (doubled) ++i;
     if (spacing > 0) Pause(run.p, spacing);
-    SendOne(run, handler, text[i]);
+    if (!SendOne(run, handler, text[i])) return false;
   }
+  return true;
 }
 
 }  // namespace
@@ -48,8 +53,8 @@ void ResetModem(Run& run, const std::string& command) {
   SendWithPauses(run, command, kResetPause, kResetPauseSeconds, 0);
 }
 
-void SendModemCommand(Run& run, const std::string& text, char pause_char) {
-  SendWithPauses(run, text, pause_char, kCommandPauseSeconds, kCharacterSpacing);
+bool SendModemCommand(Run& run, const std::string& text, char pause_char) {
+  return SendWithPauses(run, text, pause_char, kCommandPauseSeconds, kCharacterSpacing);
 }
 
 int16_t DialNumber(Run& run, const std::string& entry, const std::string& dial_text,
@@ -64,7 +69,8 @@ int16_t DialNumber(Run& run, const std::string& entry, const std::string& dial_t
   if (entry.size() < 2) return kDialNoAnswer;
 
   // The first character of an entry names the network, not a digit to dial.
-  SendModemCommand(run, dial_text + entry.substr(1) + "\r", '_');
+  // A modem that could not be told the number has not dialled it.
+  if (!SendModemCommand(run, dial_text + entry.substr(1) + "\r", '_')) return kDialNoAnswer;
   ShowStatus(run, kStatusWaitingForCarrier);
   const int16_t r = WaitForText(run, connect_text, kNever3, kConnectWait, -1);
   if (r == kWaitEsc) return kDialEsc;

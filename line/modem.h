@@ -19,7 +19,9 @@ inline constexpr int16_t kDialNoAnswer = -2;
 // Shows status 306 and sends command; "," pauses one second, ",," sends ",".
 void ResetModem(Run& run, const std::string& command);
 // Sends text 0.1 s a character; pause_char pauses 1.5 s, doubled it is sent.
-void SendModemCommand(Run& run, const std::string& text, char pause_char);
+// Stops at a character the line would not take even after its repeats (a
+// dead line), counting that one failure; true when all was sent.
+bool SendModemCommand(Run& run, const std::string& text, char pause_char);
 // Dials entry (its network digit dropped) after dial_text and waits 30 s for
 // connect_text. Returns a kDial code.
 int16_t DialNumber(Run& run, const std::string& entry, const std::string& dial_text,

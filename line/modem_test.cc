@@ -142,8 +142,21 @@ TEST_F(ModemTest, HangUpOnADeadLineEnds) {
   fake.DropCarrier();
   HangUp(run, "+++,ATH0\r");
   EXPECT_TRUE(fake.sends.empty());
-  EXPECT_EQ(run.State<CommFailures>().count, 8);  // each character counted once after its repeats
+  // The first character that fails after its repeats ends the command: a
+  // dead line costs one counted failure a command, not one a character.
+  EXPECT_EQ(run.State<CommFailures>().count, 1);
   EXPECT_FALSE(fake.LineIsOpen());
+}
+
+TEST_F(ModemTest, ADeadLineIsNoDialAndIsNotWaitedOn) {
+  fake.DropCarrier();
+  fake.LineWaiting();  // the hang-up has reached the line
+  ResetModem(run, "ATZ\r,ATE1V1\r");
+  const double before = fake.elapsed;
+  EXPECT_EQ(DialNumber(run, "25550102", "ATDT", "CONNECT"), kDialNoAnswer);
+  EXPECT_LT(fake.elapsed - before, 1.0);  // no 30-second wait for a connect text
+  EXPECT_TRUE(fake.sends.empty());
+  EXPECT_EQ(run.State<CommFailures>().count, 2);  // the reset, the dial
 }
 
 TEST_F(ModemTest, SendFailuresAreRepeated) {

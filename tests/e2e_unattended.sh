@@ -6,7 +6,8 @@
 # resume); SIGTERM to hub mid-run leaves no qmlink and a whole block; the
 # trace of a logon holds no password byte; a recorded run replayed against
 # qmhost --replay writes byte-identical files; numbers that never answer end
-# an automated run with 4 in bounded time and a line in autolog.dat.
+# an automated run with 4 in bounded time and a line in autolog.dat, and so
+# does a line that is dead from the start.
 # usage: e2e_unattended.sh BINDIR CASE
 set -euo pipefail
 bin=$1 case=$2
@@ -214,6 +215,19 @@ STANDIN
     [ "$s" = 4 ] || fail "exit $s, not 4"
     [ $(($(date +%s) - start)) -lt 600 ] || fail "took too long"
     grep -qiE "log on|logon" "$work/pkg/autolog.dat" || fail "no line in autolog.dat"
+    ;;
+  dead_line)
+    # A line whose far end is gone before anything is said (an exec: command
+    # that does not exist): every call fails at once, the run ends as one
+    # that could not log on, with the line named, and never as a fatal stop.
+    start=$(date +%s)
+    s=$(status_of run QMLINK_COM1="exec:$work/no-such-modem" timeout 300 "$bin/hub" run "$work/pkg" \
+      --task C --auto)
+    [ "$s" = 4 ] || fail "exit $s, not 4"
+    [ $(($(date +%s) - start)) -lt 120 ] || fail "took too long"
+    ! grep -q "stopped after more than" "$work/run.err" || fail "a fatal stop"
+    grep -qF "Line failed." "$work/pkg/autolog.dat" || fail "the line's failure is not in autolog.dat"
+    grep -qF "exec:$work/no-such-modem" "$work/pkg/autolog.dat" || fail "autolog.dat does not name it"
     ;;
   *) fail "unknown case" ;;
 esac
