@@ -234,6 +234,13 @@ bool ParseBlock(const std::string& text, SharedBlock& block, Json& json, std::st
   } catch (const Json::parse_error& e) {
     error = "not JSON: syntax error at " + LineAndColumn(text, e.byte);
     return false;
+  } catch (const Json::exception& e) {
+    // A number too large for any value ("92e792") is no syntax error, but
+    // the parser refuses it all the same.
+    std::string why = e.what();
+    if (const size_t at = why.find("] "); at != std::string::npos) why.erase(0, at + 2);
+    error = "not JSON: " + why;
+    return false;
   }
   if (!parsed.is_object()) {
     error = "not a JSON object";

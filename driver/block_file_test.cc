@@ -163,6 +163,19 @@ TEST_F(BlockFileTest, ASyntaxErrorSaysWhere) {
   EXPECT_NE(error.find("line 3, column 21"), std::string::npos) << error;
 }
 
+// Found by fuzzing the block reader: a number no value can hold made the
+// parser throw past the reader, and the program ended on an uncaught
+// exception instead of refusing the block.
+TEST_F(BlockFileTest, ANumberTooLargeForAnyValueIsRefused) {
+  for (const char* text : {"92e792", "{\"AutoRunCount\": 1e999}", "[-1e400]"}) {
+    SharedBlock block;
+    nlohmann::ordered_json json;
+    std::string error;
+    EXPECT_FALSE(ParseBlock(text, block, json, error)) << text;
+    EXPECT_NE(error.find("not JSON"), std::string::npos) << text << ": " << error;
+  }
+}
+
 TEST_F(BlockFileTest, APathWithANulByteIsRefused) {
   for (const char* key : {"IssueFile", "DataPath", "HistoryPath"}) {
     Json json = Json::object();
