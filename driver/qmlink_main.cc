@@ -2,6 +2,7 @@
 // block the menu program wrote, opens the issue file as channel 3, runs the
 // run driver on the terminal (or headless), writes the block back and, when
 // QMLINK_HUB names a command, hands control to it with the block's path.
+// QMLINK_PAGE_MODE=1 keeps the TICKVAULT history pages in page mode.
 #include <unistd.h>
 
 #include <cstdio>
@@ -67,6 +68,8 @@ int main(int argc, char** argv) {
     return kExitBadBlock;
   }
 
+  if (const char* mode = std::getenv("QMLINK_PAGE_MODE"); mode != nullptr && std::string(mode) == "1")
+    shared.ForcePageMode = true;
   auto platform = qm::MakePosixPlatform();
   qm::TraceFile trace;
   if (const char* trace_path = std::getenv("QMLINK_TRACE");

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "driver/decode_escapes.h"
+#include "history/history_task.h"
 #include "line/dial_menu.h"
 #include "line/logon.h"
 #include "line/modem.h"
@@ -67,6 +68,8 @@ enum class Step : int8_t {
 
 // How much an automated run that could not log on lowers AutoRunCount.
 constexpr int16_t kAutoRunNoLogon = 4;
+
+bool IsHistoryLetter(const std::string& l) { return l == "N" || l == "s"; }
 
 bool IsQuoteLetter(const std::string& l) {
   return l == "C" || l == "X" || l == "a" || l == "t" || l == "d" || l == "l";
@@ -182,9 +185,13 @@ void RunTask(Run& run, Driver& d) {
   } else if (IsQuoteLetter(d.task_letter)) {
     result = RunQuoteTask(run);
     d.task_handled = true;
+  } else if (IsHistoryLetter(d.task_letter)) {
+    run.shared.LastReply = d.saved_reply;
+    result = RunHistoryTask(run);
+    // An automated run has nobody to press a key: the task has logged its
+    // completion itself.
+    d.task_handled = Automated(run);
   } else {
-    // The history task joins the dispatch when it lands; until then its
-    // letters run no task.
     result = ResultOfNoTask(run.shared.TaskRecord);
   }
   Finish(run, d, std::move(result));

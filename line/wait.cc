@@ -240,18 +240,21 @@ Handler CommFailFlagHandler(Run& /*run*/) {
   return [](int16_t /*code*/, int16_t /*repeats*/) { return Resume::kNext; };
 }
 
-Handler CommSaveTasksHandler(Run& run, bool ignore_subscript) {
-  return [&run, ignore_subscript](int16_t code, int16_t /*repeats*/) {
+Handler CommSaveTasksHandler(Run& run, bool ignore_subscript, const std::string& record) {
+  return [&run, ignore_subscript, &record](int16_t code, int16_t /*repeats*/) {
     if (ignore_subscript && code == kErrSubscript) return Resume::kNext;
     CommFailures& failures = run.State<CommFailures>();
     if (failures.saved_error != 0) return Resume::kNext;
     Platform& p = run.p;
     try {
       CloseFile(p, kChannelFile);
-      ReplaceFile(p, run.shared.DataPath + "lastupdt.dat", run.shared.TaskRecord);
+      // Replaced whole: a stop while it is written leaves the older record,
+      // never a cut-off one.
+      ReplaceFile(p, run.shared.DataPath + "lastupdt.dat", record);
     } catch (const PlatformError&) {
       // A failure inside the handler has no handler of its own: the record
-      // is lost, so the failure is counted, and the channel is left closed.
+      // is not saved (the older one stays), so the failure is counted, and
+      // the channel is left closed.
       CountFailure(p.errors, run.State<CommFailures>().count);
       try {
         CloseFile(p, kChannelFile);

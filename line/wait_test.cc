@@ -551,11 +551,12 @@ class SaveTasksTest : public WaitTest {
  protected:
   SaveTasksTest() {
     shared.DataPath = "/qm/";
-    shared.TaskRecord = "N0115262026  IBM     ";
+    record = "N0115262026  IBM     ";
     fake.files[kPath] = "an older and much longer continuation record";
   }
+  std::string record;
   bool Fail(bool ignore_subscript, int16_t code) {
-    return RunStep(fake.errors, CommSaveTasksHandler(run, ignore_subscript),
+    return RunStep(fake.errors, CommSaveTasksHandler(run, ignore_subscript, record),
                    [code] { throw PlatformError{code, "step"}; });
   }
   static constexpr const char* kPath = "/qm/lastupdt.dat";
@@ -568,7 +569,7 @@ TEST_F(SaveTasksTest, FirstFailureSavesTheTaskRecordOnce) {
   EXPECT_EQ(run.State<CommFailures>().saved_error, kErrDiskFull);
   EXPECT_FALSE(IsOpen(fake, kChannelFile));
 
-  shared.TaskRecord = "N changed";
+  record = "N changed";
   EXPECT_FALSE(Fail(false, kErrDeviceIO));
   EXPECT_EQ(fake.files[kPath], "N0115262026  IBM     ");
   EXPECT_EQ(run.State<CommFailures>().saved_error, kErrDiskFull);
@@ -581,13 +582,13 @@ TEST_F(SaveTasksTest, FirstEntryPointPassesOverSubscriptErrors) {
 
   EXPECT_FALSE(Fail(true, kErrBadRecordNumber));
   EXPECT_EQ(run.State<CommFailures>().saved_error, kErrBadRecordNumber);
-  EXPECT_EQ(fake.files[kPath], shared.TaskRecord);
+  EXPECT_EQ(fake.files[kPath], record);
 }
 
 TEST_F(SaveTasksTest, SecondEntryPointSavesOnSubscriptErrors) {
   EXPECT_FALSE(Fail(false, kErrSubscript));
   EXPECT_EQ(run.State<CommFailures>().saved_error, kErrSubscript);
-  EXPECT_EQ(fake.files[kPath], shared.TaskRecord);
+  EXPECT_EQ(fake.files[kPath], record);
 }
 
 TEST_F(SaveTasksTest, AFailedSaveIsCountedAndStillEndsTheTask) {
@@ -606,7 +607,6 @@ TEST_F(SaveTasksTest, AStopInTheMiddleLeavesTheOldRecordOrTheNewNeverLess) {
   for (int k = 0;; ++k) {
     Line l;
     l.shared.DataPath = "/qm/";
-    l.shared.TaskRecord = shared.TaskRecord;
     l.fake.files[kPath] = "an older and much longer continuation record";
     int ops = 0;
     l.fake.on_file_op = [&](const char*, const std::string&) {
@@ -614,15 +614,14 @@ TEST_F(SaveTasksTest, AStopInTheMiddleLeavesTheOldRecordOrTheNewNeverLess) {
     };
     bool stopped = false;
     try {
-      RunStep(l.fake.errors, CommSaveTasksHandler(l.run, false),
+      RunStep(l.fake.errors, CommSaveTasksHandler(l.run, false, record),
               [] { throw PlatformError{kErrDiskFull, "step"}; });
     } catch (const Stop&) {
       stopped = true;
     }
-    const std::string& record = l.fake.files[kPath];
-    EXPECT_TRUE(record == "an older and much longer continuation record" ||
-                record == shared.TaskRecord)
-        << "stop before file operation " << k << ": \"" << record << "\"";
+    const std::string& saved = l.fake.files[kPath];
+    EXPECT_TRUE(saved == "an older and much longer continuation record" || saved == record)
+        << "stop before file operation " << k << ": \"" << saved << "\"";
     if (!stopped) break;
     ++points;
   }

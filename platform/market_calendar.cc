@@ -21,6 +21,12 @@ constexpr Closing kLateClosings[] = {
     {2025, 1, 9},  // national day of mourning for President Carter
 };
 
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
 }  // namespace
 
 int16_t IsMarketClosed(int16_t day) {
@@ -32,6 +38,36 @@ int16_t IsMarketClosed(int16_t day) {
   static const QuantLib::UnitedStates nyse(QuantLib::UnitedStates::NYSE);
   const QuantLib::Date ql_date(date.day, static_cast<QuantLib::Month>(date.month), date.year);
   return nyse.isBusinessDay(ql_date) ? 0 : 1;
+}
+
+int16_t PeriodDay(int16_t day, char period) {
+  const int32_t d = int32_t{day} + 1;
+  if (d < kFirstDay || d > kLastDay) return kNoDay;
+  int32_t first = d;
+  int32_t last = d;
+  switch (period) {
+    case 'D':
+      break;
+    case 'W':
+      // Day numbers modulo 7: 5 is a Monday, 4 a Sunday.
+      first = d - (d % 7 - 5 + 7) % 7;
+      last = first + 6;
+      break;
+    case 'M': {
+      const CalendarDate date = DayToCalendar(static_cast<int16_t>(d));
+      first = d - date.day + 1;
+      last = first + DaysInMonth(date.year, date.month) - 1;
+      break;
+    }
+    default:
+      return kNoDay;
+  }
+  if (last > kLastDay) last = kLastDay;
+  if (first < kFirstDay) first = kFirstDay;
+  for (int32_t at = last; at >= first; --at) {
+    if (IsMarketClosed(static_cast<int16_t>(at)) == 0) return static_cast<int16_t>(at);
+  }
+  return kNoDay;
 }
 
 }  // namespace qm

@@ -1,6 +1,6 @@
-// Test helpers for the quote task: a fake line whose peer plays the service
-// from replies the tests write by hand, issue entries, and page lines laid
-// out at the columns the service's pages use.
+// Test helpers for the quote task: the scripted service (line/
+// scripted_service.h), one that keeps to the database it is in, issue
+// entries, and a run logged on with a task ready.
 #ifndef QM_QUOTES_QUOTE_TESTING_H_
 #define QM_QUOTES_QUOTE_TESTING_H_
 
@@ -15,6 +15,7 @@
 #include "run/run.h"
 #include "run/shared_block.h"
 #include "gtest/gtest.h"
+#include "line/scripted_service.h"
 #include "line/wait.h"
 #include "platform/dates.h"
 #include "platform/fake_platform.h"
@@ -24,68 +25,17 @@
 namespace qm {
 namespace testing_quotes {
 
-inline constexpr char kMark = '\x1e';  // the service's end of page
+using testing_service::Answer;
+using testing_service::Cols;
+using testing_service::kMark;
+using testing_service::Page;
+using testing_service::Service;
 
 // A 20-byte IssueEntry: type letter, issue code (8), news flag, symbol (10).
 inline std::string Entry(char type, const std::string& code, const std::string& symbol,
                          char news = ' ') {
   return EncodeIssueEntry(IssueEntry{type, code, news, symbol});
 }
-
-// A page line: each text starts at its column (from 1), blanks between.
-inline std::string Cols(std::initializer_list<std::pair<int, std::string>> parts) {
-  std::string line;
-  for (const auto& [col, text] : parts) {
-    if (line.size() < static_cast<size_t>(col - 1)) line.resize(static_cast<size_t>(col - 1), ' ');
-    line += text;
-  }
-  return line;
-}
-
-// Lines joined by CR, each ended by one, then the end-of-page mark.
-inline std::string Page(std::initializer_list<std::string> lines) {
-  std::string page;
-  for (const std::string& l : lines) page += l + "\r";
-  return page + kMark;
-}
-
-// How the service answers one request.
-struct Answer {
-  std::string text;        // what arrives; empty: nothing (the wait times out)
-  bool drop_carrier = false;  // the line dies instead
-  double delay = 0.5;
-};
-
-// The service for the tests: every text sent (a request and its CR) gets the
-// next answer queued for it; a request with no answer queued gets none.
-class Service {
- public:
-  void On(const std::string& request, std::string reply) {
-    answers_[request].push_back(Answer{std::move(reply)});
-  }
-  void On(const std::string& request, Answer answer) {
-    answers_[request].push_back(std::move(answer));
-  }
-  void Attach(FakePlatform& fake) {
-    fake.peer = [this](FakePlatform& f, const std::string& text) {
-      std::string request = text;
-      if (!request.empty() && request.back() == '\r') request.pop_back();
-      requests.push_back(request);
-      auto it = answers_.find(request);
-      if (it == answers_.end() || it->second.empty()) return;
-      const Answer a = it->second.front();
-      it->second.pop_front();
-      if (a.drop_carrier)
-        f.DropCarrier(a.delay);
-      else if (!a.text.empty())
-        f.Deliver(a.text, a.delay);
-    };
-  }
-  std::vector<std::string> requests;  // every text sent, without its CR
-
- private:
-  std::map<std::string, std::deque<Answer>> answers_;
-};
 
 // A service that answers every request the same way each time it is asked,
 // and only inside the database that takes its form, as a strict host does: a

@@ -70,6 +70,10 @@ struct SharedBlock {
   // system's error text when the line could not be opened.
   std::string RunOutcome;
   std::string LineError;
+  // Keeps the TICKVAULT history pages in page mode (a Cr after each page)
+  // however fast the machine measures: set from QMLINK_PAGE_MODE=1 by
+  // qmlink's main, so that both page modes can be used and tested.
+  bool ForcePageMode = false;
 };
 
 }  // namespace qm

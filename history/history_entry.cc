@@ -1,0 +1,68 @@
+#include "history/history_entry.h"
+
+namespace qm {
+
+namespace {
+
+int16_t GetInt16(std::string_view b, size_t at) {
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<unsigned char>(b[at]) |
+                                                    (static_cast<unsigned char>(b[at + 1]) << 8)));
+}
+
+void PutInt16(std::string& b, size_t at, int16_t v) {
+  const auto u = static_cast<uint16_t>(v);
+  b[at] = static_cast<char>(u & 0xff);
+  b[at + 1] = static_cast<char>(u >> 8);
+}
+
+}  // namespace
+
+std::string EncodeHistoryEntry(const HistoryEntry& e) {
+  std::string b(kHistoryEntryLength, '\0');
+  b[0] = e.period;
+  b[1] = e.state;
+  PutInt16(b, 2, e.record_number);
+  PutInt16(b, 4, e.from_day);
+  PutInt16(b, 6, e.to_day);
+  b[8] = static_cast<char>(e.marker);
+  return b;
+}
+
+HistoryEntry DecodeHistoryEntry(std::string_view bytes) {
+  std::string b(bytes.substr(0, kHistoryEntryLength));
+  b.resize(kHistoryEntryLength, '\0');
+  HistoryEntry e;
+  e.period = b[0];
+  e.state = b[1];
+  e.record_number = GetInt16(b, 2);
+  e.from_day = GetInt16(b, 4);
+  e.to_day = GetInt16(b, 6);
+  e.marker = static_cast<uint8_t>(b[8]);
+  return e;
+}
+
+size_t HistoryEntryCount(std::string_view record) {
+  if (record.size() < kHistoryHeadLength) return 0;
+  return (record.size() - kHistoryHeadLength) / kHistoryEntryLength;
+}
+
+HistoryEntry EntryAt(std::string_view record, size_t k) {
+  return DecodeHistoryEntry(record.substr(kHistoryHeadLength + k * kHistoryEntryLength,
+                                          kHistoryEntryLength));
+}
+
+void PutEntry(std::string& record, size_t k, const HistoryEntry& entry) {
+  record.replace(kHistoryHeadLength + k * kHistoryEntryLength, kHistoryEntryLength,
+                 EncodeHistoryEntry(entry));
+}
+
+std::string RecordToSave(std::string_view record) {
+  std::string out(record);
+  for (size_t k = 0; k < HistoryEntryCount(out); ++k) {
+    char& state = out[kHistoryHeadLength + k * kHistoryEntryLength + 1];
+    if (state == kEntryUnavailable) state = 'S';
+  }
+  return out;
+}
+
+}  // namespace qm

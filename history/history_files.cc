@@ -1,0 +1,116 @@
+#include "history/history_files.h"
+
+#include <string>
+
+#include "history/history_entry.h"
+#include "history/update_rules.h"
+#include "platform/file_stem.h"
+#include "platform/files.h"
+#include "platform/price_history.h"
+#include "run/last_update.h"
+
+namespace qm {
+
+namespace {
+
+// Runs step under the task's file handler; false when it failed.
+template <class Step>
+bool FileStep(Run& run, HistoryTask& task, Step&& step) {
+  return RunStep(run.p.errors, task.file_handler, std::forward<Step>(step));
+}
+
+// The records beyond the first keep bytes of the file at path: what a
+// rewrite leaves in place (the issue record's count says which are valid).
+std::string TailBeyond(Platform& p, const std::string& path, int64_t keep) {
+  if (!p.FileExists(path)) return "";
+  OpenFile(p, kChannelFile, path, FileMode::kBinary);
+  const int64_t size = FileLength(p, kChannelFile);
+  std::string tail;
+  if (size > keep) tail = GetBytes(p, kChannelFile, keep + 1, static_cast<size_t>(size - keep));
+  CloseFile(p, kChannelFile);
+  return tail;
+}
+
+}  // namespace
+
+std::string PriceFileName(const std::string& history_path, const IssueRecord& issue) {
+  return history_path + FileStem(issue.name) + "." + issue.type + "Q" + issue.period;
+}
+
+bool ReadIssueRecord(Run& run, HistoryTask& task, int16_t n) {
+  Platform& p = run.p;
+  int32_t records = 0;
+  if (!FileStep(run, task, [&] { records = RecordCount(p, kChannelIssues); })) return false;
+  if (n < 1 || n > records) return false;
+  std::string bytes;
+  if (!FileStep(run, task, [&] { bytes = GetRecord(p, kChannelIssues, n); })) return false;
+  task.issue = DecodeIssueRecord(bytes);
+  task.issue_bytes = bytes;
+  run.shared.IssueRecord = bytes;
+  return true;
+}
+
+bool LoadStoredHistory(Run& run, HistoryTask& task) {
+  LoadedHistory loaded;
+  const bool read = FileStep(run, task, [&] {
+    CloseFile(run.p, kChannelFile);
+    loaded = LoadHistory(run.p, task.price_file, task.issue.field_code, task.entry.period,
+                         task.stored_count, task.range_start, task.columns);
+  });
+  return read && !loaded.short_file && loaded.left_out == 0;
+}
+
+bool WriteIssue(Run& run, HistoryTask& task) {
+  if (!task.issue_ready) return true;
+  Platform& p = run.p;
+  const IssueRecord before = DecodeIssueRecord(task.issue_bytes);
+  std::string image;
+  const SettledRows rows = MergeEntry(task, &image);
+  const IssueRecord& r = task.issue;
+  const bool rows_changed = task.group_has_data || r.record_count != before.record_count ||
+                            r.first_day != before.first_day || r.last_day != before.last_day;
+  const int64_t length = PriceRecordLength(r.field_code);
+  const std::string& path = task.price_file;
+  bool ok = true;
+  if (rows_changed && task.append_mode) {
+    // Records after the stored count go in place; the issue record's old
+    // count keeps reading only the records that were there.
+    if (!image.empty()) {
+      ok = FileStep(run, task, [&] {
+        CloseFile(p, kChannelFile);
+        OpenFile(p, kChannelFile, path, FileMode::kBinary);
+        PutBytes(p, kChannelFile, task.stored_count * length + 1, image);
+        SyncFile(p, kChannelFile);
+        CloseFile(p, kChannelFile);
+      });
+    }
+  } else if (rows_changed && (!image.empty() || p.FileExists(path))) {
+    ok = FileStep(run, task, [&] {
+      CloseFile(p, kChannelFile);
+      const std::string tail = TailBeyond(p, path, rows.written * length);
+      ReplaceFile(p, path, image + tail);
+    });
+  }
+  if (!ok) return false;
+  const std::string bytes = EncodeIssueRecord(r);
+  if (bytes == task.issue_bytes) return true;
+  ok = FileStep(run, task, [&] {
+    PutRecord(p, kChannelIssues, task.entry.record_number, bytes);
+    SyncFile(p, kChannelIssues);
+  });
+  if (ok) {
+    run.shared.IssueRecord = bytes;
+    task.issue_bytes = bytes;
+  }
+  return ok;
+}
+
+bool SaveTaskRecord(Run& run, HistoryTask& task) {
+  const std::string record = RecordToSave(task.record);
+  const bool ok =
+      FileStep(run, task, [&] { ReplaceFile(run.p, LastUpdatePath(run.shared), record); });
+  if (ok) task.safe_record = record;
+  return ok;
+}
+
+}  // namespace qm

@@ -1,0 +1,47 @@
+// The files the history task owns and how it writes them so that a stop at
+// any moment, a full disk included, loses no stored record: an issue's
+// PriceFile (rewritten beside itself and renamed into place, or extended in
+// place and synced), then its issue record in the IssueFile (channel 3,
+// synced), then lastupdt.dat (replaced whole). A failure of any step goes to
+// the task's file handler, which saves task.safe_record once and records the
+// failure; the steps after it are not run.
+#ifndef QM_HISTORY_HISTORY_FILES_H_
+#define QM_HISTORY_HISTORY_FILES_H_
+
+#include <cstdint>
+#include <string>
+
+#include "history/history_state.h"
+#include "run/run.h"
+
+namespace qm {
+
+// HistoryPath + FileStem(name) + "." + type letter + "Q" + period letter
+// ("history/IBM.SQD"). The stem keeps only safe characters (file_stem.h).
+std::string PriceFileName(const std::string& history_path, const IssueRecord& issue);
+
+// Reads issue record number n of the IssueFile (channel 3) into task.issue
+// and the shared IssueRecord buffer. Returns false, without a failure, when
+// n lies outside 1 to the file's record count; false too when reading
+// failed (a failure is then recorded).
+bool ReadIssueRecord(Run& run, HistoryTask& task, int16_t n);
+
+// Loads the stored records (1 to task.stored_count) into the columns from
+// task.range_start. False when the file is missing or shorter than the count,
+// or some records lie outside the columns.
+bool LoadStoredHistory(Run& run, HistoryTask& task);
+
+// Writes the issue at hand back, once its group's last entry is done: the
+// settled rows' records into its PriceFile (when rows changed: rewritten whole
+// beside it and renamed into place, the records beyond the new count kept;
+// in AppendMode extended after the stored count and synced), then its issue
+// record when its bytes changed (synced). Returns false when a step failed.
+bool WriteIssue(Run& run, HistoryTask& task);
+
+// Replaces lastupdt.dat under DataPath with the record as it is to be saved
+// (RecordToSave), and makes it the task's safe record. False on a failure.
+bool SaveTaskRecord(Run& run, HistoryTask& task);
+
+}  // namespace qm
+
+#endif  // QM_HISTORY_HISTORY_FILES_H_

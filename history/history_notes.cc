@@ -1,0 +1,58 @@
+#include "history/history_notes.h"
+
+#include <cstdio>
+
+#include "platform/errors.h"
+
+namespace qm {
+
+namespace {
+
+std::string KeyText(std::string text) {
+  text.resize(kIssueKeyLength, ' ');
+  return text;
+}
+
+}  // namespace
+
+std::string IssueKeyFor(const IssueRecord& issue, char period) {
+  std::string name = issue.name;
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return KeyText(name + "_" + period + issue.type);
+}
+
+std::string MissingIssueKey(int16_t record_number, char period) {
+  return KeyText("#" + std::to_string(record_number) + "_" + period);
+}
+
+void NoteProblem(HistoryTask& task, char code, std::string_view tail) {
+  const std::string note = task.issue_key + code + std::string(tail);
+  const bool once_only = code == 'j' || code == 'h' || code == 'k';
+  if (!once_only || task.notes.find(note) == std::string::npos) task.notes += note;
+  if (code == kNoteSymbol || code == kNoteNoPricing) task.entry.state = kEntryFinished;
+}
+
+char NoteForErrorValue(int16_t error_value) {
+  switch (error_value) {
+    case -3: return kNoteEsc;
+    case -6: return kNoteCarrierLost;
+    case kTechnicalDifficulty: return kNoteTechnicalEnd;
+    default: return kNoteCommunications;
+  }
+}
+
+std::string NoteForFailure(int16_t code) {
+  switch (code) {
+    case kErrDiskFull: return std::string(1, kNoteDiskFull);
+    case kErrWriteProtected: return std::string(1, kNoteWriteProtected);
+    case kErrMedia: return std::string(1, kNoteMediaError);
+    case kErrDeviceIO: return std::string(1, kNoteCommunications);
+    default: {
+      char tail[8];
+      std::snprintf(tail, sizeof tail, "%3d", static_cast<int>(code));
+      return std::string(1, kNoteOtherError) + tail;
+    }
+  }
+}
+
+}  // namespace qm

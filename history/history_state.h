@@ -1,0 +1,114 @@
+// The history task's working values in one record that its passes, page
+// readers and update rules share: the task record being moved on, the entry
+// and the issue at hand, the issue's columns, the latest reply, the notes and
+// the error value. RunHistoryTask (history_task.h) makes it; it lives for one
+// call of the task.
+#ifndef QM_HISTORY_HISTORY_STATE_H_
+#define QM_HISTORY_HISTORY_STATE_H_
+
+#include <cstdint>
+#include <string>
+
+#include "history/history_entry.h"
+#include "platform/errors.h"
+#include "platform/price_history.h"
+#include "run/issue_record.h"
+
+namespace qm {
+
+// The error value of an entry: 0 go on; a positive value ends the entry and
+// is cleared; a negative one ends the pass and the task (the wait statuses
+// -1, -2, -3 and -6 of line/wait.h, and kTechnicalDifficulty).
+inline constexpr int16_t kGoOn = 0;
+inline constexpr int16_t kEntryGivenUp = 10;
+inline constexpr int16_t kRequestRefused = 5;
+inline constexpr int16_t kTechnicalDifficulty = -5;
+
+// The four databases, in the order of their passes.
+enum class Database : int8_t {
+  kQuoteHistory = 0,  // requests begin with ";"
+  kAverages = 1,      // "//QMA"
+  kFutures = 2,       // "//FUTURES"
+  kTickvault = 3,     // "//TICKVAULT"
+};
+
+inline constexpr size_t kIssueKeyLength = 10;
+
+struct HistoryTask {
+  // The task record as it is moved on; what lastupdt.dat is to hold if a
+  // failure of a file stops the task now (the record before the issue at
+  // hand, which is redone on resume).
+  std::string record;
+  std::string safe_record;
+  Handler line_handler;  // the line's steps: CommRetryHandler
+  Handler file_handler;  // the files' steps: CommSaveTasksHandler(safe_record)
+
+  int16_t today = 0;
+  int16_t speed_threshold = 0;
+  int32_t loops_per_second = 0;
+  std::string notes;  // HistoryNotes
+  int16_t error_value = kGoOn;
+  std::string request;  // the request text: a database entry to send, or "done"
+  bool quote_history_unavailable = false;
+  std::string issue_key = std::string(kIssueKeyLength, ' ');
+  Database db = Database::kQuoteHistory;
+
+  // The latest reply.
+  int16_t status = 0;
+  bool retried = false;  // the latest request was asked a second time
+  std::string reply;
+  bool carrier_lost = false;  // some reply saw "NO CARRIER"
+
+  // The entry at hand.
+  size_t k = 0;
+  HistoryEntry entry;
+  HistoryEntry entry_at_start;  // as it stood when the pass took it
+  bool new_issue = false;
+  bool last_of_issue = false;
+  bool first_of_group = false;  // NewIssue as grouping gave it (AppendMode clears NewIssue)
+
+  // The issue at hand: its record and columns, shared by the consecutive
+  // entries of the pass that name it (its group).
+  bool issue_ready = false;  // the record was read and the columns sized
+  IssueRecord issue;
+  std::string issue_bytes;   // the record as it was read
+  int16_t stored_count = 0;  // record count when the issue was prepared
+  int16_t requested_start = 0;  // the range the group's entries ask for
+  int16_t requested_end = 0;
+  int16_t range_start = 0;  // the column origin
+  int16_t range_end = 0;
+  int32_t column_top = 0;
+  bool append_mode = false;
+  std::string price_file;
+  HistoryColumns columns;
+  bool group_has_data = false;  // some entry of the group filled rows
+
+  // Reading one entry's pages.
+  int16_t fetch_from = 0;  // the from day the quote-history rounds stop at
+  int16_t earliest_day = 0;
+  int16_t page_count = 0;
+  int16_t last_day_read = 0;
+  float split_factor = 1;
+  int16_t split_day = 0;
+  bool split_applied = false;  // a line was adjusted by the split factor
+  // The columns as the entry found them, kept while a split may adjust it.
+  HistoryColumns columns_at_start;
+  bool group_had_data = false;
+  // The earliest day this entry's pages delivered with a price, and the
+  // earliest with anything (a "NOT TRADED" day included); 0 for none.
+  int16_t first_priced = 0;
+  int16_t first_delivered = 0;
+  bool rounds_ran = false;
+  // Futures pages: the price and decimal codes of the page and the divisor.
+  char price_code = ' ';
+  char decimal_code = ' ';
+  double divisor = 1;
+  // TICKVAULT pages.
+  bool page_read = false;
+  bool regular_line_read = false;
+  bool data_received = false;
+};
+
+}  // namespace qm
+
+#endif  // QM_HISTORY_HISTORY_STATE_H_

@@ -1,0 +1,85 @@
+#include "history/history_task.h"
+
+#include <string>
+
+#include "history/futures_pass.h"
+#include "history/history_entry.h"
+#include "history/history_files.h"
+#include "history/history_notes.h"
+#include "history/history_state.h"
+#include "history/quote_history_pass.h"
+#include "history/request_planning.h"
+#include "history/tickvault_pass.h"
+#include "line/wait.h"
+#include "notes/retrieval_log.h"
+#include "platform/dates.h"
+#include "platform/files.h"
+#include "run/last_update.h"
+
+namespace qm {
+
+namespace {
+
+void StartTask(Run& run, HistoryTask& task) {
+  task.record = run.shared.TaskRecord;
+  task.safe_record = RecordToSave(task.record);
+  task.line_handler = CommRetryHandler(run);
+  task.file_handler = CommSaveTasksHandler(run, true, task.safe_record);
+  task.today = DateToDay(run.p.DateText());
+  task.speed_threshold = SpeedThresholdFor(run.shared.BaudCode);
+  task.columns.Size(1);
+  task.loops_per_second =
+      run.shared.ForcePageMode ? 0 : MeasureLoopsPerSecond(run.p, kMaxSpeedThreshold + 1);
+}
+
+bool Pending(const std::string& record) {
+  for (size_t k = 0; k < HistoryEntryCount(record); ++k)
+    if (EntryAt(record, k).state != kEntryFinished) return true;
+  return false;
+}
+
+// The end of a task that did not stop on a failure of a file.
+void EndTask(Run& run, HistoryTask& task) {
+  Platform& p = run.p;
+  const Handler flag = CommFailFlagHandler(run);
+  RunStep(p.errors, flag, [&] { CloseFile(p, kChannelFile); });
+  task.columns.Size(-1);
+  const std::string path = LastUpdatePath(run.shared);
+  if (Pending(task.record)) {
+    task.record = RecordToSave(task.record);
+    RunStep(p.errors, flag, [&] { ReplaceFile(p, path, task.record); });
+  } else {
+    if (p.FileExists(path)) RunStep(p.errors, flag, [&] { DeleteFile(p, path); });
+    run.shared.UpdateFlag = -1;
+  }
+  if (run.shared.AutoRunCount > 0 && task.notes.empty()) AppendCompletionLine(run, flag);
+}
+
+}  // namespace
+
+TaskResult RunHistoryTask(Run& run) {
+  HistoryTask task;
+  StartTask(run, task);
+  using Pass = void (*)(Run&, HistoryTask&);
+  const Pass passes[] = {RunQuoteHistoryPass, RunAveragesPass, RunFuturesPass, RunTickvaultPass};
+  for (Pass pass : passes) {
+    pass(run, task);
+    if (FailureRecorded(run) || task.error_value != kGoOn) break;
+  }
+
+  TaskResult result;
+  result.line_lost = task.carrier_lost || task.error_value == kReplyCarrierLost;
+  if (const int16_t failure = run.State<CommFailures>().saved_error; failure != 0) {
+    // lastupdt.dat keeps what the handler saved: the record before the issue
+    // that failed.
+    RunStep(run.p.errors, CommFailFlagHandler(run), [&] { CloseFile(run.p, kChannelFile); });
+    result.notes = task.notes + task.issue_key + NoteForFailure(failure);
+    return result;
+  }
+  if (task.error_value < 0) NoteProblem(task, NoteForErrorValue(task.error_value));
+  EndTask(run, task);
+  result.notes = task.notes;
+  return result;
+}
+
+}  // namespace qm

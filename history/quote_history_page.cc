@@ -1,0 +1,91 @@
+#include "history/quote_history_page.h"
+
+#include <string>
+
+#include "history/history_notes.h"
+#include "history/page_rows.h"
+#include "line/reply_text.h"
+#include "platform/dates.h"
+#include "platform/market_calendar.h"
+#include "platform/parse_value.h"
+
+namespace qm {
+
+namespace {
+
+constexpr int32_t kSplitTextAt = 11;  // after "REFLECTS A "
+constexpr int32_t kSplitTextLength = 13;
+constexpr int32_t kSplitSecondAt = 19;
+constexpr int32_t kSplitDateAt = 6;  // after "AS OF"
+constexpr int32_t kDateLength = 8;
+
+void ReadSplitNotice(HistoryTask& task, int32_t notice) {
+  const std::string& page = task.reply;
+  std::string tail = PadOrCut(Mid(page, notice + kSplitTextAt, kSplitTextLength), kSplitTextLength);
+  const double first = ParseNumber(MidFrom(page, notice + kSplitTextAt));
+  const double second = ParseNumber(MidFrom(page, notice + kSplitSecondAt));
+  // A notice without two numbers adjusts nothing (a factor of 0 would wipe
+  // the prices out).
+  task.split_factor = first > 0 && second > 0 ? static_cast<float>(second / first) : 1.0f;
+  const int32_t as_of = Find(page, "AS OF", notice);
+  const std::string date = as_of > 0 ? std::string(Mid(page, as_of + kSplitDateAt, kDateLength)) : "";
+  tail += PadOrCut(date, kDateLength);
+  // Stored records are as they were traded: adjusting only the new ones would
+  // mix the two, so a file that held records is left alone and only noted.
+  if (task.issue_ready && task.stored_count == 0) task.split_day = DateToDay(date);
+  // The notice heads every page of the issue; one note says it.
+  const std::string note = task.issue_key + kNoteSplit + tail;
+  if (task.notes.find(note) == std::string::npos) NoteProblem(task, kNoteSplit, tail);
+}
+
+int16_t LineDay(const HistoryTask& task, int32_t cr) {
+  const std::string& page = task.reply;
+  if (task.entry.period != 'M') return DateToDay(Mid(page, cr + 1, kDateLength));
+  const std::string first_of_month =
+      std::string(Mid(page, cr + 1, 2)) + "/01/" + std::string(Mid(page, cr + 4, 2));
+  const int16_t first = DateToDay(first_of_month);
+  return first > 0 ? PeriodDay(static_cast<int16_t>(first - 1), 'M') : kNoDay;
+}
+
+}  // namespace
+
+void ReadQuoteHistoryPage(HistoryTask& task) {
+  const std::string& page = task.reply;
+  if (const int32_t notice = Find(page, "REFLECTS A "); notice > 0) ReadSplitNotice(task, notice);
+
+  HistoryColumns& c = task.columns;
+  for (int32_t cr = NextCr(page, Find(page, "00/S")); cr > 0; cr = NextCr(page, cr)) {
+    if (CharAt(page, cr + 3) != '/') continue;
+    const int16_t day = LineDay(task, cr);
+    if (day <= 0) continue;
+    if (day >= task.range_start && day <= task.entry.to_day && day <= task.today) {
+      const int32_t row = ColumnRow(task, day);
+      if (row >= 0) {
+        const auto i = static_cast<size_t>(row);
+        const int32_t end = NextCr(page, cr);
+        const std::string_view line = Mid(page, cr, (end > 0 ? end : int32_t(page.size()) + 1) - cr);
+        c.day[i] = day;
+        c.stored[i] = 0;
+        task.group_has_data = true;
+        if (Find(line, "NOT TRADED") > 0) {
+          c.low[i] = -1;
+          NoteDelivered(task, day, false);
+        } else {
+          float factor = 1;
+          if (task.split_day != 0 && day < task.split_day) {
+            factor = task.split_factor;
+            task.split_applied = true;
+          }
+          c.high[i] = ParseValue(Mid(page, cr + kQuoteHighAt, kQuoteFieldWidth)) * factor;
+          c.low[i] = ParseValue(Mid(page, cr + kQuoteLowAt, kQuoteFieldWidth)) * factor;
+          c.close[i] = ParseValue(Mid(page, cr + kQuoteCloseAt, kQuoteFieldWidth)) * factor;
+          c.volume[i] = ParseValue(Mid(page, cr + kQuoteVolumeAt, kQuoteFieldWidth)) / factor;
+          if (c.low[i] != 0) NoteDelivered(task, day, true);
+        }
+      }
+    }
+    if (day < task.earliest_day) task.earliest_day = day;
+  }
+}
+
+}  // namespace qm

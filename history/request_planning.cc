@@ -1,0 +1,237 @@
+#include "history/request_planning.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "history/history_files.h"
+#include "history/history_notes.h"
+#include "line/wait.h"
+#include "platform/dates.h"
+#include "platform/price_history.h"
+#include "run/task_result.h"
+
+namespace qm {
+
+namespace {
+
+constexpr char kTickvaultTypes[] = "OBSTMWX";
+constexpr int32_t kSymbolLength = 9;
+
+// A blank service symbol takes the name and a blank in its first 9
+// characters.
+void FillSymbol(IssueRecord& issue) {
+  if (issue.symbol.empty() || issue.symbol[0] == '\0' || issue.symbol[0] == ' ') {
+    std::string name = issue.name.substr(0, kRecordNameLength);
+    name.resize(kRecordNameLength, ' ');
+    issue.symbol.resize(kRecordSymbolLength, ' ');
+    issue.symbol.replace(0, kSymbolLength, name + " ");
+  }
+}
+
+std::string SymbolOf(IssueRecord issue) {
+  FillSymbol(issue);
+  std::string s = issue.symbol.substr(0, kSymbolLength);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+bool IsWeekend(int32_t day) { return day % 7 == 3 || day % 7 == 4; }
+
+// The entries of the group that starts at taken[at]: those after it with the
+// same record number.
+size_t GroupEnd(const HistoryTask& task, const std::vector<size_t>& taken, size_t at) {
+  const int16_t n = EntryAt(task.record, taken[at]).record_number;
+  size_t end = at + 1;
+  while (end < taken.size() && EntryAt(task.record, taken[end]).record_number == n) ++end;
+  return end;
+}
+
+}  // namespace
+
+bool IsAverageSymbol(const std::string& symbol) {
+  return symbol == "IND" || symbol == "65" || symbol == "TRN" || symbol == "UTL";
+}
+
+bool FailureRecorded(Run& run) { return run.State<CommFailures>().saved_error != 0; }
+
+std::vector<size_t> TakenEntries(Run& run, HistoryTask& task, Database db) {
+  std::vector<size_t> taken;
+  const size_t count = HistoryEntryCount(task.record);
+  for (size_t k = 0; k < count; ++k) {
+    const HistoryEntry e = EntryAt(task.record, k);
+    bool takes = false;
+    switch (db) {
+      case Database::kQuoteHistory:
+        takes = e.marker != kMarkerNoEarlier && e.state == 'S' && (e.period == 'D' || e.period == 'M');
+        break;
+      case Database::kAverages:
+      case Database::kFutures: {
+        const bool candidate =
+            db == Database::kAverages
+                ? e.marker != kMarkerNoEarlier && e.state == 'X' && e.period == 'D'
+                : (e.marker == kMarkerNone || e.marker == kMarkerFuturesPart) &&
+                      (e.state == 'X' || e.state == 'V') && e.period == 'D';
+        if (!candidate) break;
+        HistoryTask peek;
+        peek.file_handler = task.file_handler;
+        const bool average = ReadIssueRecord(run, peek, e.record_number) && IsAverageSymbol(SymbolOf(peek.issue));
+        if (FailureRecorded(run)) return taken;
+        takes = (db == Database::kAverages) == average;
+        break;
+      }
+      case Database::kTickvault:
+        takes = e.state != '\0' && std::string_view(kTickvaultTypes).find(e.state) != std::string_view::npos;
+        break;
+    }
+    if (takes) taken.push_back(k);
+  }
+  return taken;
+}
+
+void SetIssueGrouping(HistoryTask& task, const std::vector<size_t>& taken, size_t at) {
+  task.k = taken[at];
+  task.entry = EntryAt(task.record, task.k);
+  task.entry_at_start = task.entry;
+  const int32_t number = task.entry.record_number;
+  const int32_t previous = at > 0 ? EntryAt(task.record, taken[at - 1]).record_number : -1;
+  const int32_t next = at + 1 < taken.size() ? EntryAt(task.record, taken[at + 1]).record_number : -1;
+  task.new_issue = number != previous;
+  task.first_of_group = task.new_issue;
+  task.last_of_issue = number != next;
+}
+
+void FinishGroup(HistoryTask& task, const std::vector<size_t>& taken, size_t at) {
+  task.entry.state = kEntryFinished;
+  for (size_t g = at + 1; g < GroupEnd(task, taken, at); ++g) {
+    HistoryEntry e = EntryAt(task.record, taken[g]);
+    e.state = kEntryFinished;
+    PutEntry(task.record, taken[g], e);
+  }
+}
+
+bool PrepareIssue(Run& run, HistoryTask& task, const std::vector<size_t>& taken, size_t at) {
+  if (!task.new_issue) return task.issue_ready;
+  task.issue_ready = false;
+  task.group_has_data = false;
+  task.append_mode = false;
+  const HistoryEntry& e = task.entry;
+  if (!ReadIssueRecord(run, task, e.record_number)) {
+    if (FailureRecorded(run)) return false;
+    task.issue_key = MissingIssueKey(e.record_number, e.period);
+    NoteProblem(task, kNoteBadFile);
+    FinishGroup(task, taken, at);
+    return false;
+  }
+  IssueRecord& r = task.issue;
+  FillSymbol(r);
+  task.issue_key = IssueKeyFor(r, e.period);
+  if (r.period != e.period) {
+    // The issue record names a file of another period.
+    NoteProblem(task, kNoteRequest);
+    FinishGroup(task, taken, at);
+    return false;
+  }
+  // The columns cover every entry of the group, so that no entry's days
+  // fall outside them.
+  const size_t end = GroupEnd(task, taken, at);
+  int16_t start = e.from_day;
+  int16_t last = e.to_day;
+  for (size_t g = at + 1; g < end; ++g) {
+    const HistoryEntry o = EntryAt(task.record, taken[g]);
+    start = std::min(start, o.from_day);
+    last = std::max(last, o.to_day);
+  }
+  task.requested_start = start;
+  task.requested_end = last;
+  task.stored_count = std::max<int16_t>(r.record_count, 0);
+  if (task.stored_count > 0) {
+    if (r.last_day < start && end == at + 1) {
+      task.append_mode = true;
+    } else {
+      const int16_t stored_first = std::max(r.first_day, kFirstDay);
+      if (stored_first < start) start = stored_first;
+      if (r.last_day > last) last = static_cast<int16_t>(r.last_day - 1);
+    }
+  }
+  task.range_start = start;
+  task.range_end = last;
+  task.column_top = ColumnTopFor(e.period, start, last);
+  task.issue_ready = true;
+  return true;
+}
+
+void SizeAndLoad(Run& run, HistoryTask& task) {
+  task.columns.Size(task.column_top);
+  if (task.append_mode) task.new_issue = false;
+  task.price_file = PriceFileName(run.shared.HistoryPath, task.issue);
+  if (task.stored_count > 0 && !task.append_mode && !LoadStoredHistory(run, task) &&
+      !FailureRecorded(run)) {
+    NoteProblem(task, kNoteBadFile);
+  }
+}
+
+bool PrepareQuoteIssue(Run& run, HistoryTask& task, const std::vector<size_t>& taken, size_t at) {
+  if (!PrepareIssue(run, task, taken, at)) return false;
+  HistoryEntry& e = task.entry;
+  if (task.new_issue) {
+    // The limit is on what is asked for: the stored history the range is
+    // widened over may be longer.
+    if (ColumnTopFor(e.period, task.requested_start, task.requested_end) > kMaxRequestRows) {
+      NoteProblem(task, kNoteRequest);
+      FinishGroup(task, taken, at);
+      task.issue_ready = false;
+      task.error_value = kEntryGivenUp;
+      return false;
+    }
+    SizeAndLoad(run, task);
+    if (FailureRecorded(run)) return false;
+  }
+  task.page_count = e.marker;
+  task.fetch_from = e.from_day;
+  if (e.marker == kMarkerNone || e.marker > kMaxPageMarker) {
+    if (e.period == 'M') {
+      const CalendarDate to = DayToCalendar(e.to_day);
+      task.page_count = static_cast<int16_t>(YearOf(e.to_day) - (to.month == 1 ? 1 : 0));
+    } else {
+      task.page_count = CountHistoryPages(task, e.to_day);
+    }
+  }
+  if (e.period == 'M') {
+    // A monthly line is stored under the last trading day of its month: the
+    // rounds stop once the from day's month is reached. Moved on every run,
+    // a resumed entry asks no more than one that was never cut off.
+    const CalendarDate from = DayToCalendar(e.from_day);
+    if (from.year != 0) {
+      int16_t day = e.from_day;
+      while (day < kLastDay && DayToCalendar(static_cast<int16_t>(day + 1)).month == from.month) ++day;
+      task.fetch_from = day;
+    }
+  }
+  return true;
+}
+
+int16_t CountHistoryPages(const HistoryTask& task, int16_t day) {
+  int32_t d = int32_t{task.today} - 1;
+  while (IsWeekend(d)) --d;
+  int32_t count = 0;
+  for (int32_t n = 0; day < d; ++n, --d) {
+    if (!IsWeekend(d) && n % 30 != 0) ++count;
+  }
+  return static_cast<int16_t>(std::min<int32_t>(count / 12 + 1, INT16_MAX));
+}
+
+std::string BuildQuoteRequest(const HistoryTask& task, const std::string& prefix) {
+  const std::string& s = task.issue.symbol;
+  const size_t blank = s.find(' ');
+  const std::string symbol = blank == std::string::npos ? s.substr(0, kSymbolLength) : s.substr(0, blank);
+  const HistoryEntry& e = task.entry;
+  if (e.period == 'M') {
+    char year[8];
+    std::snprintf(year, sizeof year, "%02d", task.page_count % 100);
+    return prefix + symbol + " " + year + " M";
+  }
+  if (e.from_day == e.to_day) return prefix + symbol + " " + DayToDate(e.from_day);
+  return prefix + symbol + " P" + std::to_string(task.page_count);
+}
+
+}  // namespace qm

@@ -1,0 +1,86 @@
+// History request planning: which entries a pass takes, how consecutive
+// entries of one issue are grouped, how an issue is prepared (its record
+// read, its range widened over what is stored, its columns sized and loaded),
+// how far back the quote-history pages reach, and the quote-history request.
+// The passes (quote_history_pass.h, futures_pass.h, tickvault_pass.h) call
+// these for every entry they take.
+#ifndef QM_HISTORY_REQUEST_PLANNING_H_
+#define QM_HISTORY_REQUEST_PLANNING_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "history/history_state.h"
+#include "run/run.h"
+
+namespace qm {
+
+// The largest range, in rows, that the quote-history and averages passes
+// ask for.
+inline constexpr int32_t kMaxRequestRows = 6000;
+// The quote-history pages reach back 22 pages of 12 trading days; monthly
+// pages go back to 1979 (a year since 1900 above 78).
+inline constexpr int16_t kMaxDailyPage = 22;
+inline constexpr int16_t kFirstMonthlyYear = 79;
+
+// True for the service symbols of the four averages: IND, 65, TRN, UTL.
+bool IsAverageSymbol(const std::string& symbol);
+
+// The entries of task.record that the pass of db takes, in list order. The
+// averages and futures passes tell an average from another index by the
+// service symbol of the entry's issue record (read here; an entry whose
+// record cannot be read counts as no average).
+std::vector<size_t> TakenEntries(Run& run, HistoryTask& task, Database db);
+
+// Makes entry k of the pass's taken entries the one at hand: task.entry and
+// task.entry_at_start from the record, NewIssue when the taken entry before it
+// names another issue record (or there is none), LastOfIssue when the taken
+// entry after it does. Grouping over the taken entries only keeps an issue
+// whose neighbour in the list was not taken from losing its write.
+void SetIssueGrouping(HistoryTask& task, const std::vector<size_t>& taken, size_t at);
+
+// For a NewIssue entry: reads its issue record (range-checked: a number
+// beyond the issue file notes "F" and gives false), fills a blank service
+// symbol with the name, sets IssueKey, and sets the range over the from and
+// to days of every entry of the group, then either AppendMode (one entry,
+// stored last day before the range) or the range widened over the stored
+// days, and ColumnTop. An entry whose period is not its record's is noted
+// "V" and gives false. For a later entry of the issue: true when the issue
+// was prepared. May record a failure (see FailureRecorded).
+bool PrepareIssue(Run& run, HistoryTask& task, const std::vector<size_t>& taken, size_t at);
+
+// The issue's columns sized for its range, the PriceFile named and, when
+// records are stored and not appended to, loaded (a missing or short file, or
+// records outside the columns, are noted "F"). Clears NewIssue in AppendMode.
+void SizeAndLoad(Run& run, HistoryTask& task);
+
+// Whether a failure of a file (or the issue file) stopped the task.
+bool FailureRecorded(Run& run);
+
+// Finishes the entry at hand and the rest of its group in the record: every
+// state letter a blank. For entries that cannot be worked on.
+void FinishGroup(HistoryTask& task, const std::vector<size_t>& taken, size_t at);
+
+// PrepareIssue, then for a NewIssue entry the range check (a group asking
+// for more than kMaxRequestRows rows is noted "V", finished, and the error
+// value set to 10) and SizeAndLoad. Then PageCount: the entry's marker, or
+// when that is 0 or above 250, CountHistoryPages(to day) for a daily entry
+// and the to day's year (since 1900, one less in January) for a monthly one.
+// A monthly entry's from day moves to the last day of its month. False when
+// the entry is not to be fetched.
+bool PrepareQuoteIssue(Run& run, HistoryTask& task, const std::vector<size_t>& taken, size_t at);
+
+// The number of 12-line pages back from yesterday's trading day to day: the
+// weekdays before it, less one in every 30 days, divided by 12, plus 1.
+int16_t CountHistoryPages(const HistoryTask& task, int16_t day);
+
+// The quote-history or averages request for the entry at hand: prefix and
+// the symbol up to its first blank, then " " and the date for a one-day daily
+// entry, " P" and PageCount for another daily one, or " ", the two-digit year
+// and " M" for a monthly one ("IBM 05 M").
+std::string BuildQuoteRequest(const HistoryTask& task, const std::string& prefix);
+
+}  // namespace qm
+
+#endif  // QM_HISTORY_REQUEST_PLANNING_H_
