@@ -110,6 +110,28 @@ inline std::string FuturesPage(bool last, std::initializer_list<std::string> rec
   return page + "\rENTER REQUEST\r" + kMark;
 }
 
+// A task with the entry at hand and its issue prepared over the entry's
+// range (from its from day to its to day), today 12/22/26, for the readers
+// and the update rules.
+inline HistoryTask ReadyTask(Database db, char period, const char* from, const char* to,
+                             char type = 'S', char field_code = '4') {
+  HistoryTask t;
+  t.db = db;
+  t.today = Day("12/22/26");
+  t.entry = HistoryEntry{period, type, 1, Day(from), Day(to), kMarkerNone};
+  t.entry_at_start = t.entry;
+  t.issue = Issue("IBM", type, "IBM", period, field_code);
+  t.issue_key = "IBM_DS    ";
+  t.issue_ready = true;
+  t.new_issue = t.first_of_group = t.last_of_issue = true;
+  t.range_start = t.requested_start = t.fetch_from = t.entry.from_day;
+  t.range_end = t.requested_end = t.entry.to_day;
+  t.column_top = ColumnTopFor(period, t.range_start, t.range_end);
+  t.columns.Size(t.column_top);
+  t.earliest_day = static_cast<int16_t>(t.entry.to_day + 1);
+  return t;
+}
+
 // A run logged on, the issue file open on channel 3, today 12/22/26.
 class HistoryTest : public ::testing::Test {
  protected:

@@ -24,7 +24,13 @@ void ParseTickvaultPage(HistoryTask& task, int32_t start) {
   const std::string& page = task.reply;
   HistoryColumns& c = task.columns;
   const char period = task.entry.period;
-  for (int32_t cr = NextCr(page, start); cr > 0; cr = NextCr(page, cr)) {
+  // A page without the header continues the report: its first line may
+  // start the page, with no CR before it, and is read like the others.
+  const auto next_line = [&](int32_t after) {
+    const int32_t cr = NextCr(page, after);
+    return cr > 0 ? cr : -1;
+  };
+  for (int32_t cr = start == 0 ? 0 : next_line(start); cr >= 0; cr = next_line(cr)) {
     if (CharAt(page, cr + 3) != '/') continue;
     int16_t day = Find(Mid(page, cr + kTickMarkAt, 4), "*") > 0
                       ? kNoDay

@@ -91,6 +91,40 @@ TEST(MarketCalendarTest, EveryWeekendIsClosed) {
   }
 }
 
+TEST(MarketCalendarTest, PeriodDayIsTheLastTradingDayOfThePeriodHoldingTheNextDay) {
+  struct Case {
+    const char* day;  // the day given is the one before this date
+    char period;
+    const char* stored;  // "" for none
+  };
+  const Case cases[] = {
+      {"01/01/26", 'M', "01/30/26"},  // January 2026 ends on a Saturday
+      {"05/01/26", 'M', "05/29/26"},  // May ends on Sunday, Memorial Day before it
+      {"05/29/26", 'M', "05/29/26"},
+      {"12/01/99", 'M', "12/31/99"},
+      {"01/01/00", 'M', "01/31/00"},
+      {"02/01/00", 'M', "02/29/00"},  // a leap month
+      {"12/01/26", 'M', "12/31/26"},
+      {"01/01/70", 'M', "01/30/70"},  // from day 0
+      {"04/06/26", 'W', "04/10/26"},
+      {"04/12/26", 'W', "04/10/26"},  // a Sunday belongs to the week before
+      {"03/30/26", 'W', "04/02/26"},  // Good Friday: the week ends on Thursday
+      {"04/03/26", 'W', "04/02/26"},
+      {"12/22/26", 'D', "12/22/26"},
+      {"12/25/26", 'D', ""},
+      {"12/22/26", 'X', ""},
+  };
+  for (const Case& c : cases) {
+    const int16_t before = static_cast<int16_t>(DateToDay(c.day) - 1);
+    const int16_t want = *c.stored ? DateToDay(c.stored) : kNoDay;
+    EXPECT_EQ(PeriodDay(before, c.period), want) << c.period << " " << c.day;
+  }
+  EXPECT_EQ(PeriodDay(kLastDay, 'M'), kNoDay);
+  EXPECT_EQ(PeriodDay(-2, 'M'), kNoDay);
+  // The last month of the range holds its last trading days up to the end.
+  EXPECT_EQ(PeriodDay(DateToDay("09/01/59") - 1, 'M'), DateToDay("09/17/59"));
+}
+
 TEST(MarketCalendarTest, NoDayIsClosed) {
   EXPECT_EQ(IsMarketClosed(kNoDay), 1);
   EXPECT_EQ(IsMarketClosed(-5), 1);

@@ -1,0 +1,137 @@
+#include "history/quote_history_page.h"
+
+#include <string>
+
+#include "gtest/gtest.h"
+#include "history/history_testing.h"
+#include "platform/market_calendar.h"
+
+namespace qm {
+namespace {
+
+using testing_history::Cols;
+using testing_history::Day;
+using testing_history::QuoteLine;
+using testing_history::QuotePage;
+using testing_history::ReadyTask;
+
+size_t RowOf(const HistoryTask& t, const char* date) {
+  return static_cast<size_t>(HistoryRow(t.entry.period, Day(date), t.range_start));
+}
+
+TEST(QuoteHistoryPageTest, DailyLinesFillTheRowsOfTheirDays) {
+  HistoryTask t = ReadyTask(Database::kQuoteHistory, 'D', "12/01/26", "12/21/26");
+  t.reply = "IBM 12/01/26\r" +
+            QuotePage({QuoteLine("12/22/26", "130", "129", "129.5", "1"),  // after the to day
+                       QuoteLine("12/21/26", "125.50", "123 1/4", "124.75", "45,123"),
+                       "NEWS AT 10:30 (no date)",
+                       QuoteLine("12/18/26", "124", "122.5", "123", "40000"),
+                       QuoteLine("11/30/26", "120", "119", "119.5", "1")});  // before the range
+  ReadQuoteHistoryPage(t);
+  const HistoryColumns& c = t.columns;
+  const size_t r = RowOf(t, "12/21/26");
+  EXPECT_EQ(c.day[r], Day("12/21/26"));
+  EXPECT_EQ(c.high[r], 125.5f);
+  EXPECT_EQ(c.low[r], 123.25f);
+  EXPECT_EQ(c.close[r], 124.75f);
+  EXPECT_EQ(c.volume[r], 45123.0f);
+  EXPECT_EQ(c.close[RowOf(t, "12/18/26")], 123.0f);
+  for (size_t i = 0; i < c.day.size(); ++i) {
+    if (i != r && i != RowOf(t, "12/18/26")) EXPECT_EQ(c.day[i], 0) << i;
+  }
+  // Lines outside the range still tell how far back the page reached.
+  EXPECT_EQ(t.earliest_day, Day("11/30/26"));
+  EXPECT_EQ(t.first_priced, Day("12/18/26"));
+  EXPECT_TRUE(t.group_has_data);
+}
+
+TEST(QuoteHistoryPageTest, ANotTradedDayMarksItsLowOnly) {
+  HistoryTask t = ReadyTask(Database::kQuoteHistory, 'D', "12/01/26", "12/21/26");
+  const size_t r = RowOf(t, "12/17/26");
+  t.columns.close[r] = 77;
+  t.columns.stored[r] = 1;
+  t.reply = QuotePage({Cols({{1, "12/17/26"}, {11, "NOT TRADED"}})});
+  ReadQuoteHistoryPage(t);
+  EXPECT_EQ(t.columns.low[r], -1.0f);
+  EXPECT_EQ(t.columns.close[r], 77.0f);
+  EXPECT_EQ(t.columns.stored[r], 0);
+  EXPECT_EQ(t.first_delivered, Day("12/17/26"));
+  EXPECT_EQ(t.first_priced, 0);
+}
+
+// Months are placed by their own month and year, whatever year was asked
+// for, and stored under their last trading day.
+TEST(QuoteHistoryPageTest, MonthlyLinesGoToTheirOwnMonthsAcrossTheCenturies) {
+  HistoryTask t = ReadyTask(Database::kQuoteHistory, 'M', "01/01/99", "12/21/26");
+  t.page_count = 100;
+  t.reply = QuotePage({QuoteLine("12/99", "30", "20", "25"), QuoteLine("01/00", "31", "21", "26"),
+                       QuoteLine("02/00", "32", "22", "27"), QuoteLine("11/26", "40", "30", "35"),
+                       QuoteLine("12/26", "41", "31", "36")});  // the month is not over
+  ReadQuoteHistoryPage(t);
+  const struct {
+    const char* month_end;
+    int32_t row;
+    float close;
+  } cases[] = {{"12/31/99", 29 * 14 + 11, 25}, {"01/31/00", 30 * 14, 26},
+               {"02/29/00", 30 * 14 + 1, 27},  {"11/30/26", 56 * 14 + 10, 35}};
+  for (const auto& c : cases) {
+    const auto i = static_cast<size_t>(c.row);
+    EXPECT_EQ(t.columns.day[i], Day(c.month_end)) << c.month_end;
+    EXPECT_EQ(t.columns.close[i], c.close) << c.month_end;
+    EXPECT_EQ(HistoryRow('M', Day(c.month_end), t.range_start), c.row);
+  }
+  EXPECT_EQ(t.columns.day[56 * 14 + 11], 0);
+  EXPECT_EQ(t.earliest_day, Day("12/31/99"));
+}
+
+const char kNotice[] = "PRICES REFLECTS A 2 FOR   1 SPLIT AS OF 12/15/26";
+
+TEST(QuoteHistoryPageTest, ASplitAdjustsTheLinesBeforeItsDayWhenTheFileWasEmpty) {
+  HistoryTask t = ReadyTask(Database::kQuoteHistory, 'D', "12/01/26", "12/21/26");
+  t.reply = QuotePage({kNotice, QuoteLine("12/16/26", "62", "60", "61", "800"),
+                       QuoteLine("12/15/26", "61", "59", "60", "700"),
+                       QuoteLine("12/14/26", "120", "116", "118", "300")});
+  ReadQuoteHistoryPage(t);
+  EXPECT_EQ(t.split_factor, 0.5f);
+  EXPECT_EQ(t.split_day, Day("12/15/26"));
+  EXPECT_TRUE(t.split_applied);
+  const HistoryColumns& c = t.columns;
+  EXPECT_EQ(c.close[RowOf(t, "12/15/26")], 60.0f);  // on its day: as traded
+  EXPECT_EQ(c.volume[RowOf(t, "12/15/26")], 700.0f);
+  EXPECT_EQ(c.high[RowOf(t, "12/14/26")], 60.0f);
+  EXPECT_EQ(c.low[RowOf(t, "12/14/26")], 58.0f);
+  EXPECT_EQ(c.close[RowOf(t, "12/14/26")], 59.0f);
+  EXPECT_EQ(c.volume[RowOf(t, "12/14/26")], 600.0f);
+  EXPECT_EQ(t.notes, "IBM_DS    *2 FOR   1 SPL12/15/26");
+
+  // The notice heads the next page too: one note says it.
+  t.reply = QuotePage({kNotice, QuoteLine("12/11/26", "110", "108", "109", "100")});
+  ReadQuoteHistoryPage(t);
+  EXPECT_EQ(t.columns.close[RowOf(t, "12/11/26")], 54.5f);
+  EXPECT_EQ(t.notes, "IBM_DS    *2 FOR   1 SPL12/15/26");
+}
+
+TEST(QuoteHistoryPageTest, ASplitIsOnlyNotedWhenTheFileHeldRecords) {
+  HistoryTask t = ReadyTask(Database::kQuoteHistory, 'D', "12/01/26", "12/21/26");
+  t.stored_count = 40;
+  t.reply = QuotePage({kNotice, QuoteLine("12/14/26", "120", "116", "118", "300")});
+  ReadQuoteHistoryPage(t);
+  EXPECT_EQ(t.split_day, 0);
+  EXPECT_FALSE(t.split_applied);
+  EXPECT_EQ(t.columns.close[RowOf(t, "12/14/26")], 118.0f);
+  EXPECT_EQ(t.notes, "IBM_DS    *2 FOR   1 SPL12/15/26");
+}
+
+TEST(QuoteHistoryPageTest, ARowOutsideTheColumnsIsDropped) {
+  HistoryTask t = ReadyTask(Database::kQuoteHistory, 'D', "12/01/26", "12/21/26");
+  t.columns.Size(5);  // the columns reach 12/06 only
+  t.reply = QuotePage({QuoteLine("12/18/26", "124", "122.5", "123"),
+                       QuoteLine("12/04/26", "120", "119", "119.5")});
+  ReadQuoteHistoryPage(t);
+  EXPECT_EQ(t.columns.close[3], 119.5f);
+  EXPECT_EQ(t.earliest_day, Day("12/04/26"));
+  EXPECT_EQ(t.first_priced, Day("12/04/26"));
+}
+
+}  // namespace
+}  // namespace qm
