@@ -1,16 +1,20 @@
 #include "history/history_task.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "history/history_testing.h"
 #include "line/wait.h"
+#include "platform/library.h"
+#include "platform/market_calendar.h"
 
 namespace qm {
 namespace {
 
 using testing_history::Answer;
+using testing_history::Cols;
 using testing_history::Day;
 using testing_history::Entry;
 using testing_history::FileOf;
@@ -31,9 +35,14 @@ class RunHistoryTaskTest : public HistoryTest {
     shared.TaskRecord = record;
     TaskResult r = RunHistoryTask(run);
     EXPECT_FALSE(IsOpen(fake, kChannelFile));
+    EXPECT_EQ(r.hand_back, "");
     return r;
   }
-  HistoryEntry EntryOf(const std::string& record, size_t k) { return EntryAt(record, k); }
+  std::vector<std::string> Requests() const { return service.requests; }
+  std::string SavedEntry(size_t k) {
+    const std::string saved = LastUpdate();
+    return saved.substr(kHistoryHeadLength + k * kHistoryEntryLength, kHistoryEntryLength);
+  }
 };
 
 TEST_F(RunHistoryTaskTest, ADailyStockIsFetchedMergedAndWrittenThenTheRecordIsDeleted) {
@@ -44,9 +53,8 @@ TEST_F(RunHistoryTaskTest, ADailyStockIsFetchedMergedAndWrittenThenTheRecordIsDe
                                    QuoteLine("12/17/26", "123", "121", "122", "39000")}));
   const TaskResult r = Run(TaskOf({Entry('D', 'S', 1, "12/17/26", "12/21/26")}));
 
-  EXPECT_EQ(service.requests, (std::vector<std::string>{";IBM P1"}));
+  EXPECT_EQ(Requests(), (std::vector<std::string>{";IBM P1"}));
   EXPECT_EQ(Handed(r), " ");
-  EXPECT_EQ(r.hand_back, "");
   const std::vector<PriceRecord> records = Records("history/IBM.SQD");
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0].day, Day("12/17/26"));
@@ -61,6 +69,251 @@ TEST_F(RunHistoryTaskTest, ADailyStockIsFetchedMergedAndWrittenThenTheRecordIsDe
   EXPECT_EQ(issue.last_day, Day("12/21/26"));
   EXPECT_EQ(LastUpdate(), "(none)");
   EXPECT_EQ(shared.UpdateFlag, -1);
+  EXPECT_EQ(shared.IssueRecord, IssueBytes(1));
+}
+
+TEST_F(RunHistoryTaskTest, TheIssueRecordGetsItsDaysCountAndSymbolAndKeepsTheRest) {
+  Issues({Issue("GE", 'S', "")});
+  const std::string before = IssueBytes(1);
+  service.On(";GE 12/21/26", QuotePage({QuoteLine("12/21/26", "57", "55", "56", "100")}));
+  Run(TaskOf({Entry('D', 'S', 1, "12/21/26", "12/21/26")}));
+  // A one-day entry asks for its date.
+  EXPECT_EQ(Requests(), (std::vector<std::string>{";GE 12/21/26"}));
+  const std::string after = IssueBytes(1);
+  for (size_t i = 0; i < kIssueRecordLength; ++i) {
+    const bool field = (i >= 12 && i < 16) || (i >= 45 && i < 47) || (i >= 61 && i < 71);
+    if (!field) EXPECT_EQ(after[i], before[i]) << "byte " << i;
+  }
+  const IssueRecord r = IssueAt(1);
+  EXPECT_EQ(r.symbol, "GE        ");  // filled from the name for the service
+  EXPECT_EQ(r.first_day, Day("12/21/26"));
+  EXPECT_EQ(r.last_day, Day("12/21/26"));
+  EXPECT_EQ(r.record_count, 1);
+}
+
+TEST_F(RunHistoryTaskTest, PagesAreAskedUntilTheFromDayAndTheMarkerFollowsThem) {
+  Issues({Issue("IBM", 'S', "IBM")});
+  service.On(";IBM P3", QuotePage({QuoteLine("11/25/26", "10", "9", "9.5"),
+                                   QuoteLine("11/20/26", "10", "9", "9.5")}));
+  service.On(";IBM P4", QuotePage({QuoteLine("11/18/26", "10", "9", "9.5"),
+                                   QuoteLine("11/16/26", "10", "9", "9.5")}));
+  const TaskResult r = Run(TaskOf({Entry('D', 'S', 1, "11/16/26", "11/30/26", 3)}));
+  EXPECT_EQ(Requests(), (std::vector<std::string>{";IBM P3", ";IBM P4"}));
+  EXPECT_EQ(Handed(r), " ");
+  EXPECT_EQ(Records("history/IBM.SQD").size(), 4u);
+  EXPECT_EQ(LastUpdate(), "(none)");
+}
+
+TEST_F(RunHistoryTaskTest, TryAgainKeepsTheEntriesPendingAndStopsTheQuoteHistoryRequests) {
+  Issues({Issue("IBM", 'S', "IBM"), Issue("GE", 'S', "GE")});
+  service.On(";IBM P1", Page({"QUOTE HISTORY NOT AVAILABLE, TRY AGAIN LATER"}));
+  const std::string record = TaskOf({Entry('D', 'S', 1, "12/01/26", "12/21/26"),
+                                     Entry('D', 'S', 2, "12/01/26", "12/21/26")});
+  const TaskResult r = Run(record);
+  EXPECT_EQ(Requests(), (std::vector<std::string>{";IBM P1"}));
+  EXPECT_EQ(Handed(r), " IBM_DS    h");
+  // The entries wait for the next run, to ask the quote history again.
+  EXPECT_EQ(LastUpdate(), record);
+  EXPECT_EQ(shared.UpdateFlag, 0);
+}
+
+TEST_F(RunHistoryTaskTest, RefusalsFinishTheEntryWithTheirNote) {
+  const struct {
+    const char* name;
+    std::vector<std::string> replies;
+    std::vector<std::string> requests;
+    const char* notes;
+    size_t records;
+  } cases[] = {
+      {"SYMBOL", {"SYMBOL NOT FOUND"}, {";IBM P1"}, " IBM_DS    S", 0},
+      {"THROUGH", {"NO HISTORY THROUGH 12/21/26"}, {";IBM P1"}, " IBM_DS    I", 0},
+      {"RE-ENTER twice", {"RE-ENTER", "RE-ENTER"}, {";IBM P1", ";IBM P1"}, " IBM_DS    V", 0},
+      {"INVALID twice", {"INVALID REQUEST", "INVALID REQUEST"}, {";IBM P1", ";IBM P1"},
+       " IBM_DS    V", 0},
+      {"RE-ENTER once", {"RE-ENTER", ""}, {";IBM P1", ";IBM P1"}, " ", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HistoryTest::fake.files.clear();
+    service.requests.clear();
+    Issues({Issue("IBM", 'S', "IBM")});
+    for (const std::string& reply : c.replies) {
+      service.On(";IBM P1", reply.empty() ? QuotePage({QuoteLine("12/01/26", "10", "9", "9.5")})
+                                          : Page({reply}));
+    }
+    const TaskResult r = Run(TaskOf({Entry('D', 'S', 1, "12/01/26", "12/21/26")}));
+    EXPECT_EQ(Requests(), c.requests);
+    EXPECT_EQ(Handed(r), c.notes);
+    EXPECT_EQ(Records("history/IBM.SQD").size(), c.records);
+    EXPECT_EQ(LastUpdate(), "(none)");
+  }
+}
+
+TEST_F(RunHistoryTaskTest, ALostCarrierWritesWhatCameAndKeepsTheEntryToResume) {
+  Issues({Issue("IBM", 'S', "IBM")});
+  service.On(";IBM P2", QuotePage({QuoteLine("11/25/26", "10", "9", "9.5"),
+                                   Cols({{1, "11/24/26"}, {11, "NOT TRADED"}})}));
+  service.On(";IBM P3", Answer{"", true});
+  const TaskResult r = Run(TaskOf({Entry('D', 'S', 1, "11/02/26", "11/30/26")}));
+  EXPECT_EQ(Handed(r), "hIBM_DS    H");
+  EXPECT_EQ(Records("history/IBM.SQD").size(), 2u);
+  // The page just read is asked again, for the day not traded at its edge,
+  // up to the last day that had a price.
+  EXPECT_EQ(SavedEntry(0), Entry('D', 'S', 1, "11/02/26", "11/25/26", 2));
+  EXPECT_EQ(IssueAt(1).record_count, 2);
+}
+
+TEST_F(RunHistoryTaskTest, EscTimeOutsAndLineLimitsEndTheTaskWithTheirNote) {
+  const struct {
+    const char* name;
+    bool esc;
+    const char* notes;
+  } cases[] = {
+      {"Esc", true, " IBM_DS    E"},
+      {"silent twice", false, " IBM_DS    C"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.files.clear();
+    service.requests.clear();
+    Issues({Issue("IBM", 'S', "IBM")});
+    service.On(";IBM P2", QuotePage({QuoteLine("11/25/26", "10", "9", "9.5")}));
+    if (c.esc) fake.PressKey(kEsc, fake.elapsed + 10);
+    const TaskResult r = Run(TaskOf({Entry('D', 'S', 1, "11/02/26", "11/30/26")}));
+    EXPECT_EQ(Handed(r), c.notes);
+    EXPECT_EQ(Records("history/IBM.SQD").size(), 1u);
+    EXPECT_NE(LastUpdate(), "(none)");
+  }
+  EXPECT_EQ(Requests(), (std::vector<std::string>{";IBM P2", ";IBM P3", ";IBM P3"}));
+  EXPECT_EQ(fake.Text(22, 9, 22), "Request: ;IBM P3 retry");
+}
+
+TEST_F(RunHistoryTaskTest, AnEntryNamingARecordBeyondTheIssueFileIsNotedAndFinished) {
+  Issues({Issue("IBM", 'S', "IBM")});
+  const TaskResult r = Run(TaskOf({Entry('D', 'S', 7, "12/01/26", "12/21/26")}));
+  EXPECT_EQ(Handed(r), " #7_D      F");
+  EXPECT_TRUE(Requests().empty());
+  EXPECT_EQ(LastUpdate(), "(none)");
+}
+
+// Entries 0 and 2 name the same issue; entry 1, between them, is finished
+// and so not taken: the issue is read once and written once, with both
+// ranges.
+TEST_F(RunHistoryTaskTest, EntriesOfOneIssueShareOneReadAndOneWrite) {
+  Issues({Issue("IBM", 'S', "IBM"), Issue("GE", 'S', "GE")});
+  service.On(";IBM P1", QuotePage({QuoteLine("12/21/26", "10", "9", "9.5"),
+                                   QuoteLine("12/01/26", "10", "9", "9.5")}));
+  service.On(";IBM P2", QuotePage({QuoteLine("11/30/26", "10", "9", "9.5"),
+                                   QuoteLine("11/02/26", "10", "9", "9.5")}));
+  std::vector<std::string> ops;
+  fake.on_file_op = [&](const char* op, const std::string& path) {
+    if (path == "history/IBM.SQD" || path == testing_history::kIssueFile)
+      ops.push_back(std::string(op) + " " + path);
+  };
+  const TaskResult r = Run(TaskOf({Entry('D', 'S', 1, "12/01/26", "12/21/26"),
+                                   Entry('D', ' ', 2, "12/01/26", "12/21/26"),
+                                   Entry('D', 'S', 1, "11/02/26", "11/30/26")}));
+  EXPECT_EQ(Handed(r), " ");
+  EXPECT_EQ(ops, (std::vector<std::string>{"rename history/IBM.SQD", "write issues.dat",
+                                           "sync issues.dat"}));
+  const std::vector<PriceRecord> records = Records("history/IBM.SQD");
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[0].day, Day("11/02/26"));
+  EXPECT_EQ(records[3].day, Day("12/21/26"));
+  EXPECT_EQ(IssueAt(1).first_day, Day("11/02/26"));
+}
+
+// Years since 1900 keep the monthly formulas: December 1999, the months of
+// 2000 and those of 2026 go to their own rows, under their last trading day.
+std::string YearPage(int year) {
+  std::vector<std::string> lines;
+  for (int month = 12; month >= 1; --month) {
+    char date[8];
+    std::snprintf(date, sizeof date, "%02d/%02d", month, year % 100);
+    lines.push_back(QuoteLine(date, std::to_string(year - 1900 + month), "1", "2", "300"));
+  }
+  return QuotePage(lines);
+}
+
+class MonthlyHistoryTest : public RunHistoryTaskTest {
+ protected:
+  void Serve() {
+    for (int year = 2026; year >= 1999; --year) {
+      char request[16];
+      std::snprintf(request, sizeof request, ";IBM %02d M", year % 100);
+      service.On(request, YearPage(year));
+    }
+  }
+};
+
+TEST_F(MonthlyHistoryTest, MonthsFrom1999To2026AreStoredUnderTheirLastTradingDays) {
+  Issues({Issue("IBM", 'S', "IBM", 'M')});
+  Serve();
+  const TaskResult r = Run(TaskOf({Entry('M', 'S', 1, "12/01/99", "12/21/26")}));
+  EXPECT_EQ(Handed(r), " ");
+  ASSERT_EQ(Requests().size(), 28u);
+  EXPECT_EQ(Requests().front(), ";IBM 26 M");
+  EXPECT_EQ(Requests()[26], ";IBM 00 M");
+  EXPECT_EQ(Requests().back(), ";IBM 99 M");
+  const std::vector<PriceRecord> records = Records("history/IBM.SQM");
+  ASSERT_EQ(records.size(), 1u + 26 * 12 + 11);
+  EXPECT_EQ(records[0].day, Day("12/31/99"));
+  EXPECT_EQ(records[1].day, Day("01/31/00"));
+  EXPECT_EQ(records[2].day, Day("02/29/00"));
+  EXPECT_EQ(records.back().day, Day("11/30/26"));
+  EXPECT_EQ(records.back().high, 126.0f + 11);
+  for (size_t i = 1; i < records.size(); ++i) {
+    const CalendarDate d = DayToCalendar(records[i].day);
+    const CalendarDate p = DayToCalendar(records[i - 1].day);
+    EXPECT_EQ((d.year * 12 + d.month) - (p.year * 12 + p.month), 1) << i;
+    EXPECT_EQ(PeriodDay(static_cast<int16_t>(records[i].day - 1), 'M'), records[i].day) << i;
+  }
+}
+
+TEST_F(MonthlyHistoryTest, RewritingAMonthlyIssueNeverMovesARecord) {
+  Issues({Issue("IBM", 'S', "IBM", 'M')});
+  std::string file;
+  std::string issue;
+  for (int run_count = 1; run_count <= 3; ++run_count) {
+    SCOPED_TRACE(run_count);
+    Serve();
+    service.requests.clear();
+    EXPECT_EQ(Handed(Run(TaskOf({Entry('M', 'S', 1, "12/01/99", "12/21/26")}))), " ");
+    EXPECT_EQ(Requests().size(), 28u);
+    if (run_count == 1) {
+      file = fake.files["history/IBM.SQM"];
+      issue = IssueBytes(1);
+    }
+    EXPECT_EQ(fake.files["history/IBM.SQM"], file);
+    EXPECT_EQ(IssueBytes(1), issue);
+  }
+}
+
+TEST_F(RunHistoryTaskTest, TheSplitFactorAdjustsANewFileAndLeavesOneThatHeldRecords) {
+  const std::string notice = "PRICES REFLECTS A 2 FOR   1 SPLIT AS OF 12/15/26";
+  const std::string page = QuotePage({notice, QuoteLine("12/15/26", "61", "59", "60", "700"),
+                                      QuoteLine("12/14/26", "120", "116", "118", "300")});
+  Issues({Issue("IBM", 'S', "IBM")});
+  service.On(";IBM P1", page);
+  Run(TaskOf({Entry('D', 'S', 1, "12/14/26", "12/15/26")}));
+  std::vector<PriceRecord> records = Records("history/IBM.SQD");
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].close, 59.0f);
+  EXPECT_EQ(records[0].volume, 600);
+  EXPECT_EQ(records[1].close, 60.0f);
+
+  IssueRecord held = Issue("IBM", 'S', "IBM");
+  held.record_count = 1;
+  held.first_day = held.last_day = Day("12/10/26");
+  Issues({held});
+  fake.files["history/IBM.SQD"] = FileOf('4', {Rec("12/10/26", 117, 118, 116, 1)});
+  service.On(";IBM P1", page);
+  const TaskResult r = Run(TaskOf({Entry('D', 'S', 1, "12/14/26", "12/15/26")}));
+  EXPECT_EQ(Handed(r), " IBM_DS    *2 FOR   1 SPL12/15/26");
+  records = Records("history/IBM.SQD");
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[1].close, 118.0f);
+  EXPECT_EQ(records[1].volume, 300);
 }
 
 }  // namespace

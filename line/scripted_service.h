@@ -46,6 +46,10 @@ struct Answer {
   std::string text;        // what arrives; empty: nothing (the wait times out)
   bool drop_carrier = false;  // the line dies instead
   double delay = 0.5;
+  // Further texts that follow unasked, each gap seconds after the one before
+  // (a report the service scrolls).
+  std::vector<std::string> more = {};
+  double gap = 1;
 };
 
 // The service for the tests: every text sent (a request and its CR) gets the
@@ -71,6 +75,8 @@ class Service {
         f.DropCarrier(a.delay);
       else if (!a.text.empty())
         f.Deliver(a.text, a.delay);
+      for (size_t i = 0; i < a.more.size(); ++i)
+        f.Deliver(a.more[i], a.delay + a.gap * static_cast<double>(i + 1));
     };
   }
   // Answers still queued, by request: none left means every one was asked.
