@@ -55,7 +55,7 @@ bool LoadStoredHistory(Run& run, HistoryTask& task) {
   const bool read = FileStep(run, task, [&] {
     CloseFile(run.p, kChannelFile);
     loaded = LoadHistory(run.p, task.price_file, task.issue.field_code, task.entry.period,
-                         task.stored_count, task.range_start, task.columns);
+                         task.stored_count, task.range_start, task.columns, task.issue.last_day);
   });
   return read && !loaded.short_file && loaded.left_out == 0;
 }

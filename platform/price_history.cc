@@ -178,7 +178,8 @@ int32_t ColumnTopFor(char period, int16_t range_start, int16_t range_end) {
 }
 
 LoadedHistory LoadHistory(Platform& p, const std::string& path, char field_code, char period,
-                          int32_t count, int16_t origin, HistoryColumns& columns) {
+                          int32_t count, int16_t origin, HistoryColumns& columns,
+                          int16_t last_day) {
   LoadedHistory loaded;
   if (count <= 0) return loaded;
   int handle = -1;
@@ -191,16 +192,27 @@ LoadedHistory LoadHistory(Platform& p, const std::string& path, char field_code,
   }
   std::string bytes;
   try {
-    const auto length = static_cast<size_t>(PriceRecordLength(field_code));
-    bytes = p.FileReadAt(handle, 0, static_cast<size_t>(count) * length);
+    bytes = p.FileReadAt(handle, 0, static_cast<size_t>(p.FileSize(handle)));
   } catch (const PlatformError&) {
     p.FileClose(handle);
     throw;
   }
   p.FileClose(handle);
-  const std::vector<PriceRecord> records = DecodePriceFile(field_code, bytes, count);
+  std::vector<PriceRecord> records = DecodePriceFile(field_code, bytes, count);
   loaded.read = static_cast<int32_t>(records.size());
   loaded.short_file = loaded.read < count;
+  if (!loaded.short_file && last_day > 0 && records.back().day != last_day) {
+    const std::vector<PriceRecord> all =
+        DecodePriceFile(field_code, bytes, static_cast<int32_t>(bytes.size()));
+    size_t end = records.size();
+    while (end < all.size() && all[end].day > all[end - 1].day && all[end].day <= last_day) {
+      if (all[end++].day == last_day) {
+        records.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(end));
+        break;
+      }
+    }
+  }
+  loaded.read = static_cast<int32_t>(records.size());
   for (const PriceRecord& r : records) {
     const int32_t row = HistoryRow(period, r.day, origin);
     if (!columns.HasRow(row)) {

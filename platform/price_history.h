@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dates.h"
 #include "platform/platform.h"
 
 namespace qm {
@@ -102,8 +103,16 @@ struct LoadedHistory {
 // marking each such row stored. A record with no day or a row outside the
 // columns is left out; a missing or shorter file gives what it has. Throws
 // PlatformError for any other failure of the file.
+//
+// last_day is the issue record's last day. When record count is not that
+// day's, the file was rewritten with days inserted and the run stopped before
+// the issue record followed: the records after it, as long as their days
+// rise, up to the one of last_day are read too, so that no stored record is
+// lost from the count. (Records beyond a consistent count are left over from
+// a longer history and are never read.)
 LoadedHistory LoadHistory(Platform& p, const std::string& path, char field_code, char period,
-                          int32_t count, int16_t origin, HistoryColumns& columns);
+                          int32_t count, int16_t origin, HistoryColumns& columns,
+                          int16_t last_day = kNoDay);
 
 }  // namespace qm
 

@@ -207,6 +207,26 @@ TEST_F(LoadHistoryTest, AFileThatCannotBeReadIsAFailure) {
   }
 }
 
+// The file was rewritten with 11/30 put in front, and the run stopped before
+// the issue record (count 3, last day 12/22) followed.
+TEST_F(LoadHistoryTest, ACountThatEndsBeforeItsLastDayReadsOnToThatDay) {
+  fake.files[kPath] = EncodePriceRecord('1', Rec("11/30/26", 9)) + fake.files[kPath] +
+                      EncodePriceRecord('1', Rec("12/23/26", 13));
+  const LoadedHistory l =
+      LoadHistory(fake, kPath, '1', 'D', 3, Day("11/30/26"), columns, Day("12/22/26"));
+  EXPECT_EQ(l.read, 4);
+  EXPECT_EQ(columns.close[0], 9.0f);
+  EXPECT_EQ(columns.close[22], 12.0f);
+  EXPECT_EQ(columns.day[23], 0);
+
+  // A count that ends on its last day reads no further.
+  columns.Size(30);
+  EXPECT_EQ(LoadHistory(fake, kPath, '1', 'D', 4, Day("11/30/26"), columns, Day("12/22/26")).read, 4);
+  // Nor does one whose last day never comes.
+  columns.Size(30);
+  EXPECT_EQ(LoadHistory(fake, kPath, '1', 'D', 2, Day("11/30/26"), columns, Day("12/20/26")).read, 2);
+}
+
 TEST_F(LoadHistoryTest, MonthlyRecordsGoToTheRowsOfTheirMonths) {
   fake.files[kPath] = EncodePriceRecord('1', Rec("12/31/99", 1)) +
                       EncodePriceRecord('1', Rec("01/31/00", 2)) +
