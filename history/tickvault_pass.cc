@@ -224,8 +224,9 @@ void RunTickvaultPass(Run& run, HistoryTask& task) {
       MoveOnTickvaultEntry(task);
     }
     if (task.status == kReplyIdle && !d.reentered) {
-      // The issue is written as it stands; the entry stays pending for the
-      // next run, and this run re-enters the database for the next entry.
+      // The issue is written as it stands and noted; the entry stays pending
+      // for the next run, and this run re-enters the database for the next.
+      NoteProblem(task, kNoteCommunications);
       task.last_of_issue = true;
       task.request = kReenter;
       task.status = 0;

@@ -33,9 +33,10 @@ bool ScrollMode(const HistoryTask& task);
 std::string TickvaultSymbol(char type, const std::string& symbol);
 
 // Runs the pass. A database that cannot be entered notes "t" (the whole
-// retrieval's key) and ends the pass. Re-entering with "/T" clears the
-// time-out's error value (the pass goes on with the next entry; the entry
-// that timed out stays pending) and starts the prompts afresh.
+// retrieval's key) and ends the pass. An idle time-out on an issue's pages
+// notes it "C" and re-enters with "/T" once until an issue completes: the
+// time-out's error value is cleared, so the pass goes on with the next entry
+// (the one that timed out stays pending), and the prompts start afresh.
 void RunTickvaultPass(Run& run, HistoryTask& task);
 
 }  // namespace qm
