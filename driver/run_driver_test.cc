@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "history/history_entry.h"
+#include "platform/dates.h"
 #include "platform/fake_platform.h"
+#include "platform/files.h"
 #include "platform/library.h"
+#include "run/issue_record.h"
 
 namespace qm {
 namespace {
@@ -310,6 +314,37 @@ TEST_F(RunDriverTest, AQuoteTaskHandsBackItsFirstNineCharactersAndUpdat) {
     RunDriver(r);
     EXPECT_EQ(s.TaskRecord, c.want) << c.record;
     EXPECT_NE(f.sent.find("DISC\r"), std::string::npos) << c.record;
+  }
+}
+
+// The history letters run the history task; an automated run logs its
+// completion and waits for no key.
+TEST_F(RunDriverTest, AHistoryTaskRunsForNAndSAndAnAutomatedOneLogsItsEnd) {
+  for (const char* letter : {"N", "s"}) {
+    FakePlatform f;
+    SharedBlock s = shared;
+    IssueRecord ibm;
+    ibm.name = "IBM";
+    ibm.type = 'S';
+    ibm.symbol = "IBM";
+    f.files["issues.dat"] = EncodeIssueRecord(ibm);
+    OpenFile(f, kChannelIssues, "issues.dat", FileMode::kRandom, int32_t{kIssueRecordLength});
+    s.TaskRecord = std::string(letter) + " " +
+                   EncodeHistoryEntry(HistoryEntry{'D', 'S', 1, DateToDay("12/21/26"),
+                                                   DateToDay("12/21/26"), kMarkerNone});
+    s.AutoRunCount = 1;
+    TelenetAndServiceAnswer(f);
+    f.Reply(";IBM 12/21/26\r",
+            "\r\nDATE  HIGH  LOW  CLOSE  VOL 00/S\r\n12/21/26    125.50    123.25    124.75\r\n\x1e",
+            0.5);
+    qm::Run r(f, s);
+    RunDriver(r);
+    EXPECT_EQ(s.TaskRecord, "") << letter;
+    EXPECT_EQ(s.UpdateFlag, -1) << letter;
+    EXPECT_EQ(f.files["IBM.SQD"].size(), 18u) << letter;
+    EXPECT_EQ(f.files["autolog.dat"].substr(0, 19), "Retrieval complete.") << letter;
+    EXPECT_NE(f.sent.find("DISC\r"), std::string::npos) << letter;
+    EXPECT_FALSE(ScreenHas("Press any key for menu.")) << letter;
   }
 }
 

@@ -1,0 +1,224 @@
+#include "history/tickvault_pass.h"
+
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "history/history_task.h"
+#include "history/history_testing.h"
+#include "platform/fake_platform.h"
+
+namespace qm {
+namespace {
+
+using testing_history::Answer;
+using testing_history::Cols;
+using testing_history::Day;
+using testing_history::Entry;
+using testing_history::HistoryTest;
+using testing_history::Issue;
+using testing_history::Page;
+using testing_history::TaskOf;
+using testing_history::TickHeader;
+using testing_history::TickLine;
+
+TEST(TickvaultSymbolTest, SymbolsByTypeLetter) {
+  const struct {
+    char type;
+    const char* symbol;
+    const char* request;
+  } cases[] = {{'X', "IND", "110"},   {'X', "TRN", "111"},     {'X', "UTL", "112"},
+               {'X', "65", "113"},    {'X', "SPX", "SPX.I"},   {'O', "IBMAP", "-IBMAP"},
+               {'T', "TB10Y", "#TB10Y"}, {'B', "T8.75", "/T8.75"}, {'S', "2IBM", "IBM"},
+               {'S', "9ABC", "9ABC"}, {'S', "IBM", "IBM"},     {'M', "FMAGX", "FMAGX"},
+               {'W', "XOM", "XOM"}};
+  for (const auto& c : cases) EXPECT_EQ(TickvaultSymbol(c.type, c.symbol), c.request) << c.type << c.symbol;
+}
+
+TEST(TickvaultSymbolTest, TheMeasureOfTheLoopEndsOnAClockThatStandsStill) {
+  FakePlatform fake;
+  EXPECT_EQ(MeasureLoopsPerSecond(fake, 2201), 2201);
+  const struct {
+    const char* baud;
+    int16_t threshold;
+  } cases[] = {{"3", 1000}, {"1", 1500}, {"2", 2200}, {"", 0}, {"7", 0}};
+  for (const auto& c : cases) EXPECT_EQ(SpeedThresholdFor(c.baud), c.threshold) << c.baud;
+}
+
+const std::string kMenu = Page({"TICKVAULT", "1 ABOUT  2 REPORTS", "SELECT A NUMBER FOR DETAILS: "});
+const std::string kPeriod = Page({"Daily, Weekly or Monthly prices (D, W, M): "});
+const std::string kRange = Page({"Start Date or count, End Date (mm/dd/yy,mm/dd/yy): "});
+const std::string kIssue = Page({"Enter Issue: "});
+
+// A report page: the title and header on the first page, lines, and the
+// issue prompt on the last.
+std::string Report(bool first, bool last, std::initializer_list<std::string> lines) {
+  std::vector<std::string> all;
+  if (first) {
+    all = {"IBM      DAILY PRICES", TickHeader(), "--------"};
+  } else {
+    all.push_back("");
+  }
+  all.insert(all.end(), lines.begin(), lines.end());
+  if (last) all.push_back("Enter Issue: ");
+  return Page(all);
+}
+
+class TickvaultPassTest : public HistoryTest {
+ protected:
+  TaskResult Run(const std::string& record) {
+    shared.TaskRecord = record;
+    return RunHistoryTask(run);
+  }
+  void Enter(bool scroll = true) {
+    service.On("//TICKVAULT", kMenu);
+    service.On("2", kPeriod);
+    if (scroll) service.On("/SCROLL", kPeriod);
+  }
+  std::vector<std::string> Requests() const { return service.requests; }
+};
+
+TEST_F(TickvaultPassTest, InScrollModeThePagesComeUnasked) {
+  Issues({Issue("IBM", 'S', "IBM")});
+  Enter();
+  service.On("D", kRange);
+  service.On("12/01/26,12/21/26", kIssue);
+  Answer report{Report(true, false, {TickLine("12/21/26", "4967000", "18.75", "18.23", "18.73"),
+                                     TickLine("12/18/26", "100000", "18.5", "18", "18.25")})};
+  report.more = {Report(false, true, {TickLine("12/01/26", "100000", "17.5", "17", "17.25")})};
+  service.On("IBM", report);
+  const TaskResult r = Run(TaskOf({Entry('D', 'S', 1, "12/01/26", "12/21/26", kMarkerNoEarlier)}));
+  EXPECT_EQ(r.notes, "");
+  EXPECT_EQ(Requests(), (std::vector<std::string>{"//TICKVAULT", "2", "/SCROLL", "D",
+                                                  "12/01/26,12/21/26", "IBM"}));
+  const std::vector<PriceRecord> records = Records("history/IBM.SQD");
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].day, Day("12/01/26"));
+  EXPECT_EQ(records[2].volume, 49670);
+  EXPECT_EQ(LastUpdate(), "(none)");
+}
+
+TEST_F(TickvaultPassTest, InPageModeACrAsksForEachNextPage) {
+  shared.ForcePageMode = true;
+  Issues({Issue("IBM", 'S', "IBM")});
+  Enter(false);
+  service.On("D", kRange);
+  service.On("12/01/26,12/21/26", kIssue);
+  service.On("IBM", Report(true, false, {TickLine("12/21/26", "100", "18.75", "18.23", "18.73")}));
+  service.On("", Report(false, false, {TickLine("12/18/26", "100", "18.5", "18", "18.25")}));
+  service.On("", Report(false, true, {TickLine("12/01/26", "100", "17.5", "17", "17.25")}));
+  const TaskResult r = Run(TaskOf({Entry('D', 'S', 1, "12/01/26", "12/21/26", kMarkerNoEarlier)}));
+  EXPECT_EQ(r.notes, "");
+  EXPECT_EQ(Requests(), (std::vector<std::string>{"//TICKVAULT", "2", "D", "12/01/26,12/21/26", "IBM",
+                                                  "", ""}));
+  // A Cr alone, with no line end after it.
+  EXPECT_EQ(fake.sends.back().second, "\r");
+  EXPECT_EQ(Records("history/IBM.SQD").size(), 3u);
+}
+
+TEST_F(TickvaultPassTest, OnlyThePromptsThatChangeAreAnsweredAgain) {
+  Issues({Issue("IBM", 'S', "IBM"), Issue("GE", 'S', "GE"), Issue("XOM", 'W', "XOM"),
+          Issue("FUND", 'M', "FMAGX", 'M')});
+  Enter();
+  service.On("D", kRange);
+  service.On("12/01/26,12/21/26", kIssue);
+  service.On("IBM", Report(true, true, {TickLine("12/21/26", "100", "2", "1", "1.5")}));
+  service.On("GE", Report(true, true, {TickLine("12/21/26", "100", "2", "1", "1.5")}));
+  service.On("", kRange);  // back from the issue prompt to the range
+  service.On("12/15/26,12/21/26", kIssue);
+  service.On("XOM", Report(true, true, {TickLine("12/21/26", "100", "2", "1", "1.5")}));
+  service.On("", kRange);
+  service.On("", kPeriod);  // and on back to the period
+  service.On("M", kRange);
+  service.On("01/01/26,12/21/26", kIssue);
+  service.On("FMAGX", Report(true, true, {TickLine("11/30/26", "100", "2", "1", "1.5")}));
+  const TaskResult r = Run(TaskOf({Entry('D', 'S', 1, "12/01/26", "12/21/26", kMarkerNoEarlier),
+                                   Entry('D', 'S', 2, "12/01/26", "12/21/26", kMarkerNoEarlier),
+                                   Entry('D', 'W', 3, "12/15/26", "12/21/26"),
+                                   Entry('M', 'M', 4, "01/01/26", "12/21/26")}));
+  EXPECT_EQ(r.notes, "");
+  EXPECT_EQ(Requests(), (std::vector<std::string>{
+                            "//TICKVAULT", "2", "/SCROLL", "D", "12/01/26,12/21/26", "IBM", "GE", "",
+                            "12/15/26,12/21/26", "XOM", "", "", "M", "01/01/26,12/21/26", "FMAGX"}));
+  EXPECT_EQ(Records("history/FUND.MQM")[0].day, Day("11/30/26"));
+  EXPECT_EQ(LastUpdate(), "(none)");
+}
+
+TEST_F(TickvaultPassTest, AnIssueTheDatabaseRefusesIsNotedAndFinished) {
+  Issues({Issue("ZZZ", 'S', "ZZZ9"), Issue("GE", 'S', "GE")});
+  Enter();
+  service.On("D", kRange);
+  service.On("12/01/26,12/21/26", kIssue);
+  service.On("ZZZ9", Page({"Issue ZZZ9 not found.", "Press RETURN to continue."}));
+  service.On("", kIssue);
+  service.On("GE", Page({"No pricing available for GE", "Enter Issue: "}));
+  const TaskResult r = Run(TaskOf({Entry('D', 'S', 1, "12/01/26", "12/21/26", kMarkerNoEarlier),
+                                   Entry('D', 'S', 2, "12/01/26", "12/21/26", kMarkerNoEarlier)}));
+  EXPECT_EQ(r.notes, "ZZZ_DS    SGE_DS     p");
+  EXPECT_EQ(Requests(), (std::vector<std::string>{"//TICKVAULT", "2", "/SCROLL", "D",
+                                                  "12/01/26,12/21/26", "ZZZ9", "", "GE"}));
+  EXPECT_EQ(LastUpdate(), "(none)");
+}
+
+// The first issue's pages stop coming: it is noted and kept for the next
+// run, and this run re-enters the database with "/T" for the next issue,
+// whose prompts start afresh.
+TEST_F(TickvaultPassTest, AnIdleTimeOutReentersWithSlashTAndGoesOn) {
+  Issues({Issue("IBM", 'S', "IBM"), Issue("GE", 'S', "GE")});
+  Enter();
+  service.On("D", kRange);
+  service.On("12/01/26,12/21/26", kIssue);
+  service.On("IBM", Report(true, false, {TickLine("12/21/26", "100", "2", "1", "1.5")}));
+  service.On("/T", kMenu);
+  service.On("2", kPeriod);
+  service.On("/SCROLL", kPeriod);
+  service.On("D", kRange);
+  service.On("12/01/26,12/21/26", kIssue);
+  service.On("GE", Report(true, true, {TickLine("12/21/26", "100", "2", "1", "1.5")}));
+  const std::string record = TaskOf({Entry('D', 'S', 1, "12/01/26", "12/21/26", kMarkerNoEarlier),
+                                     Entry('D', 'S', 2, "12/01/26", "12/21/26", kMarkerNoEarlier)});
+  const TaskResult r = Run(record);
+  EXPECT_EQ(r.notes, "IBM_DS    C");
+  EXPECT_EQ(Requests(), (std::vector<std::string>{"//TICKVAULT", "2", "/SCROLL", "D",
+                                                  "12/01/26,12/21/26", "IBM", "/T", "2", "/SCROLL",
+                                                  "D", "12/01/26,12/21/26", "GE"}));
+  // What came of IBM is written; its entry is asked again next time.
+  EXPECT_EQ(Records("history/IBM.SQD").size(), 1u);
+  EXPECT_EQ(EntryAt(LastUpdate(), 0).state, 'S');
+  EXPECT_EQ(EntryAt(LastUpdate(), 0).from_day, Day("12/01/26"));
+  EXPECT_EQ(EntryAt(LastUpdate(), 1).state, ' ');
+}
+
+TEST_F(TickvaultPassTest, ASecondTimeOutBeforeAnyIssueCompletesEndsThePass) {
+  Issues({Issue("IBM", 'S', "IBM"), Issue("GE", 'S', "GE"), Issue("XOM", 'W', "XOM")});
+  Enter();
+  service.On("D", kRange);
+  service.On("12/01/26,12/21/26", kIssue);
+  service.On("/T", kMenu);
+  service.On("2", kPeriod);
+  service.On("/SCROLL", kPeriod);
+  service.On("D", kRange);
+  service.On("12/01/26,12/21/26", kIssue);
+  const TaskResult r = Run(TaskOf({Entry('D', 'S', 1, "12/01/26", "12/21/26", kMarkerNoEarlier),
+                                   Entry('D', 'S', 2, "12/01/26", "12/21/26", kMarkerNoEarlier),
+                                   Entry('D', 'W', 3, "12/01/26", "12/21/26")}));
+  EXPECT_EQ(r.notes, "IBM_DS    CGE_DS     C");
+  EXPECT_EQ(Requests().back(), "GE");
+  EXPECT_EQ(HistoryEntryCount(LastUpdate()), 3u);
+}
+
+TEST_F(TickvaultPassTest, ADatabaseThatCannotBeEnteredIsNotedForTheWholeRetrieval) {
+  Issues({Issue("XOM", 'W', "XOM")});
+  const std::string record = TaskOf({Entry('D', 'W', 1, "12/01/26", "12/21/26")});
+  service.On("//TICKVAULT", Page({"Database //TICKVAULT is not available now"}));
+  EXPECT_EQ(Run(record).notes, "          t");
+  EXPECT_EQ(LastUpdate(), record);
+
+  service.requests.clear();
+  const TaskResult r = Run(record);  // "//TICKVAULT" goes unanswered, twice
+  EXPECT_EQ(r.notes, "          t          C");
+  EXPECT_EQ(Requests(), (std::vector<std::string>{"//TICKVAULT", "//TICKVAULT"}));
+}
+
+}  // namespace
+}  // namespace qm
