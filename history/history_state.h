@@ -90,8 +90,8 @@ struct HistoryTask {
   int16_t last_day_read = 0;
   float split_factor = 1;
   int16_t split_day = 0;
-  bool split_applied = false;  // a line was adjusted by the split factor
-  // The columns as the entry found them, kept while a split may adjust it.
+  // The columns as the entry found them, kept while its file holds nothing
+  // (DropUnfinishedFirstFetch).
   HistoryColumns columns_at_start;
   bool group_had_data = false;
   // The earliest day this entry's pages delivered with a price, and the

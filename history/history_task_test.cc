@@ -150,17 +150,35 @@ TEST_F(RunHistoryTaskTest, RefusalsFinishTheEntryWithTheirNote) {
 }
 
 TEST_F(RunHistoryTaskTest, ALostCarrierWritesWhatCameAndKeepsTheEntryToResume) {
-  Issues({Issue("IBM", 'S', "IBM")});
+  IssueRecord ibm = Issue("IBM", 'S', "IBM");
+  ibm.record_count = 1;
+  ibm.first_day = ibm.last_day = Day("10/30/26");
+  Issues({ibm});
+  fake.files["history/IBM.SQD"] = FileOf('4', {Rec("10/30/26", 9, 10, 8)});
   service.On(";IBM P2", QuotePage({QuoteLine("11/25/26", "10", "9", "9.5"),
                                    Cols({{1, "11/24/26"}, {11, "NOT TRADED"}})}));
   service.On(";IBM P3", Answer{"", true});
   const TaskResult r = Run(TaskOf({Entry('D', 'S', 1, "11/02/26", "11/30/26")}));
   EXPECT_EQ(Handed(r), "hIBM_DS    H");
-  EXPECT_EQ(Records("history/IBM.SQD").size(), 2u);
+  EXPECT_EQ(Records("history/IBM.SQD").size(), 3u);
   // The page just read is asked again, for the day not traded at its edge,
   // up to the last day that had a price.
   EXPECT_EQ(SavedEntry(0), Entry('D', 'S', 1, "11/02/26", "11/25/26", 2));
-  EXPECT_EQ(IssueAt(1).record_count, 2);
+  EXPECT_EQ(IssueAt(1).record_count, 3);
+}
+
+// A split notice may stand on any later page; adjusted only on a file that
+// held nothing, an issue's first fetch is kept only whole.
+TEST_F(RunHistoryTaskTest, AFirstFetchCutOffKeepsNothingAndStartsAgainWhole) {
+  Issues({Issue("IBM", 'S', "IBM")});
+  service.On(";IBM P2", QuotePage({QuoteLine("11/25/26", "10", "9", "9.5")}));
+  service.On(";IBM P3", Answer{"", true});
+  const std::string record = TaskOf({Entry('D', 'S', 1, "11/02/26", "11/30/26")});
+  const TaskResult r = Run(record);
+  EXPECT_EQ(Handed(r), "hIBM_DS    H");
+  EXPECT_EQ(fake.files.count("history/IBM.SQD"), 0u);
+  EXPECT_EQ(LastUpdate(), record);
+  EXPECT_EQ(IssueAt(1).record_count, 0);
 }
 
 TEST_F(RunHistoryTaskTest, EscTimeOutsAndLineLimitsEndTheTaskWithTheirNote) {
@@ -179,10 +197,10 @@ TEST_F(RunHistoryTaskTest, EscTimeOutsAndLineLimitsEndTheTaskWithTheirNote) {
     Issues({Issue("IBM", 'S', "IBM")});
     service.On(";IBM P2", QuotePage({QuoteLine("11/25/26", "10", "9", "9.5")}));
     if (c.esc) fake.PressKey(kEsc, fake.elapsed + 10);
-    const TaskResult r = Run(TaskOf({Entry('D', 'S', 1, "11/02/26", "11/30/26")}));
+    const std::string record = TaskOf({Entry('D', 'S', 1, "11/02/26", "11/30/26")});
+    const TaskResult r = Run(record);
     EXPECT_EQ(Handed(r), c.notes);
-    EXPECT_EQ(Records("history/IBM.SQD").size(), 1u);
-    EXPECT_NE(LastUpdate(), "(none)");
+    EXPECT_EQ(LastUpdate(), record);
   }
   EXPECT_EQ(Requests(), (std::vector<std::string>{";IBM P2", ";IBM P3", ";IBM P3"}));
   EXPECT_EQ(fake.Text(22, 9, 22), "Request: ;IBM P3 retry");

@@ -72,10 +72,7 @@ void ReadQuoteHistoryPage(HistoryTask& task) {
           NoteDelivered(task, day, false);
         } else {
           float factor = 1;
-          if (task.split_day != 0 && day < task.split_day) {
-            factor = task.split_factor;
-            task.split_applied = true;
-          }
+          if (task.split_day != 0 && day < task.split_day) factor = task.split_factor;
           c.high[i] = ParseValue(Mid(page, cr + kQuoteHighAt, kQuoteFieldWidth)) * factor;
           c.low[i] = ParseValue(Mid(page, cr + kQuoteLowAt, kQuoteFieldWidth)) * factor;
           c.close[i] = ParseValue(Mid(page, cr + kQuoteCloseAt, kQuoteFieldWidth)) * factor;

@@ -94,7 +94,6 @@ TEST(QuoteHistoryPageTest, ASplitAdjustsTheLinesBeforeItsDayWhenTheFileWasEmpty)
   ReadQuoteHistoryPage(t);
   EXPECT_EQ(t.split_factor, 0.5f);
   EXPECT_EQ(t.split_day, Day("12/15/26"));
-  EXPECT_TRUE(t.split_applied);
   const HistoryColumns& c = t.columns;
   EXPECT_EQ(c.close[RowOf(t, "12/15/26")], 60.0f);  // on its day: as traded
   EXPECT_EQ(c.volume[RowOf(t, "12/15/26")], 700.0f);
@@ -117,7 +116,6 @@ TEST(QuoteHistoryPageTest, ASplitIsOnlyNotedWhenTheFileHeldRecords) {
   t.reply = QuotePage({kNotice, QuoteLine("12/14/26", "120", "116", "118", "300")});
   ReadQuoteHistoryPage(t);
   EXPECT_EQ(t.split_day, 0);
-  EXPECT_FALSE(t.split_applied);
   EXPECT_EQ(t.columns.close[RowOf(t, "12/14/26")], 118.0f);
   EXPECT_EQ(t.notes, "IBM_DS    *2 FOR   1 SPL12/15/26");
 }

@@ -88,7 +88,7 @@ void WorkEntry(Run& run, HistoryTask& task, const std::vector<size_t>& taken, si
   if (!PrepareQuoteIssue(run, task, taken, at)) return;
   FetchQuoteHistory(run, task);
   if (FailureRecorded(run)) return;
-  if (!DropCutOffSplitEntry(task)) {
+  if (!DropUnfinishedFirstFetch(task)) {
     MergeEntry(task);
     MoveOnQuoteEntry(task);
   }
@@ -101,7 +101,6 @@ void FetchQuoteHistory(Run& run, HistoryTask& task) {
   task.earliest_day = static_cast<int16_t>(e.to_day < kLastDay ? e.to_day + 1 : kLastDay);
   task.split_factor = 1;
   task.split_day = 0;
-  task.split_applied = false;
   task.first_priced = task.first_delivered = 0;
   task.rounds_ran = false;
   if (task.stored_count == 0) {
@@ -159,7 +158,7 @@ void RunAveragesPass(Run& run, HistoryTask& task) {
         NoteProblem(task, kNoteNoAverages);
       } else {
         FetchQuoteHistory(run, task);
-        if (!FailureRecorded(run) && !DropCutOffSplitEntry(task)) {
+        if (!FailureRecorded(run) && !DropUnfinishedFirstFetch(task)) {
           MergeEntry(task);
           MoveOnQuoteEntry(task);
         }

@@ -113,13 +113,14 @@ SettledRows MergeEntry(HistoryTask& task, std::string* image) {
   return rows;
 }
 
-bool DropCutOffSplitEntry(HistoryTask& task) {
-  if (task.error_value >= 0 || !task.split_applied) return false;
-  // A resume would find a file that holds records and leave the rest of the
-  // entry as traded.
+bool DropUnfinishedFirstFetch(HistoryTask& task) {
+  if (task.db != Database::kQuoteHistory || task.stored_count != 0 || !task.issue_ready) return false;
+  if (task.error_value >= 0 && task.entry.state != kEntryUnavailable) return false;
+  const char state = task.entry.state;
   task.columns = task.columns_at_start;
   task.group_has_data = task.group_had_data;
   task.entry = task.entry_at_start;
+  task.entry.state = state;
   return true;
 }
 

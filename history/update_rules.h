@@ -51,11 +51,14 @@ SettledRows SettleRows(HistoryTask& task, std::string* image);
 // rows written. Returns the settled rows; image as for SettleRows.
 SettledRows MergeEntry(HistoryTask& task, std::string* image = nullptr);
 
-// After a negative error value cut off an entry whose lines the split factor
-// adjusted: drops its rows and puts it back as it stood, so that it is fetched
-// again whole (a resume would find a file that holds records and leave the
-// rest unadjusted). True when it did. Runs before MergeEntry.
-bool DropCutOffSplitEntry(HistoryTask& task);
+// A quote-history entry that began on an empty file and did not finish (a
+// negative error value, or the database unavailable) keeps nothing of its
+// pages: its rows are dropped and it is put back as it stood. A split notice
+// adjusts the lines before it only for a file that held nothing, so its next
+// run, on a file that still holds nothing, adjusts as one unbroken fetch
+// would have; with this entry's records in the file it would leave the rest
+// as traded. True when it did. Runs before MergeEntry.
+bool DropUnfinishedFirstFetch(HistoryTask& task);
 
 // Moves a quote-history or averages entry on after its pages: its to day to
 // the earliest day its own pages delivered with a price; finished (unless the

@@ -203,17 +203,34 @@ TEST(MoveOnTest, AQuoteHistoryEntryMovesToTheEarliestDayItsPagesPriced) {
   }
 }
 
-TEST(MoveOnTest, ACutOffEntryWhoseLinesWereSplitAdjustedIsPutBack) {
-  HistoryTask t = ReadyTask(Database::kQuoteHistory, 'D', "12/01/26", "12/21/26");
-  t.columns_at_start = t.columns;
-  t.columns.day[5] = Day("12/06/26");
-  t.entry.marker = 3;
-  t.split_applied = true;
-  EXPECT_FALSE(DropCutOffSplitEntry(t));  // not cut off
-  t.error_value = -6;
-  EXPECT_TRUE(DropCutOffSplitEntry(t));
-  EXPECT_EQ(t.columns.day[5], 0);
-  EXPECT_EQ(t.entry.marker, kMarkerNone);
+TEST(MoveOnTest, AnUnfinishedFetchOnAnEmptyFileIsPutBack) {
+  const struct {
+    const char* name;
+    int16_t stored_count;
+    int16_t error_value;
+    char state;
+    bool dropped;
+  } cases[] = {{"cut off", 0, -6, 'S', true},
+               {"unavailable", 0, 10, 's', true},
+               {"refused", 0, 10, 'S', false},
+               {"finished", 0, 0, ' ', false},
+               {"cut off, the file held records", 3, -6, 'S', false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HistoryTask t = ReadyTask(Database::kQuoteHistory, 'D', "12/01/26", "12/21/26");
+    t.stored_count = c.stored_count;
+    t.columns_at_start = t.columns;
+    t.columns.day[5] = Day("12/06/26");
+    t.entry.marker = 3;
+    t.entry.to_day = Day("12/06/26");
+    t.entry.state = c.state;
+    t.error_value = c.error_value;
+    EXPECT_EQ(DropUnfinishedFirstFetch(t), c.dropped);
+    EXPECT_EQ(t.columns.day[5], c.dropped ? 0 : Day("12/06/26"));
+    EXPECT_EQ(t.entry.marker, c.dropped ? kMarkerNone : 3);
+    EXPECT_EQ(t.entry.to_day, Day(c.dropped ? "12/21/26" : "12/06/26"));
+    EXPECT_EQ(t.entry.state, c.state);
+  }
 }
 
 TEST(MoveOnTest, AFuturesEntryStaysPendingOnlyForAnIndexWhoseHistoryStartsLater) {
