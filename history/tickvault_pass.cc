@@ -102,12 +102,26 @@ void ContinuePages(Run& run, HistoryTask& task) {
   AwaitPage(run, task, kIssueLineLimit);
 }
 
+// Scrolled pages come one after another, and a wait ends with the chunk that
+// holds a page's end mark: the next page may begin within it, a line cut in
+// two. What follows the reply's last CR is kept and put in front of the next
+// reply, so that every line is read whole.
+void HoldBackCutLine(HistoryTask& task, std::string& held) {
+  const size_t cr = task.reply.rfind('\r');
+  if (cr == std::string::npos) return;
+  held = task.reply.substr(cr + 1);
+  task.reply.resize(cr + 1);
+}
+
 // The issue's pages, from the reply to its symbol (or, when no symbol could
 // be sent, from the next page) to the issue prompt, a rejection, or a failed
 // wait.
 void ReadIssuePages(Run& run, HistoryTask& task, bool symbol_sent) {
   if (!symbol_sent) ContinuePages(run, task);
+  std::string held;
   for (int32_t pages = 0;; ++pages) {
+    task.reply.insert(0, held);
+    held.clear();
     if (pages == kMaxPagesPerIssue) task.status = kReplyLineLimit;
     if (task.status < 0) {
       task.error_value = task.status;
@@ -121,6 +135,7 @@ void ReadIssuePages(Run& run, HistoryTask& task, bool symbol_sent) {
       ShowStatus(run, kStatusBox);
       if (!Holds(task.reply, "ssue:") && !Answer(run, task, "")) return;
     } else if (Holds(task.reply, "Cls/Bid") || task.page_read) {
+      if (!Holds(task.reply, "ssue:")) HoldBackCutLine(task, held);
       ParseTickvaultPage(task, Find(task.reply, "Cls/Bid"));
     }
     if (Holds(task.reply, "ssue:")) return;

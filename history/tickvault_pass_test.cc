@@ -98,6 +98,26 @@ TEST_F(TickvaultPassTest, InScrollModeThePagesComeUnasked) {
   EXPECT_EQ(LastUpdate(), "(none)");
 }
 
+// The first wait ends with the chunk that holds the first page's end mark,
+// and the second page's first line begins within that chunk.
+TEST_F(TickvaultPassTest, AScrolledLineCutBetweenTwoWaitsIsReadWhole) {
+  Issues({Issue("IBM", 'S', "IBM")});
+  Enter();
+  service.On("D", kRange);
+  service.On("12/01/26,12/21/26", kIssue);
+  const std::string second = TickLine("12/18/26", "100000", "18.5", "18", "18.25");
+  Answer report{Report(true, false, {TickLine("12/21/26", "4967000", "18.75", "18.23", "18.73")}) +
+                "\r" + second.substr(0, 20)};
+  report.more = {second.substr(20) + "\r" +
+                 Report(false, true, {TickLine("12/01/26", "100000", "17.5", "17", "17.25")})};
+  service.On("IBM", report);
+  EXPECT_EQ(Run(TaskOf({Entry('D', 'S', 1, "12/01/26", "12/21/26", kMarkerNoEarlier)})).notes, "");
+  const std::vector<PriceRecord> records = Records("history/IBM.SQD");
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[1].day, Day("12/18/26"));
+  EXPECT_EQ(records[1].close, 18.25f);
+}
+
 TEST_F(TickvaultPassTest, InPageModeACrAsksForEachNextPage) {
   shared.ForcePageMode = true;
   Issues({Issue("IBM", 'S', "IBM")});

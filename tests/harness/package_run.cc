@@ -67,6 +67,21 @@ bool WriteResumeTask(const Disk& disk, SharedBlock& shared, bool automated) {
   return true;
 }
 
+void WriteHistoryTask(SharedBlock& shared, const std::string& record, bool automated) {
+  shared.IssueList.clear();
+  shared.TaskRecord = record;
+  shared.AutoRunCount = automated ? 1 : 0;
+  shared.AbortMark.clear();
+}
+
+bool WriteHistoryResumeTask(const Disk& disk, SharedBlock& shared, bool automated) {
+  auto it = disk.find(LastUpdatePath(shared));
+  if (it == disk.end() || it->second.empty() || (it->second[0] != 'N' && it->second[0] != 's'))
+    return false;
+  WriteHistoryTask(shared, it->second, automated);
+  return true;
+}
+
 RunOutcome RunQmlink(Disk& disk, SharedBlock& shared, const std::vector<std::string>& host_args,
                      const std::function<void(FakePlatform&)>& prepare) {
   std::vector<std::string> args = host_args;

@@ -38,6 +38,13 @@ void WriteQuoteTask(SharedBlock& shared, char letter, const std::string& date,
 // false when there is none or it is not the quote task's.
 bool WriteResumeTask(const Disk& disk, SharedBlock& shared, bool automated);
 
+// Writes a history task record (letter, the menu program's character, the
+// 9-byte entries) into the block.
+void WriteHistoryTask(SharedBlock& shared, const std::string& record, bool automated);
+// Makes lastupdt.dat the next task when it holds the history task's record
+// (first letter "N" or "s"), as `hub run --resume` does; false otherwise.
+bool WriteHistoryResumeTask(const Disk& disk, SharedBlock& shared, bool automated);
+
 struct RunOutcome {
   double seconds = 0;       // virtual time the run took
   std::string screen;       // the last screen, for failure reports

@@ -1,0 +1,211 @@
+// Whole automated history runs against the service host on the virtual
+// clock: issues of every type and period fetched from the four databases,
+// and the same run broken at every request of the unbroken run (the carrier
+// lost, or the line gone quiet), then resumed from lastupdt.dat until it is
+// gone: the issue file and every price history file must come out byte for
+// byte as the unbroken run's.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "history/history_entry.h"
+#include "platform/dates.h"
+#include "platform/file_stem.h"
+#include "platform/market_calendar.h"
+#include "platform/price_history.h"
+#include "run/issue_record.h"
+#include "run/last_update.h"
+#include "tests/harness/package_run.h"
+
+namespace qm::harness {
+namespace {
+
+constexpr int kMaxResumes = 8;
+
+struct HistoryIssue {
+  const char* name;
+  char type;
+  const char* symbol;
+  char period;
+  char field_code;
+  const char* from;
+  const char* to;
+};
+
+// A stock, the averages, an index, futures contracts and the issues only
+// TICKVAULT has, daily, weekly and monthly.
+const HistoryIssue kIssues[] = {
+    {"IBM", 'S', "IBM", 'D', '4', "11/02/26", "12/21/26"},
+    {"IBM", 'S', "IBM", 'M', '4', "01/01/24", "12/21/26"},
+    {"GE", 'S', "", 'D', '1', "12/01/26", "12/21/26"},
+    {"DOWIND", 'X', "IND", 'D', '4', "11/16/26", "12/21/26"},
+    {"DOWIND", 'X', "IND", 'M', '3', "01/01/25", "12/21/26"},
+    {"SP500", 'X', "SPX", 'D', '3', "11/02/26", "12/21/26"},
+    {"CRUDE", 'V', "CLF27    4", 'D', '7', "11/16/26", "12/21/26"},
+    {"GOLD", 'V', "GCG27", 'D', '9', "12/01/26", "12/21/26"},
+    {"XOM", 'W', "XOM", 'D', '4', "08/03/26", "12/21/26"},
+    {"XOM", 'W', "XOM", 'W', '4', "06/01/26", "12/21/26"},
+    {"FMAGX", 'M', "FMAGX", 'M', '2', "01/01/25", "12/21/26"},
+    {"IBMAP", 'O', "IBMAP", 'D', '4', "12/01/26", "12/21/26"},
+    {"ATT8.75", 'B', "T8.75", 'D', '4', "12/01/26", "12/21/26"},
+    {"TB10Y", 'T', "TB10Y", 'D', '4', "12/01/26", "12/21/26"},
+};
+
+Disk HistoryDisk() {
+  Disk disk;
+  std::string issues;
+  for (const HistoryIssue& i : kIssues) {
+    IssueRecord r;
+    r.name = i.name;
+    r.type = i.type;
+    r.symbol = i.symbol;
+    r.period = i.period;
+    r.field_code = i.field_code;
+    issues += EncodeIssueRecord(r);
+  }
+  disk["issues.dat"] = issues;
+  return disk;
+}
+
+std::string HistoryRecord() {
+  std::string record = "N ";
+  int16_t n = 1;
+  for (const HistoryIssue& i : kIssues) {
+    record += EncodeHistoryEntry(
+        HistoryEntry{i.period, i.type, n++, DateToDay(i.from), DateToDay(i.to), kMarkerNone});
+  }
+  return record;
+}
+
+struct Result {
+  Disk disk;
+  int resumes = 0;
+  bool completed = false;
+  int queries = 0;  // what the host answered in the first run
+  std::string notes;  // autolog.dat
+  std::string last_screen;
+};
+
+int Queries(const RunOutcome& o) {
+  return static_cast<int>(std::count_if(o.host_notes.begin(), o.host_notes.end(), [](const std::string& n) {
+    return n.rfind("service: query", 0) == 0 || n.rfind("service: invalid query", 0) == 0;
+  }));
+}
+
+Result HistoryRunResumed(const std::vector<std::string>& host_args, bool page_mode = false) {
+  Result r;
+  r.disk = HistoryDisk();
+  SharedBlock shared = PackageBlock();
+  shared.ForcePageMode = page_mode;
+  WriteHistoryTask(shared, HistoryRecord(), true);
+  const RunOutcome first = RunQmlink(r.disk, shared, host_args);
+  r.queries = Queries(first);
+  r.last_screen = first.screen;
+  while (r.resumes < kMaxResumes && WriteHistoryResumeTask(r.disk, shared, true)) {
+    ++r.resumes;
+    r.last_screen = RunQmlink(r.disk, shared, {}).screen;
+  }
+  r.completed = r.disk.count(LastUpdatePath(shared)) == 0;
+  r.notes = r.disk["autolog.dat"];
+  return r;
+}
+
+// The price history files and the issue file: what the runs must agree on.
+Disk HistoryFiles(const Disk& disk) {
+  Disk files;
+  for (const auto& [path, bytes] : disk)
+    if (path == "issues.dat" || path.rfind("history/", 0) == 0) files[path] = bytes;
+  return files;
+}
+
+class HistoryRunTest : public ::testing::Test {
+ public:
+  static void SetUpTestSuite() { whole_ = new Result(HistoryRunResumed({})); }
+  static void TearDownTestSuite() {
+    delete whole_;
+    whole_ = nullptr;
+  }
+  // The unbroken run, made once for all the tests.
+  static Result* whole_;
+};
+
+Result* HistoryRunTest::whole_ = nullptr;
+
+TEST_F(HistoryRunTest, EveryTypeAndPeriodIsFetchedFromItsDatabase) {
+  ASSERT_TRUE(whole_->completed) << whole_->last_screen;
+  EXPECT_EQ(whole_->resumes, 0);
+  // IBM split 2 for 1 on 10/27/26, which both its daily and monthly fetch
+  // meet; nothing else is noted.
+  const std::vector<std::string> log = TextLines(whole_->notes);
+  ASSERT_EQ(log.size(), 2u) << whole_->notes;
+  EXPECT_EQ(log[0], "Retrieval notes....");
+  EXPECT_EQ(log[1],
+            "IBM_DS     split 2 FOR    1 10/27/26      IBM_MS      split 2 FOR    1 10/27/26");
+  const std::string& issues = whole_->disk.at("issues.dat");
+  int16_t n = 0;
+  for (const HistoryIssue& i : kIssues) {
+    SCOPED_TRACE(std::string(i.name) + " " + i.period);
+    const IssueRecord r = DecodeIssueRecord(issues.substr(static_cast<size_t>(n++) * kIssueRecordLength,
+                                                          kIssueRecordLength));
+    const std::string path = "history/" + FileStem(i.name) + "." + i.type + "Q" + i.period;
+    ASSERT_TRUE(whole_->disk.count(path)) << path;
+    const std::vector<PriceRecord> records =
+        DecodePriceFile(i.field_code, whole_->disk.at(path), r.record_count);
+    ASSERT_EQ(static_cast<int16_t>(records.size()), r.record_count);
+    ASSERT_GT(records.size(), 2u);
+    EXPECT_EQ(r.first_day, records.front().day);
+    EXPECT_EQ(r.last_day, records.back().day);
+    EXPECT_LE(r.last_day, DateToDay(i.to));
+    EXPECT_GE(r.first_day, DateToDay(i.from));
+    for (size_t k = 1; k < records.size(); ++k) {
+      EXPECT_GT(records[k].day, records[k - 1].day) << k;
+      if (i.period == 'M')
+        EXPECT_EQ(PeriodDay(static_cast<int16_t>(records[k].day - 1), 'M'), records[k].day) << k;
+      if (i.period == 'D') EXPECT_EQ(IsMarketClosed(records[k].day), 0) << DayToDate(records[k].day);
+    }
+    if (i.field_code != '9') EXPECT_GT(records.back().close, 0.0f) << path;
+  }
+}
+
+TEST_F(HistoryRunTest, PageModeGivesTheSameFiles) {
+  ASSERT_TRUE(whole_->completed);
+  const Result paged = HistoryRunResumed({}, true);
+  EXPECT_TRUE(paged.completed) << paged.last_screen;
+  // No "/SCROLL", but a RETURN for each further page of XOM's 100 days.
+  std::printf("queries: %d scrolled, %d paged\n", whole_->queries, paged.queries);
+  EXPECT_GE(paged.queries, whole_->queries + 1);
+  EXPECT_EQ(HistoryFiles(paged.disk), HistoryFiles(whole_->disk));
+}
+
+void Sweep(const std::string& option) {
+  const Result& whole = *HistoryRunTest::whole_;
+  ASSERT_TRUE(whole.completed);
+  const Disk expected = HistoryFiles(whole.disk);
+  int identical = 0;
+  for (int k = 1; k <= whole.queries; ++k) {
+    const Result r = HistoryRunResumed({option, std::to_string(k - 1)});
+    EXPECT_GT(r.resumes, 0) << option << " at request " << k << ": the host never broke the run";
+    EXPECT_TRUE(r.completed) << option << " at request " << k << ": still pending after "
+                             << r.resumes << " resumes\n"
+                             << r.last_screen;
+    const Disk files = HistoryFiles(r.disk);
+    EXPECT_EQ(files.size(), expected.size()) << option << " at request " << k;
+    for (const auto& [path, bytes] : expected) {
+      auto it = files.find(path);
+      EXPECT_TRUE(it != files.end() && it->second == bytes)
+          << option << " at request " << k << ": " << path << " differs";
+    }
+    if (r.completed && files == expected) ++identical;
+  }
+  std::printf("%s at request k, k = 1..%d: %d resumed to identical files\n", option.c_str(),
+              whole.queries, identical);
+}
+
+TEST_F(HistoryRunTest, CarrierLossAfterEveryRequestResumesToTheSameFiles) { Sweep("--drop-after"); }
+
+TEST_F(HistoryRunTest, ALineGoneQuietAfterEveryRequestResumesToTheSameFiles) { Sweep("--mute-after"); }
+
+}  // namespace
+}  // namespace qm::harness
