@@ -35,6 +35,7 @@ int Hub::Fail(int exit_status, const std::string& message) {
 // file, its declaration here and its line in the table.
 void AddInitCommand(CLI::App& app, Hub& hub);
 void AddRunCommand(CLI::App& app, Hub& hub);
+void AddHistoryCommand(CLI::App& app, Hub& hub);
 void AddShowCommand(CLI::App& app, Hub& hub);
 void AddLogCommand(CLI::App& app, Hub& hub);
 void AddSettingsCommand(CLI::App& app, Hub& hub);
@@ -47,6 +48,7 @@ const std::vector<AddCommand>& Commands() {
   static const std::vector<AddCommand> commands = {
       AddInitCommand,
       AddRunCommand,
+      AddHistoryCommand,
       AddShowCommand,
       AddLogCommand,
       AddSettingsCommand,

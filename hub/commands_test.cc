@@ -67,6 +67,11 @@ TEST_F(CommandsTest, UsageErrorsAreNamed) {
       {{"run", "pkg", "--resume", "--task", "C"}, "excludes"},
       {{"run", "pkg", "--frob"}, "--frob"},
       {{"init"}, "DIR is required"},
+      {{"history"}, "DIR is required"},
+      {{"history", "pkg", "--period", "Q"}, "--period"},
+      {{"history", "pkg", "--from", "12/32/26"}, "\"12/32/26\" is not a date"},
+      {{"show", "pkg", "--csv"}, "name the issue"},
+      {{"show", "pkg", "IBM", "--period", "Y"}, "--period"},
   };
   for (const Case& c : cases) {
     const Result r = Call(c.args);

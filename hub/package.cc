@@ -81,6 +81,9 @@ const std::vector<SampleIssue>& SampleIssues() {
       {'V', "CRUDE", false, "CLF27    4"},  {'X', "DOWIND", false, "IND"},
       {'X', "DOWUTL", false, "UTL"},    {'X', "DOWTRN", false, "TRN"},
       {'X', "DOW65", false, "65"},      {'X', "GOLD", false, "GCG27"},
+      // Price history files of other periods, after the daily ones.
+      {'S', "IBM", false, "IBM", 'M'},  {'X', "DOWIND", false, "IND", 'M'},
+      {'W', "XOM", false, "XOM", 'M'},  {'W', "XOM", false, "XOM", 'W'},
   };
   return issues;
 }
@@ -90,7 +93,7 @@ std::string IssueRecordFor(const SampleIssue& issue) {
   r.name = issue.name;
   r.type = issue.type;
   r.field_code = '4';
-  r.period = 'D';
+  r.period = issue.period;
   r.symbol = issue.symbol;
   r.raw[kNewsFlagOffset] = issue.news ? qm::kNewsWanted : ' ';
   return qm::EncodeIssueRecord(r);
@@ -104,6 +107,16 @@ std::string IssueEntryFor(const std::string& record) {
   entry.news = r.raw[kNewsFlagOffset] == qm::kNewsWanted ? qm::kNewsWanted : ' ';
   entry.symbol = r.symbol;
   return qm::EncodeIssueEntry(entry);
+}
+
+std::vector<std::string> QuoteListFor(const std::string& issue_file) {
+  std::vector<std::string> list;
+  for (size_t at = 0; at + qm::kIssueRecordLength <= issue_file.size(); at += qm::kIssueRecordLength) {
+    const std::string record = issue_file.substr(at, qm::kIssueRecordLength);
+    const char period = qm::DecodeIssueRecord(record).period;
+    if (period != 'W' && period != 'M') list.push_back(IssueEntryFor(record));
+  }
+  return list;
 }
 
 InitResult InitPackage(const std::string& dir, bool force, std::string& error) {
@@ -181,8 +194,7 @@ bool WriteTask(const std::string& dir, const Task& task, std::string& error) {
   if (task.issues) {
     for (const std::string& entry : *task.issues) list.push_back(qm::ToJsonText(entry));
   } else {
-    for (size_t at = 0; at + qm::kIssueRecordLength <= issues.size(); at += qm::kIssueRecordLength)
-      list.push_back(qm::ToJsonText(IssueEntryFor(issues.substr(at, qm::kIssueRecordLength))));
+    for (const std::string& entry : QuoteListFor(issues)) list.push_back(qm::ToJsonText(entry));
   }
   json["IssueList"] = list;
   json["TaskRecord"] = qm::ToJsonText(TaskRecordFor(task, list.size()));
@@ -204,9 +216,17 @@ bool ReadContinuation(const std::string& dir, Task& task, std::string& error) {
     error = record_path + ": no continuation record: the last quote task completed";
     return false;
   }
+  if (!record.empty() && (record[0] == 'N' || record[0] == 's')) {
+    // The history task's record: its entries move on in place.
+    task.letter = record.substr(0, 1);
+    task.parameters = record.substr(1);
+    task.issues.reset();
+    if (task.parameters.empty()) task.parameters = " ";
+    return true;
+  }
   qm::QuoteContinuation rest;
   if (!qm::DecodeQuoteContinuation(record, rest)) {
-    error = record_path + ": not a quote task's continuation record";
+    error = record_path + ": not a continuation record of the quote or the history task";
     return false;
   }
   task.letter = std::string(1, qm::kQuoteContinuationLetter);

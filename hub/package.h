@@ -33,12 +33,14 @@ std::string TaskLetterList();
 // 2000-2099 for the leap day).
 [[nodiscard]] bool IsQuoteDate(std::string_view text);
 
-// One sample issue: type letter, 8-character name, news flag, service symbol.
+// One sample issue: type letter, 8-character name, news flag, service symbol,
+// and the period of its price history file (a record per issue and period).
 struct SampleIssue {
   char type;
   const char* name;
   bool news;
   const char* symbol;
+  char period = 'D';
 };
 
 const std::vector<SampleIssue>& SampleIssues();
@@ -51,6 +53,10 @@ inline constexpr size_t kNewsFlagOffset = 48;
 std::string IssueRecordFor(const SampleIssue& issue);
 // The 20-byte issue list entry of an issue record.
 std::string IssueEntryFor(const std::string& record);
+// The issue list of the quote task for the bytes of an issue file: one entry
+// for each daily record (an issue's weekly and monthly records name the same
+// issue again).
+std::vector<std::string> QuoteListFor(const std::string& issue_file);
 
 enum class InitResult : int8_t {
   kCreated = 0,
@@ -76,9 +82,11 @@ struct Task {
   std::optional<std::vector<std::string>> issues;
 };
 
-// The continuation task that a stopped quote task left in the package's
-// lastupdt.dat: letter "X", its date and the entries still to price. Returns
-// false with a message in error when there is none or it is malformed.
+// The continuation task that a stopped task left in the package's
+// lastupdt.dat: a quote task's, letter "X", its date and the entries still
+// to price; a history task's (first letter "N" or "s"), its whole task
+// record. Returns false with a message in error when there is none or it is
+// malformed.
 bool ReadContinuation(const std::string& dir, Task& task, std::string& error);
 
 // The task record for a task: the quote letters take the date and the count

@@ -60,8 +60,12 @@ TEST(PackageTest, InitThenWriteTaskGivesABlockQmlinkAccepts) {
   qm::SharedBlock block;
   nlohmann::ordered_json json;
   ASSERT_TRUE(qm::ParseBlock(text.str(), block, json, error)) << error;
-  EXPECT_EQ(block.IssueList.size(), SampleIssues().size());
-  EXPECT_EQ(block.TaskRecord, "C12/22/26" + std::to_string(SampleIssues().size()));
+  // One entry for each issue: its daily record.
+  size_t daily = 0;
+  for (const SampleIssue& issue : SampleIssues()) daily += issue.period == 'D' ? 1 : 0;
+  EXPECT_EQ(daily, 14u);
+  EXPECT_EQ(block.IssueList.size(), daily);
+  EXPECT_EQ(block.TaskRecord, "C12/22/26" + std::to_string(daily));
   EXPECT_EQ(block.AutoRunCount, 1);
   EXPECT_TRUE(std::filesystem::exists(block.IssueFile));
   EXPECT_EQ(std::filesystem::file_size(block.IssueFile), 71 * SampleIssues().size());
@@ -90,6 +94,16 @@ TEST(PackageTest, AContinuationRecordBecomesAnXTask) {
   std::ofstream(dir + "/data/lastupdt.dat", std::ios::binary) << "X12/22/26" << "short";
   EXPECT_FALSE(ReadContinuation(dir, task, error));
   EXPECT_NE(error.find("lastupdt.dat"), std::string::npos);
+
+  // A history task's record is the next task whole, told by its letter.
+  const std::string entries("DS\x01\x00\x18Q4Q\x03", 9);
+  std::ofstream(dir + "/data/lastupdt.dat", std::ios::binary) << "N " << entries;
+  Task history;
+  ASSERT_TRUE(ReadContinuation(dir, history, error)) << error;
+  EXPECT_EQ(TaskRecordFor(history, 0), "N " + entries);
+  std::ofstream(dir + "/data/lastupdt.dat", std::ios::binary) << "s " << entries;
+  ASSERT_TRUE(ReadContinuation(dir, history, error)) << error;
+  EXPECT_EQ(TaskRecordFor(history, 0), "s " + entries);
   std::filesystem::remove_all(dir);
 }
 

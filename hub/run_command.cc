@@ -217,8 +217,8 @@ void AddRunCommand(CLI::App& app, Hub& hub) {
           ->type_name("TEXT");
   cmd->add_flag("--auto", o->automated, "an automated (unattended) run");
   cmd->add_flag("--resume", o->resume,
-                "go on with the quote task that stopped early, from the package's "
-                "data/lastupdt.dat (an \"X\" task)")
+                "go on with the task that stopped early, from the package's "
+                "data/lastupdt.dat: a quote task as an \"X\" task, a history task whole")
       ->excludes(task)
       ->excludes(date)
       ->excludes(params);

@@ -41,11 +41,7 @@ Disk PackageDisk() {
 }
 
 std::vector<std::string> PackageIssues(const Disk& disk) {
-  std::vector<std::string> entries;
-  const std::string& issues = disk.at(kIssueFile);
-  for (size_t at = 0; at + kIssueRecordLength <= issues.size(); at += kIssueRecordLength)
-    entries.push_back(hub::IssueEntryFor(issues.substr(at, kIssueRecordLength)));
-  return entries;
+  return hub::QuoteListFor(disk.at(kIssueFile));
 }
 
 void WriteQuoteTask(SharedBlock& shared, char letter, const std::string& date,

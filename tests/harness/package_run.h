@@ -28,7 +28,8 @@ inline constexpr const char* kHostToday = "2026-12-22";  // the fake's date
 // types) in the issue file.
 SharedBlock PackageBlock();
 Disk PackageDisk();
-// The issue list entries of the package's issue file.
+// The issue list entries of the package's issue file, as hub gives the
+// quote task (its daily records).
 std::vector<std::string> PackageIssues(const Disk& disk);
 
 // Writes a quote task into the block as `hub run --task LETTER` does.

@@ -1,0 +1,162 @@
+// hub history DIR [--period D|W|M] [--from MM/DD/YY] [--to MM/DD/YY] [--auto]
+// [NAME...]: a history task for the chosen issues, run by qmlink, and what it
+// added to each issue's history.
+#include <time.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "history/history_entry.h"
+#include "hub/block_io.h"
+#include "hub/commands.h"
+#include "hub/history_view.h"
+#include "hub/launch.h"
+#include "hub/package.h"
+#include "run/last_update.h"
+
+namespace hub {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct HistoryOptions {
+  std::string dir;
+  std::string period;
+  std::string from, to;
+  bool automated = false;
+  std::vector<std::string> names;
+};
+
+std::string Today() {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&t, &local);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%m/%d/%y", &local);
+  return buf;
+}
+
+std::string FileOrEmpty(const std::string& path) {
+  std::string bytes;
+  return ReadWholeFile(path, bytes) ? bytes : "";
+}
+
+void RunHistory(const HistoryOptions& o, Hub& hub) {
+  qm::SharedBlock block;
+  Json json;
+  std::string error;
+  if (!ReadBlock(o.dir, block, json, error)) {
+    hub.Fail(kExitNotDone, error);
+    return;
+  }
+  std::string issues;
+  if (!ReadWholeFile(block.IssueFile, issues)) {
+    hub.Fail(kExitNotDone, block.IssueFile + ": cannot read the issue file");
+    return;
+  }
+  HistoryChoice choice;
+  choice.period = o.period.empty() ? 0 : o.period[0];
+  choice.from = o.from;
+  choice.to = o.to;
+  choice.names = o.names;
+  std::vector<ChosenIssue> chosen;
+  if (!ChooseHistoryIssues(issues, choice, Today(), chosen, error)) {
+    hub.Fail(kExitUsage, error);
+    return;
+  }
+  if (chosen.empty()) {
+    hub.out << "the chosen issues' histories are up to date: nothing to fetch\n";
+    return;
+  }
+
+  Task task;
+  task.letter = "N";
+  task.parameters = HistoryTaskRecord(chosen).substr(1);
+  task.automated = o.automated;
+  if (!WriteTask(o.dir, task, error)) {
+    hub.Fail(kExitNotDone, error);
+    return;
+  }
+  const std::string log_path = (fs::path(o.dir) / "autolog.dat").string();
+  const size_t log_before = FileOrEmpty(log_path).size();
+  Launch launch;
+  const char* qmlink = std::getenv("QMLINK");
+  launch.qmlink = qmlink != nullptr && *qmlink != '\0' ? qmlink : Beside(hub.self, "qmlink");
+  launch.dir = o.dir;
+  launch.block = fs::absolute(fs::path(o.dir) / kBlockName).string();
+  SetDefaultLines(hub.self);
+  const Ended ended = RunQmlink(launch);
+  if (!ended.started) {
+    hub.Fail(kExitQmlinkFailed, ended.error);
+    return;
+  }
+  hub.out << "qmlink ended with status " << ended.code << "\n";
+
+  const std::string after = FileOrEmpty(block.IssueFile);
+  for (const ChosenIssue& c : chosen) {
+    const size_t at = static_cast<size_t>(c.record_number - 1) * qm::kIssueRecordLength;
+    const qm::IssueRecord now = qm::DecodeIssueRecord(after.substr(std::min(at, after.size()), qm::kIssueRecordLength));
+    std::string name = now.name;
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    hub.out << name << " " << now.period << ": " << c.issue.record_count << " records before, "
+            << now.record_count << " now";
+    if (now.record_count > 0)
+      hub.out << " (" << qm::DayToDate(now.first_day) << " to " << qm::DayToDate(now.last_day) << ")";
+    hub.out << "\n";
+  }
+  const std::string log = FileOrEmpty(log_path);
+  if (log.size() > log_before) {
+    std::string added = log.substr(log_before);
+    for (size_t cr; (cr = added.find('\r')) != std::string::npos;) added.erase(cr, 1);
+    hub.out << added;
+  }
+  const std::string rest = FileOrEmpty(qm::LastUpdatePath(block));
+  if (!rest.empty()) {
+    size_t pending = 0;
+    for (size_t k = 0; k < qm::HistoryEntryCount(rest); ++k)
+      pending += qm::EntryAt(rest, k).state != qm::kEntryFinished ? 1 : 0;
+    hub.out << pending << " of the entries are still to fetch: `hub run " << o.dir
+            << " --resume` goes on with them\n";
+    hub.status = kExitStoppedEarly;
+    return;
+  }
+  hub.status = ended.code == 0 ? kExitComplete : kExitNotDone;
+}
+
+}  // namespace
+
+void AddHistoryCommand(CLI::App& app, Hub& hub) {
+  auto o = std::make_shared<HistoryOptions>();
+  CLI::App* cmd = app.add_subcommand(
+      "history", "fetches price history for issues of the issue file (a history task, letter N), "
+                 "shows what each issue's history gained");
+  cmd->add_option("DIR", o->dir, "the package folder")->required();
+  cmd->add_option("NAME", o->names, "the issues by name; all when none is named");
+  cmd->add_option("--period", o->period, "only the issue records of this period; all periods")
+      ->type_name("D|W|M")
+      ->check(CLI::IsMember({"D", "W", "M"}));
+  const auto date_check = CLI::Validator(
+      [](std::string& text) {
+        return IsQuoteDate(text) ? std::string() : "\"" + text + "\" is not a date MM/DD/YY";
+      },
+      "");
+  cmd->add_option("--from", o->from,
+                  "the first day to fetch; the day after the issue's last stored day, else a "
+                  "year (weekly two, monthly ten) before the last")
+      ->type_name("MM/DD/YY")
+      ->check(date_check);
+  cmd->add_option("--to", o->to, "the last day to fetch; the trading day before today")
+      ->type_name("MM/DD/YY")
+      ->check(date_check);
+  cmd->add_flag("--auto", o->automated, "an automated (unattended) run");
+  cmd->callback([o, &hub] { RunHistory(*o, hub); });
+}
+
+}  // namespace hub
