@@ -2,8 +2,8 @@
 # In a real terminal (tmux, 80x25), the retrieval notes screen of real runs:
 # an interactive quote run whose current-quotes database is unavailable ends
 # with the single problem message, and a key returns to the menu with the run
-# abandoned; a run whose record carries notes lists them, shows the two
-# explanation screens and goes back to the notes, and Esc returns to the menu.
+# abandoned; a history run with notes lists them, shows the two explanation
+# screens and goes back to the notes, and Esc returns to the menu.
 # usage: tmux_notes.sh BINDIR
 set -euo pipefail
 bin=$1
@@ -29,10 +29,11 @@ wait_for "hub done" 30
 screen | grep -q 'TaskRecord   ""' || fail "an abandoned run must hand back an empty record"
 screen | grep -q 'AbortMark    ""' || fail "the abort mark must be emptied"
 
-# A one-letter task record that names no task hands the rest to the notes.
+# A history run whose quote-history and futures databases are down: its
+# notes name each issue.
 cat >"$work/run2.sh" <<RUN
-export QMLINK_COM1="exec:$bin/qmhost --stdio --connect-delay 0.5"
-"$bin/hub" run "$work/pkg" --task n --params "IBM       SGE        pXOM       H"
+export QMLINK_COM1="exec:$bin/qmhost --stdio --connect-delay 0.5 --unavailable=PV,FUTURES"
+"$bin/hub" history "$work/pkg" --period D IBM CRUDE XOM
 echo "second done"
 sleep 600
 RUN
@@ -42,9 +43,9 @@ sock="${sock}b"
 start_session "$work/run2.sh"
 wait_for "Select the number to dial (1/2)" 10
 keys 1
-wait_for "Retrieval Notes" 60
-screen | grep -qE "^ IBM +symbol in error +GE +no pricing" || fail "the first line of notes"
-screen | grep -qE "^ XOM +carrier lost" || fail "the second line of notes"
+wait_for "Retrieval Notes" 90
+screen | grep -qE "^ IBM_DS +//PV not available +CRUDE_DV +//FUTURES not available" ||
+  fail "the notes of the history run"
 screen | grep -qF "<E>xplanations" || fail "no footer"
 keys E
 wait_for "Explanation/Solution" 10
@@ -55,5 +56,6 @@ keys x
 wait_for "Retrieval Notes" 10
 keys Escape
 wait_for "second done" 30
-screen | grep -q 'TaskRecord   ""' || fail "a run with no task hands back an empty record"
+screen | grep -qE "^IBM D: 0 records before, 0 now" || fail "hub's summary of the history run"
+screen | grep -qE "entries are still to fetch" || fail "the pending entries"
 echo "ok: the notes screen in tmux"
