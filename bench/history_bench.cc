@@ -1,0 +1,309 @@
+// What the history task costs.
+//
+// 1. The merge and write-back of an issue with 6000 daily rows, in process on
+//    the real file system: its stored history loaded, a page of new days
+//    read, the rows settled, the PriceFile written beside itself, synced and
+//    renamed, the issue record written and synced. Target: under 10 ms.
+// 2. A history run of 50 stocks (a month of daily history each) by qmlink
+//    against an unpaced service host (qmhost --listen, a process of its own):
+//    qmlink's CPU time per issue and the wall time beyond a run that does no
+//    task (the same reset, dialling, logon, settling and hang-up pauses).
+//
+//   history_bench [--issues N] [--rounds N] [--bin DIR]
+//
+// Exits 1 when the merge misses its target.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_clock.h"
+#include "history/history_entry.h"
+#include "history/history_files.h"
+#include "history/history_state.h"
+#include "history/quote_history_page.h"
+#include "history/request_planning.h"
+#include "history/update_rules.h"
+#include "hub/package.h"
+#include "line/wait.h"
+#include "platform/dates.h"
+#include "platform/files.h"
+#include "platform/market_calendar.h"
+#include "platform/posix_platform.h"
+#include "platform/price_history.h"
+#include "run/run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kMergeTargetMs = 10;
+constexpr int32_t kRows = 6000;
+
+// The stored history: every trading day of the kRows days before last.
+std::string StoredFile(int16_t last, int16_t& first, int16_t& count) {
+  std::string bytes;
+  count = 0;
+  first = 0;
+  for (int16_t d = static_cast<int16_t>(last - kRows + 1); d <= last; ++d) {
+    if (qm::IsMarketClosed(d) != 0) continue;
+    qm::PriceRecord r;
+    r.day = d;
+    r.high = 100.5f + d % 7;
+    r.low = 99.25f + d % 7;
+    r.close = 100 + d % 7;
+    r.volume = 1000 + d % 977;
+    bytes += qm::EncodePriceRecord('4', r);
+    if (first == 0) first = d;
+    ++count;
+  }
+  return bytes;
+}
+
+// A quote-history page of the 12 weekdays up to to.
+std::string NewPage(int16_t to) {
+  std::string page = "DATE       HIGH      LOW       CLOSE     VOL 00/S\r";
+  int lines = 0;
+  for (int16_t d = to; lines < 12; --d) {
+    if (d % 7 == 3 || d % 7 == 4) continue;
+    char line[96];
+    std::snprintf(line, sizeof line, "%s  %10s%10s%10s%10s\r", qm::DayToDate(d).c_str(), "105.25",
+                  "103.5", "104", "2500");
+    page += line;
+    ++lines;
+  }
+  return page + "\x1e";
+}
+
+// One merge and write-back; returns its milliseconds, or -1 on a failure.
+double MergeOnce(qm::Run& run, const std::string& dir, int16_t today) {
+  qm::Platform& p = run.p;
+  // The stored days reach into the new range: the file is rewritten.
+  const int16_t stored_last = static_cast<int16_t>(today - 10);
+  int16_t first = 0, count = 0;
+  std::ofstream(dir + "/history/IBM.SQD", std::ios::binary | std::ios::trunc)
+      << StoredFile(stored_last, first, count);
+  qm::IssueRecord issue;
+  issue.name = "IBM";
+  issue.type = 'S';
+  issue.symbol = "IBM";
+  issue.record_count = count;
+  issue.first_day = first;
+  issue.last_day = stored_last;
+  std::ofstream(dir + "/issues.dat", std::ios::binary | std::ios::trunc) << qm::EncodeIssueRecord(issue);
+  qm::CloseFile(p, qm::kChannelIssues);
+  qm::OpenFile(p, qm::kChannelIssues, dir + "/issues.dat", qm::FileMode::kRandom,
+               static_cast<int32_t>(qm::kIssueRecordLength));
+  run.State<qm::CommFailures>() = qm::CommFailures{};
+
+  qm::HistoryTask task;
+  task.today = today;
+  task.db = qm::Database::kQuoteHistory;
+  const int16_t to = static_cast<int16_t>(today - 1);
+  task.record = "N " + qm::EncodeHistoryEntry(qm::HistoryEntry{
+                           'D', 'S', 1, static_cast<int16_t>(to - 20), to, qm::kMarkerNone});
+  task.safe_record = task.record;
+  task.file_handler = qm::CommSaveTasksHandler(run, true, task.safe_record);
+  const std::vector<size_t> taken = {0};
+
+  const double t0 = bench::Monotonic();
+  qm::SetIssueGrouping(task, taken, 0);
+  if (!qm::PrepareQuoteIssue(run, task, taken, 0)) return -1;
+  task.reply = NewPage(to);
+  task.earliest_day = static_cast<int16_t>(to + 1);
+  qm::ReadQuoteHistoryPage(task);
+  qm::MergeEntry(task);
+  qm::MoveOnQuoteEntry(task);
+  if (!qm::WriteIssue(run, task)) return -1;
+  const double ms = 1000 * (bench::Monotonic() - t0);
+  if (task.column_top < kRows) return -1;
+  return ms;
+}
+
+struct Outcome {
+  double wall = 0;
+  double cpu = 0;
+  int status = -1;
+};
+
+pid_t StartHost(const std::string& bin, std::string& address) {
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    execl((bin + "/qmhost").c_str(), "qmhost", "--listen", "127.0.0.1:0", "--connect-delay", "0",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buf[256];
+  while (text.find('\n') == std::string::npos) {
+    const ssize_t n = read(out[0], buf, sizeof buf);
+    if (n <= 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  close(out[0]);
+  const size_t at = text.find("listening on ");
+  if (at == std::string::npos) return -1;
+  address = text.substr(at + 13, text.find('\n', at) - at - 13);
+  return pid;
+}
+
+Outcome RunQmlink(const std::string& bin, const std::string& dir, const std::string& letter,
+                  const std::string& parameters) {
+  hub::Task task;
+  task.letter = letter;
+  task.parameters = parameters;
+  task.automated = true;
+  std::string error;
+  if (!hub::WriteTask(dir, task, error)) {
+    std::fprintf(stderr, "history_bench: %s\n", error.c_str());
+    std::exit(2);
+  }
+  Outcome o;
+  const double t0 = bench::Monotonic();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    const int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    const std::string block = dir + "/" + hub::kBlockName;
+    execl((bin + "/qmlink").c_str(), "qmlink", block.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage ru{};
+  wait4(pid, &status, 0, &ru);
+  o.wall = bench::Monotonic() - t0;
+  auto s = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  o.cpu = s(ru.ru_utime) + s(ru.ru_stime);
+  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return o;
+}
+
+std::string Today() {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&t, &local);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%m/%d/%y", &local);
+  return buf;
+}
+
+// A package of count stocks and the history task record for a month of each.
+std::string MakePackage(const std::string& root, int count, std::string& record) {
+  std::string error;
+  const std::string dir = root + "/pkg" + std::to_string(count);
+  if (hub::InitPackage(dir, /*force=*/true, error) != hub::InitResult::kCreated) {
+    std::fprintf(stderr, "history_bench: %s\n", error.c_str());
+    std::exit(2);
+  }
+  std::string records;
+  const int16_t to = static_cast<int16_t>(qm::DateToDay(Today()) - 1);
+  record = "N ";
+  for (int i = 0; i < count; ++i) {
+    // The host lists symbols of letters only.
+    const char name[] = {'H', static_cast<char>('A' + i / 26 % 26), static_cast<char>('A' + i % 26), '\0'};
+    records += hub::IssueRecordFor(hub::SampleIssue{'S', name, false, name});
+    record += qm::EncodeHistoryEntry(qm::HistoryEntry{'D', 'S', static_cast<int16_t>(i + 1),
+                                                      static_cast<int16_t>(to - 30), to, 0});
+  }
+  std::ofstream(dir + "/" + hub::kIssueFileName, std::ios::binary | std::ios::trunc) << records;
+  return dir;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int issues = 50;
+  int rounds = 20;
+  std::string bin = fs::canonical("/proc/self/exe").parent_path().string();
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--issues") == 0 && i + 1 < argc) {
+      issues = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--bin") == 0 && i + 1 < argc) {
+      bin = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: %s [--issues N] [--rounds N] [--bin DIR]\n", argv[0]);
+      return 2;
+    }
+  }
+  const std::string root = fs::temp_directory_path() / ("history_bench." + std::to_string(getpid()));
+  fs::create_directories(root + "/merge/history");
+
+  // 1. The merge and write-back.
+  bool missed = false;
+  {
+    qm::PosixOptions options;
+    options.key_fd = -1;
+    options.handle_signals = false;
+    qm::PosixPlatform platform(options);
+    qm::SharedBlock shared;
+    shared.HistoryPath = root + "/merge/history/";
+    shared.DataPath = root + "/merge/";
+    qm::Run run(platform, shared);
+    std::vector<double> ms;
+    for (int r = 0; r < rounds; ++r) {
+      const double m = MergeOnce(run, root + "/merge", qm::DateToDay("12/22/26"));
+      if (m < 0) {
+        std::fprintf(stderr, "history_bench: the merge failed\n");
+        return 2;
+      }
+      ms.push_back(m);
+    }
+    qm::CloseAllFiles(platform);
+    std::sort(ms.begin(), ms.end());
+    const double median = ms[ms.size() / 2];
+    std::printf("merge and write-back of %d daily rows (%d rounds): median %.2f ms, slowest %.2f "
+                "ms; limit %.0f ms %s\n",
+                kRows, rounds, median, ms.back(), kMergeTargetMs,
+                median < kMergeTargetMs ? "ok" : "OVER TARGET");
+    missed = median >= kMergeTargetMs;
+  }
+
+  // 2. A history run against the unpaced host.
+  std::string address;
+  const pid_t host = StartHost(bin, address);
+  if (host < 0) {
+    std::fprintf(stderr, "history_bench: cannot start %s/qmhost\n", bin.c_str());
+    return 2;
+  }
+  setenv("QMLINK_COM1", ("tcp:" + address).c_str(), 1);
+  unsetenv("QMLINK_SCREEN");
+  unsetenv("QMLINK_HUB");
+  std::string record;
+  const std::string base_dir = MakePackage(root, 1, record);
+  const Outcome base = RunQmlink(bin, base_dir, "n", "");
+  std::printf("no-task run (reset, dial, logon, settle, hang-up): wall %.2f s, cpu %.3f s\n",
+              base.wall, base.cpu);
+  const std::string dir = MakePackage(root, issues, record);
+  const Outcome o = RunQmlink(bin, dir, "N", record.substr(1));
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(dir + "/history")) files += e.is_regular_file() ? 1 : 0;
+  std::printf("%d stocks, a month of daily history each: status %d, %zu price history files, "
+              "lastupdt.dat %s; wall %.2f s (%.2f s beyond the no-task run, %.1f ms an issue), "
+              "qmlink cpu %.3f s: %.2f ms an issue beyond the no-task run\n",
+              issues, o.status, files, fs::exists(dir + "/data/lastupdt.dat") ? "left" : "gone",
+              o.wall, o.wall - base.wall, 1000.0 * (o.wall - base.wall) / issues, o.cpu,
+              1000.0 * (o.cpu - base.cpu) / issues);
+  kill(host, SIGTERM);
+  waitpid(host, nullptr, 0);
+  fs::remove_all(root);
+  return missed ? 1 : 0;
+}
