@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds everything, creates a sample package in a temporary folder (issues of
-# all eight types, some flagged for news), and runs one automated quote run
-# through Telenet against the embedded service host. Then shows quotes.dat,
-# headline.dat and the autolog.dat line, and where they are.
+# all eight types, some flagged for news, and the history files of some in
+# other periods), and runs one automated quote run through Telenet against
+# the embedded service host; shows quotes.dat, headline.dat and the
+# autolog.dat line. Then a history run of a stock, an average, a futures
+# contract and an issue only TICKVAULT has, daily and monthly, and one
+# issue's history as a table.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/build.sh >/dev/null
@@ -18,4 +21,14 @@ for f in quotes.dat headline.dat autolog.dat; do
   if [ -f "$pkg/$f" ]; then tr -d '\r' <"$pkg/$f"; echo; else echo "(not written)"; fi
 done
 echo
-echo "the package is in $pkg (the run's screens are in screen.txt)"
+echo "fetching the price history of IBM, the Dow Jones industrials, a crude oil"
+echo "contract and XOM (from TICKVAULT), daily and monthly (about 20 seconds)..."
+"$bin/hub" history "$pkg" --auto IBM DOWIND CRUDE XOM </dev/null
+echo
+echo "--- IBM's monthly history, the last year (hub show $pkg IBM --period M)"
+table=$("$bin/hub" show "$pkg" IBM --period M)
+echo "$table" | head -n 2
+echo "$table" | tail -n 12
+echo
+echo "the package is in $pkg (the run's screens are in screen.txt;"
+echo "hub show $pkg NAME [--period D|W|M] [--csv] shows any issue's history)"

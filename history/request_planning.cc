@@ -8,7 +8,6 @@
 #include "line/wait.h"
 #include "platform/dates.h"
 #include "platform/price_history.h"
-#include "run/task_result.h"
 
 namespace qm {
 

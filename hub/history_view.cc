@@ -40,7 +40,7 @@ std::string Decimal(float value) {
 
 std::string IsoDate(int16_t day) {
   const qm::CalendarDate d = qm::DayToCalendar(day);
-  char buf[16];
+  char buf[24];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
   return buf;
 }
