@@ -16,7 +16,9 @@ namespace qm {
 // TICKVAULT whatever the line speed.
 inline constexpr int32_t kMaxSpeedThreshold = 2200;
 
-// Runs the task that TaskRecord holds (history_entry.h). LoopsPerSecond is
+// Runs the task that TaskRecord holds (history_entry.h). An entry that no
+// pass can take (a state letter no database serves, futures of another
+// period than daily) is noted "V" and finished first. LoopsPerSecond is
 // measured once (bounded, see MeasureLoopsPerSecond), or 0 when
 // shared.ForcePageMode is set, which keeps TICKVAULT in page mode.
 //

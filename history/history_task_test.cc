@@ -206,6 +206,16 @@ TEST_F(RunHistoryTaskTest, EscTimeOutsAndLineLimitsEndTheTaskWithTheirNote) {
   EXPECT_EQ(fake.Text(22, 9, 22), "Request: ;IBM P3 retry");
 }
 
+TEST_F(RunHistoryTaskTest, AnEntryNoPassTakesIsNotedAndFinished) {
+  Issues({Issue("CRUDE", 'V', "CLF27", 'M'), Issue("ODD", 'Q', "ODD")});
+  const TaskResult r = Run(TaskOf({Entry('M', 'V', 1, "12/01/26", "12/21/26"),
+                                   Entry('D', 'Q', 2, "12/01/26", "12/21/26"),
+                                   Entry('D', 'V', 9, "12/01/26", "12/21/26", 3)}));
+  EXPECT_EQ(Handed(r), " CRUDE_MV  VODD_DQ    V#9_D      V");
+  EXPECT_TRUE(Requests().empty());
+  EXPECT_EQ(LastUpdate(), "(none)");
+}
+
 TEST_F(RunHistoryTaskTest, AnEntryNamingARecordBeyondTheIssueFileIsNotedAndFinished) {
   Issues({Issue("IBM", 'S', "IBM")});
   const TaskResult r = Run(TaskOf({Entry('D', 'S', 7, "12/01/26", "12/21/26")}));
