@@ -1,6 +1,6 @@
 // hub history DIR [--period D|W|M] [--from MM/DD/YY] [--to MM/DD/YY] [--auto]
-// [NAME...]: a history task for the chosen issues, run by qmlink, and what it
-// added to each issue's history.
+// [NAME...]: a history task for the chosen issues, run by qmlink as `hub run`
+// runs a task, and what each issue's history gained.
 #include <time.h>
 
 #include <cstdlib>
@@ -12,13 +12,11 @@
 
 #include <CLI/CLI.hpp>
 
-#include "history/history_entry.h"
 #include "hub/block_io.h"
 #include "hub/commands.h"
 #include "hub/history_view.h"
-#include "hub/launch.h"
 #include "hub/package.h"
-#include "run/last_update.h"
+#include "hub/run_task.h"
 
 namespace hub {
 
@@ -32,6 +30,9 @@ struct HistoryOptions {
   std::string from, to;
   bool automated = false;
   std::vector<std::string> names;
+  double timeout = 0;
+  bool trace = false;
+  bool quiet = false;
 };
 
 std::string Today() {
@@ -80,29 +81,21 @@ void RunHistory(const HistoryOptions& o, Hub& hub) {
   task.letter = "N";
   task.parameters = HistoryTaskRecord(chosen).substr(1);
   task.automated = o.automated;
-  if (!WriteTask(o.dir, task, error)) {
-    hub.Fail(kExitNotDone, error);
-    return;
-  }
   const std::string log_path = (fs::path(o.dir) / "autolog.dat").string();
   const size_t log_before = FileOrEmpty(log_path).size();
-  Launch launch;
-  const char* qmlink = std::getenv("QMLINK");
-  launch.qmlink = qmlink != nullptr && *qmlink != '\0' ? qmlink : Beside(hub.self, "qmlink");
-  launch.dir = o.dir;
-  launch.block = fs::absolute(fs::path(o.dir) / kBlockName).string();
-  SetDefaultLines(hub.self);
-  const Ended ended = RunQmlink(launch);
-  if (!ended.started) {
-    hub.Fail(kExitQmlinkFailed, ended.error);
-    return;
-  }
-  hub.out << "qmlink ended with status " << ended.code << "\n";
+  RunChoices choices;
+  choices.dir = o.dir;
+  choices.timeout = o.timeout;
+  choices.trace = o.trace;
+  choices.quiet = o.quiet;
+  RunTaskInPackage(task, choices, hub);
 
+  // What each issue's history gained, and the run's notes.
   const std::string after = FileOrEmpty(block.IssueFile);
   for (const ChosenIssue& c : chosen) {
     const size_t at = static_cast<size_t>(c.record_number - 1) * qm::kIssueRecordLength;
-    const qm::IssueRecord now = qm::DecodeIssueRecord(after.substr(std::min(at, after.size()), qm::kIssueRecordLength));
+    if (at + qm::kIssueRecordLength > after.size()) continue;
+    const qm::IssueRecord now = qm::DecodeIssueRecord(after.substr(at, qm::kIssueRecordLength));
     std::string name = now.name;
     while (!name.empty() && name.back() == ' ') name.pop_back();
     hub.out << name << " " << now.period << ": " << c.issue.record_count << " records before, "
@@ -117,17 +110,6 @@ void RunHistory(const HistoryOptions& o, Hub& hub) {
     for (size_t cr; (cr = added.find('\r')) != std::string::npos;) added.erase(cr, 1);
     hub.out << added;
   }
-  const std::string rest = FileOrEmpty(qm::LastUpdatePath(block));
-  if (!rest.empty()) {
-    size_t pending = 0;
-    for (size_t k = 0; k < qm::HistoryEntryCount(rest); ++k)
-      pending += qm::EntryAt(rest, k).state != qm::kEntryFinished ? 1 : 0;
-    hub.out << pending << " of the entries are still to fetch: `hub run " << o.dir
-            << " --resume` goes on with them\n";
-    hub.status = kExitStoppedEarly;
-    return;
-  }
-  hub.status = ended.code == 0 ? kExitComplete : kExitNotDone;
 }
 
 }  // namespace
@@ -156,6 +138,12 @@ void AddHistoryCommand(CLI::App& app, Hub& hub) {
       ->type_name("MM/DD/YY")
       ->check(date_check);
   cmd->add_flag("--auto", o->automated, "an automated (unattended) run");
+  cmd->add_option("--timeout", o->timeout,
+                  "end the run cleanly (as Esc would) after this many seconds")
+      ->type_name("SECONDS")
+      ->check(CLI::PositiveNumber);
+  cmd->add_flag("--trace", o->trace, "write the line trace to DIR/trace/<time>.txt");
+  cmd->add_flag("--quiet", o->quiet, "no progress lines on standard error");
   cmd->callback([o, &hub] { RunHistory(*o, hub); });
 }
 

@@ -45,6 +45,7 @@ void Write(Hub& hub, const std::string& path, const std::string& bytes, const st
 void AddIssuesCommand(CLI::App& app, Hub& hub) {
   struct Options {
     std::string dir, name, type, symbol;
+    std::string period = "D";
     bool news = false, no_news = false;
   };
   auto o = std::make_shared<Options>();
@@ -67,9 +68,13 @@ void AddIssuesCommand(CLI::App& app, Hub& hub) {
   CLI::Option* symbol = add->add_option("--symbol", o->symbol, "the service's symbol (the name)");
   CLI::Option* news = add->add_flag("--news", o->news, "fetch its headlines");
   add->add_flag("--no-news", o->no_news, "no headlines")->excludes(news);
+  add->add_option("--period", o->period, "the period of its price history (a record each); D")
+      ->type_name("D|W|M")
+      ->check(CLI::IsMember({"D", "W", "M"}));
   add->callback([o, type, symbol, &hub] {
     IssueChange change;
     change.name = o->name;
+    change.period = o->period[0];
     if (*type) {
       if (o->type.size() != 1) {
         hub.Fail(kExitUsage, "--type is one letter: S X V O B T M W");
@@ -93,13 +98,17 @@ void AddIssuesCommand(CLI::App& app, Hub& hub) {
 
   CLI::App* remove = cmd->add_subcommand("remove", "removes an issue");
   remove->add_option("NAME", o->name, "the issue's name")->required();
+  remove->add_option("--period", o->period, "the record of this period; D")
+      ->type_name("D|W|M")
+      ->check(CLI::IsMember({"D", "W", "M"}));
   remove->callback([o, &hub] {
     std::string path, bytes;
     if (!ReadIssueFile(o->dir, hub, path, bytes)) return;
     bool found = false;
-    const std::string out = RemoveIssue(bytes, o->name, found);
+    const std::string out = RemoveIssue(bytes, o->name, o->period[0], found);
     if (!found) {
-      hub.Fail(kExitUsage, "no issue named " + o->name + "; nothing was changed");
+      hub.Fail(kExitUsage, "no issue named " + o->name + " of period " + o->period +
+                               "; nothing was changed");
       return;
     }
     Write(hub, path, out, "removed " + o->name);

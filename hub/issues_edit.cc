@@ -17,12 +17,14 @@ std::string Trimmed(const std::string& s) {
   return end == std::string::npos ? "" : s.substr(0, end + 1);
 }
 
-// The record index of name, or npos.
-size_t Find(const std::string& file, const std::string& name) {
+char PeriodOf(const qm::IssueRecord& r) { return r.period == 'W' || r.period == 'M' ? r.period : 'D'; }
+
+// The record index of name of period, or npos.
+size_t Find(const std::string& file, const std::string& name, char period) {
   for (size_t at = 0; at + qm::kIssueRecordLength <= file.size(); at += qm::kIssueRecordLength) {
     const qm::IssueRecord r =
         qm::DecodeIssueRecord(std::string_view(file).substr(at, qm::kIssueRecordLength));
-    if (Trimmed(r.name) == name) return at;
+    if (Trimmed(r.name) == name && PeriodOf(r) == period) return at;
   }
   return std::string::npos;
 }
@@ -38,14 +40,14 @@ bool Printable(const std::string& s, bool blanks) {
 }  // namespace
 
 void PrintIssues(std::ostream& out, const std::string& file) {
-  out << "  #  NAME      TYPE  SYMBOL      NEWS  RECORDS\n";
+  out << "  #  NAME      TYPE  PERIOD  SYMBOL      NEWS  RECORDS\n";
   size_t n = 0;
   for (size_t at = 0; at + qm::kIssueRecordLength <= file.size(); at += qm::kIssueRecordLength) {
     const std::string bytes = file.substr(at, qm::kIssueRecordLength);
     const qm::IssueRecord r = qm::DecodeIssueRecord(bytes);
     char line[96];
-    std::snprintf(line, sizeof line, "%3zu  %-8s  %c     %-10s  %-4s  %d\n", ++n,
-                  Trimmed(r.name).c_str(), r.type, Trimmed(r.symbol).c_str(),
+    std::snprintf(line, sizeof line, "%3zu  %-8s  %c     %c       %-10s  %-4s  %d\n", ++n,
+                  Trimmed(r.name).c_str(), r.type, PeriodOf(r), Trimmed(r.symbol).c_str(),
                   bytes[kNewsFlagOffset] == qm::kNewsWanted ? "yes" : "no", r.record_count);
     out << line;
   }
@@ -62,15 +64,17 @@ std::string CheckIssueChange(const IssueChange& c, bool adding) {
   if (adding && !c.type) return "a new issue needs its --type (one of S X V O B T M W)";
   if (c.symbol && (c.symbol->size() > qm::kRecordSymbolLength || !Printable(*c.symbol, true)))
     return "--symbol is up to 10 characters";
+  if (c.period != 'D' && c.period != 'W' && c.period != 'M') return "--period is D, W or M";
   return "";
 }
 
 std::string AddOrChangeIssue(const std::string& file, const IssueChange& c, bool& added) {
-  const size_t at = Find(file, c.name);
+  const size_t at = Find(file, c.name, c.period);
   added = at == std::string::npos;
   qm::IssueRecord r;
   if (!added) r = qm::DecodeIssueRecord(std::string_view(file).substr(at, qm::kIssueRecordLength));
   r.name = c.name;
+  if (added) r.period = c.period;
   if (c.type) r.type = *c.type;
   if (c.symbol) r.symbol = *c.symbol;
   else if (added) r.symbol = c.name;
@@ -86,8 +90,9 @@ std::string AddOrChangeIssue(const std::string& file, const IssueChange& c, bool
   return out;
 }
 
-std::string RemoveIssue(const std::string& file, const std::string& name, bool& found) {
-  const size_t at = Find(file, name);
+std::string RemoveIssue(const std::string& file, const std::string& name, char period,
+                        bool& found) {
+  const size_t at = Find(file, name, period);
   found = at != std::string::npos;
   if (!found) return file;
   std::string out = file;

@@ -20,19 +20,25 @@ struct IssueChange {
   std::optional<char> type;         // S X V O B T M W
   std::optional<std::string> symbol;  // up to 10 characters
   std::optional<bool> news;
+  char period = 'D';  // of its price history: D, W or M
 };
 
 // Checks change: "" when it may be made, else why not.
 std::string CheckIssueChange(const IssueChange& change, bool adding);
 
-// The file with the issue named change.name added at the end (its type
-// required; no symbol means the name) or, when it is there, changed. Sets
-// added to tell which.
+// An issue has a record per period of its price history; a record of
+// another letter than W or M counts as daily.
+//
+// The file with the issue named change.name of change.period added at the
+// end (its type required; no symbol means the name) or, when it is there,
+// changed. Sets added to tell which.
 std::string AddOrChangeIssue(const std::string& file, const IssueChange& change, bool& added);
 
-// The file without the issue named name; found false (the file unchanged)
-// when none has that name.
-std::string RemoveIssue(const std::string& file, const std::string& name, bool& found);
+// The file without the issue named name of period; found false (the file
+// unchanged) when there is none. (A pending history task names issues by
+// record number: the records after it move up.)
+std::string RemoveIssue(const std::string& file, const std::string& name, char period,
+                        bool& found);
 
 }  // namespace hub
 

@@ -59,9 +59,33 @@ TEST(IssuesEditTest, AddAndRemoveLeaveTheOtherRecordsWhole) {
             "AAPL      ");
 
   bool found = false;
-  EXPECT_EQ(RemoveIssue(a + b + c, "GE", found), a + c);
+  EXPECT_EQ(RemoveIssue(a + b + c, "GE", 'D', found), a + c);
   EXPECT_TRUE(found);
-  EXPECT_EQ(RemoveIssue(a + b + c, "G", found), a + b + c);
+  EXPECT_EQ(RemoveIssue(a + b + c, "G", 'D', found), a + b + c);
+  EXPECT_FALSE(found);
+}
+
+// An issue has a record per period of its price history: each is added,
+// changed and removed on its own.
+TEST(IssuesEditTest, EachPeriodOfAnIssueHasItsOwnRecord) {
+  const std::string daily = Record("IBM", 'S', '\x01');
+  IssueChange monthly;
+  monthly.name = "IBM";
+  monthly.type = 'S';
+  monthly.period = 'M';
+  bool added = false;
+  const std::string both = AddOrChangeIssue(daily, monthly, added);
+  EXPECT_TRUE(added);
+  ASSERT_EQ(both.size(), 2 * qm::kIssueRecordLength);
+  EXPECT_EQ(qm::DecodeIssueRecord(both.substr(qm::kIssueRecordLength)).period, 'M');
+  monthly.symbol = "IBM2";
+  const std::string changed = AddOrChangeIssue(both, monthly, added);
+  EXPECT_FALSE(added);
+  EXPECT_EQ(changed.substr(0, qm::kIssueRecordLength), daily);
+  EXPECT_EQ(qm::DecodeIssueRecord(changed.substr(qm::kIssueRecordLength)).symbol, "IBM2      ");
+  bool found = false;
+  EXPECT_EQ(RemoveIssue(changed, "IBM", 'D', found), changed.substr(qm::kIssueRecordLength));
+  EXPECT_EQ(RemoveIssue(changed, "IBM", 'W', found), changed);
   EXPECT_FALSE(found);
 }
 

@@ -16,6 +16,7 @@
 #include "hub/package.h"
 #include "hub/report.h"
 #include "hub/run_outcome.h"
+#include "hub/run_task.h"
 #include "hub/runs_log.h"
 #include "run/last_update.h"
 
@@ -85,9 +86,9 @@ std::string NoContinuationMessage(const std::string& dir, const std::string& err
 }
 
 // Puts the block's own phone entries back after a run that used others.
-void RestorePhones(const std::string& dir, const qm::SharedBlock& before, const RunOptions& o,
+void RestorePhones(const std::string& dir, const qm::SharedBlock& before, const Task& task,
                    Hub& hub) {
-  if (!o.phone1_given && !o.phone2_given) return;
+  if (!task.phone1 && !task.phone2) return;
   qm::SharedBlock now;
   Json json;
   std::string error;
@@ -95,8 +96,8 @@ void RestorePhones(const std::string& dir, const qm::SharedBlock& before, const 
     hub.err << "hub: the phone entries of this run stay in the block: " << error << "\n";
     return;
   }
-  if (o.phone1_given) json["Phone1"] = qm::ToJsonText(before.Phone1);
-  if (o.phone2_given) json["Phone2"] = qm::ToJsonText(before.Phone2);
+  if (task.phone1) json["Phone1"] = qm::ToJsonText(before.Phone1);
+  if (task.phone2) json["Phone2"] = qm::ToJsonText(before.Phone2);
   if (!WriteBlock(dir, json, error))
     hub.err << "hub: the phone entries of this run stay in the block: " << error << "\n";
 }
@@ -134,6 +135,18 @@ void RunTask(const RunOptions& o, Hub& hub) {
     hub.Fail(kExitNotDone, NoContinuationMessage(o.dir, error));
     return;
   }
+  RunChoices choices;
+  choices.dir = o.dir;
+  choices.timeout = o.timeout;
+  choices.trace = o.trace;
+  choices.quiet = o.quiet;
+  RunTaskInPackage(task, choices, hub);
+}
+
+}  // namespace
+
+void RunTaskInPackage(const Task& task, const RunChoices& o, Hub& hub) {
+  std::string error;
   qm::SharedBlock before, given;
   Json json;
   if (!ReadBlock(o.dir, before, json, error) || !WriteTask(o.dir, task, error) ||
@@ -178,14 +191,12 @@ void RunTask(const RunOptions& o, Hub& hub) {
     hub.err << "hub: " << outcome.text << "\n";
   }
   hub.out << "outcome      " << outcome.text << " (exit " << outcome.exit_status << ")\n";
-  RestorePhones(o.dir, before, o, hub);
+  RestorePhones(o.dir, before, task, hub);
   record.outcome = outcome.text;
   record.exit_status = outcome.exit_status;
   if (!AppendRunRecord(o.dir, record, error)) hub.err << "hub: " << error << "\n";
   hub.status = outcome.exit_status;
 }
-
-}  // namespace
 
 void AddRunCommand(CLI::App& app, Hub& hub) {
   auto o = std::make_shared<RunOptions>();

@@ -18,9 +18,10 @@ Outcome OutcomeOf(const RunFacts& f) {
     return {kExitStoppedEarly, "stopped early; the rest is in data/lastupdt.dat (hub run --resume)"};
   if (o == qm::kOutcomeLeft) return {kExitNotDone, "left before logon"};
   if (o != qm::kOutcomeTaskRun) return {kExitQmlinkFailed, "qmlink said nothing of the run"};
-  // A quote task that priced everything sets UpdateFlag; one that stopped
-  // without leaving its continuation lost the rest of its list.
-  if (IsQuoteLetter(f.task_letter) && f.update_flag != -1)
+  // A quote or history task that did everything sets UpdateFlag; one that
+  // stopped without leaving its continuation lost the rest of its list.
+  const bool history = f.task_letter == "N" || f.task_letter == "s";
+  if ((IsQuoteLetter(f.task_letter) || history) && f.update_flag != -1)
     return {kExitNotDone, "stopped early and the rest of the list was lost: run it again"};
   return {kExitComplete, "complete"};
 }

@@ -1,0 +1,29 @@
+// One task run in a package as `hub run` runs it, for the commands that make
+// their own task (`hub run`, `hub history`): the task written into the
+// block, qmlink started in the package folder, what came back reported, the
+// run appended to runs.log, and hub's exit status from the outcome.
+#ifndef QM_HUB_RUN_TASK_H_
+#define QM_HUB_RUN_TASK_H_
+
+#include <string>
+
+#include "hub/commands.h"
+#include "hub/package.h"
+
+namespace hub {
+
+struct RunChoices {
+  std::string dir;     // the package folder
+  double timeout = 0;  // seconds; 0 for none
+  bool trace = false;  // the line trace to DIR/trace/<time>.txt
+  bool quiet = false;  // no progress lines
+};
+
+// Runs task in choices.dir and sets hub.status from the outcome (commands.h).
+// The task's phone entries, when given, are the run's only: the block's own
+// come back afterwards.
+void RunTaskInPackage(const Task& task, const RunChoices& choices, Hub& hub);
+
+}  // namespace hub
+
+#endif  // QM_HUB_RUN_TASK_H_
