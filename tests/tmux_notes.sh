@@ -57,5 +57,5 @@ wait_for "Retrieval Notes" 10
 keys Escape
 wait_for "second done" 30
 screen | grep -qE "^IBM D: 0 records before, 0 now" || fail "hub's summary of the history run"
-screen | grep -qE "entries are still to fetch" || fail "the pending entries"
+screen | grep -qF "stopped early" || fail "the pending entries"
 echo "ok: the notes screen in tmux"
