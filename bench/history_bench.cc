@@ -11,7 +11,8 @@
 //
 //   history_bench [--issues N] [--rounds N] [--bin DIR]
 //
-// Exits 1 when the merge misses its target.
+// Exits 1 when the merge misses its target, 2 when a run does not do its
+// work.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -204,7 +205,17 @@ std::string Today() {
   return buf;
 }
 
-// A package of count stocks and the history task record for a month of each.
+// Stocks the service host knows (its universe), 50 of its 72.
+constexpr const char* kStocks[] = {
+    "IBM", "MSFT", "GE",   "XOM",  "GM",   "AA",   "MMM",  "BA",  "CAT",  "CVX",
+    "KO",  "DD",   "DIS",  "HD",   "HON",  "INTC", "JNJ",  "JPM", "MCD",  "MRK",
+    "PG",  "T",    "VZ",   "WMT",  "AXP",  "CSCO", "AAPL", "UNH", "GS",   "NKE",
+    "UNP", "CSX",  "NSC",  "FDX",  "UPS",  "DAL",  "UAL",  "LUV", "JBHT", "CHRW",
+    "AEP", "ED",   "D",    "DUK",  "EIX",  "EXC",  "FE",   "NEE", "PCG",  "PEG",
+};
+
+// A package of count stocks (the same stock twice beyond 50) and the history
+// task record for a month of each.
 std::string MakePackage(const std::string& root, int count, std::string& record) {
   std::string error;
   const std::string dir = root + "/pkg" + std::to_string(count);
@@ -216,8 +227,7 @@ std::string MakePackage(const std::string& root, int count, std::string& record)
   const int16_t to = static_cast<int16_t>(qm::DateToDay(Today()) - 1);
   record = "N ";
   for (int i = 0; i < count; ++i) {
-    // The host lists symbols of letters only.
-    const char name[] = {'H', static_cast<char>('A' + i / 26 % 26), static_cast<char>('A' + i % 26), '\0'};
+    const char* name = kStocks[static_cast<size_t>(i) % std::size(kStocks)];
     records += hub::IssueRecordFor(hub::SampleIssue{'S', name, false, name});
     record += qm::EncodeHistoryEntry(qm::HistoryEntry{'D', 'S', static_cast<int16_t>(i + 1),
                                                       static_cast<int16_t>(to - 30), to, 0});
@@ -297,13 +307,20 @@ int main(int argc, char** argv) {
   size_t files = 0;
   for (const auto& e : fs::directory_iterator(dir + "/history")) files += e.is_regular_file() ? 1 : 0;
   std::printf("%d stocks, a month of daily history each: status %d, %zu price history files, "
-              "lastupdt.dat %s; wall %.2f s (%.2f s beyond the no-task run, %.1f ms an issue), "
+              "lastupdt.dat %s, %s; wall %.2f s (%.2f s beyond the no-task run, %.1f ms an issue), "
               "qmlink cpu %.3f s: %.2f ms an issue beyond the no-task run\n",
               issues, o.status, files, fs::exists(dir + "/data/lastupdt.dat") ? "left" : "gone",
+              fs::exists(dir + "/autolog.dat") ? "autolog.dat written" : "no autolog.dat",
               o.wall, o.wall - base.wall, 1000.0 * (o.wall - base.wall) / issues, o.cpu,
               1000.0 * (o.cpu - base.cpu) / issues);
   kill(host, SIGTERM);
   waitpid(host, nullptr, 0);
   fs::remove_all(root);
+  // A run that fetched nothing measured nothing.
+  const size_t wanted = std::min<size_t>(static_cast<size_t>(issues), std::size(kStocks));
+  if (o.status != 0 || files < wanted) {
+    std::fprintf(stderr, "history_bench: the history run wrote %zu of %zu files\n", files, wanted);
+    return 2;
+  }
   return missed ? 1 : 0;
 }
