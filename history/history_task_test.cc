@@ -82,7 +82,9 @@ TEST_F(RunHistoryTaskTest, TheIssueRecordGetsItsDaysCountAndSymbolAndKeepsTheRes
   const std::string after = IssueBytes(1);
   for (size_t i = 0; i < kIssueRecordLength; ++i) {
     const bool field = (i >= 12 && i < 16) || (i >= 45 && i < 47) || (i >= 61 && i < 71);
-    if (!field) EXPECT_EQ(after[i], before[i]) << "byte " << i;
+    if (!field) {
+      EXPECT_EQ(after[i], before[i]) << "byte " << i;
+    }
   }
   const IssueRecord r = IssueAt(1);
   EXPECT_EQ(r.symbol, "GE        ");  // filled from the name for the service

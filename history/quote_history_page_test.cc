@@ -37,7 +37,9 @@ TEST(QuoteHistoryPageTest, DailyLinesFillTheRowsOfTheirDays) {
   EXPECT_EQ(c.volume[r], 45123.0f);
   EXPECT_EQ(c.close[RowOf(t, "12/18/26")], 123.0f);
   for (size_t i = 0; i < c.day.size(); ++i) {
-    if (i != r && i != RowOf(t, "12/18/26")) EXPECT_EQ(c.day[i], 0) << i;
+    if (i != r && i != RowOf(t, "12/18/26")) {
+      EXPECT_EQ(c.day[i], 0) << i;
+    }
   }
   // Lines outside the range still tell how far back the page reached.
   EXPECT_EQ(t.earliest_day, Day("11/30/26"));

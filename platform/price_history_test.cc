@@ -78,12 +78,24 @@ TEST(PriceHistoryTest, EveryFieldCodeLaysItsFieldsOutAtTheirOffsets) {
     };
     for (int at : {l.volume, l.open_interest, l.high, l.low, l.close, l.open}) keep(at);
     EXPECT_EQ(b, expected);
-    if (l.volume >= 0) EXPECT_EQ(Int32At(b, l.volume), 4512300);
-    if (l.open_interest >= 0) EXPECT_EQ(Int32At(b, l.open_interest), -7);
-    if (l.high >= 0) EXPECT_EQ(SingleAt(b, l.high), 125.5f);
-    if (l.low >= 0) EXPECT_EQ(SingleAt(b, l.low), 121.25f);
-    if (l.close >= 0) EXPECT_EQ(SingleAt(b, l.close), 123.125f);
-    if (l.open >= 0) EXPECT_EQ(SingleAt(b, l.open), 122.0f);
+    if (l.volume >= 0) {
+      EXPECT_EQ(Int32At(b, l.volume), 4512300);
+    }
+    if (l.open_interest >= 0) {
+      EXPECT_EQ(Int32At(b, l.open_interest), -7);
+    }
+    if (l.high >= 0) {
+      EXPECT_EQ(SingleAt(b, l.high), 125.5f);
+    }
+    if (l.low >= 0) {
+      EXPECT_EQ(SingleAt(b, l.low), 121.25f);
+    }
+    if (l.close >= 0) {
+      EXPECT_EQ(SingleAt(b, l.close), 123.125f);
+    }
+    if (l.open >= 0) {
+      EXPECT_EQ(SingleAt(b, l.open), 122.0f);
+    }
 
     const PriceRecord back = DecodePriceRecord(l.code, b);
     EXPECT_EQ(back.day, r.day);
@@ -102,7 +114,9 @@ TEST(PriceHistoryTest, WholeNumbersRoundHalfToEvenWithinTheirRange) {
     int32_t whole;
   } cases[] = {{2.5f, 2}, {3.5f, 4}, {-2.5f, -2}, {451.49f, 451}, {0.5f, 0},
                {1e12f, INT32_MAX}, {-1e12f, INT32_MIN}};
-  for (const auto& c : cases) EXPECT_EQ(WholeNumber(c.value), c.whole) << c.value;
+  for (const auto& c : cases) {
+    EXPECT_EQ(WholeNumber(c.value), c.whole) << c.value;
+  }
 }
 
 TEST(PriceHistoryTest, RowsOfEachPeriod) {
@@ -180,7 +194,9 @@ TEST_F(LoadHistoryTest, RecordsBeyondTheCountAndOutsideTheColumnsAreLeftOut) {
   EXPECT_EQ(l.read, 2);
   EXPECT_EQ(l.left_out, 1);  // 12/01 lies before the origin
   EXPECT_EQ(columns.close[0], 11.0f);
-  for (int r = 1; r <= 5; ++r) EXPECT_EQ(columns.day[static_cast<size_t>(r)], 0) << r;
+  for (int r = 1; r <= 5; ++r) {
+    EXPECT_EQ(columns.day[static_cast<size_t>(r)], 0) << r;
+  }
 }
 
 TEST_F(LoadHistoryTest, AShortOrMissingFileGivesWhatItHas) {

@@ -144,7 +144,9 @@ TEST_F(HistoryRunTest, EveryTypeAndPeriodIsFetchedFromItsDatabase) {
     EXPECT_EQ(log[0], "Retrieval notes....");
     for (size_t i = 1; i < log.size(); ++i) {
       EXPECT_EQ(log[i].substr(11, 6), "split ") << log[i];
-      if (log[i].size() > 42) EXPECT_EQ(log[i].substr(54, 6), "split ") << log[i];
+      if (log[i].size() > 42) {
+        EXPECT_EQ(log[i].substr(54, 6), "split ") << log[i];
+      }
     }
   }
   const std::string& issues = whole_->disk.at("issues.dat");
@@ -165,11 +167,16 @@ TEST_F(HistoryRunTest, EveryTypeAndPeriodIsFetchedFromItsDatabase) {
     EXPECT_GE(r.first_day, DateToDay(i.from));
     for (size_t k = 1; k < records.size(); ++k) {
       EXPECT_GT(records[k].day, records[k - 1].day) << k;
-      if (i.period == 'M')
+      if (i.period == 'M') {
         EXPECT_EQ(PeriodDay(static_cast<int16_t>(records[k].day - 1), 'M'), records[k].day) << k;
-      if (i.period == 'D') EXPECT_EQ(IsMarketClosed(records[k].day), 0) << DayToDate(records[k].day);
+      }
+      if (i.period == 'D') {
+        EXPECT_EQ(IsMarketClosed(records[k].day), 0) << DayToDate(records[k].day);
+      }
     }
-    if (i.field_code != '9') EXPECT_GT(records.back().close, 0.0f) << path;
+    if (i.field_code != '9') {
+      EXPECT_GT(records.back().close, 0.0f) << path;
+    }
   }
 }
 
