@@ -81,19 +81,6 @@ std::string AveragesEntryPage() {
   return page;
 }
 
-bool LooksLikeAverageRequest(std::string_view q) {
-  const std::string line = Upper(q);
-  const size_t blank = line.find(' ');
-  const std::string first = line.substr(0, blank);
-  if (first == "IND" || first == "TRN" || first == "UTL" || first == "65") return true;
-  if (blank == std::string::npos) return false;
-  std::string second = line.substr(blank + 1);
-  while (!second.empty() && second.front() == ' ') second.erase(0, 1);
-  Day day = 0;
-  return ParseSlashDate(second, day) || (second.size() > 1 && second[0] == 'P' &&
-                                         std::isdigit(static_cast<unsigned char>(second[1])));
-}
-
 std::string AveragesPage(const Market& market, Day today, std::string_view request) {
   std::vector<std::string> words;
   size_t i = 0;

@@ -27,12 +27,9 @@ std::string_view AveragesPrompt();
 // The answer to "//QMA".
 std::string AveragesEntryPage();
 
-// Whether a line asks for an average: one of the four symbols, or any word
-// followed by a date or a page ("XYZ 12/22/26", "XYZ P2"), so that a wrong
-// symbol is refused as one.
-bool LooksLikeAverageRequest(std::string_view line);
-
-// The answer to one line typed in the averages database.
+// The answer to one line typed in the averages database. Its first word is
+// the average; any other first word (a stock, a futures request) is refused
+// "SYMBOL NOT FOUND - ...".
 std::string AveragesPage(const Market& market, Day today, std::string_view request);
 
 }  // namespace qmhost

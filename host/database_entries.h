@@ -31,11 +31,6 @@ DatabaseEntry NewsDatabase();
 // taken wherever the caller is.
 DatabaseEntry QuoteHistoryDatabase();
 
-// The answer to a futures request line, from whichever database it is typed
-// in: its pages, the first now and the others one per RETURN (and the
-// technical difficulty of DatabaseSettings when it is due).
-std::string FuturesAnswer(DatabaseCall& call, std::string_view line);
-
 // The answer to "." + symbol + " NN" (or, in the news database, symbol +
 // " NN"): page NN of the stock's headlines, ending with the prompt of where
 // the caller is.

@@ -50,6 +50,7 @@ void AddDatabases(std::shared_ptr<const Market> market, const DatabaseSettings& 
 
 void AddDatabaseHost(std::shared_ptr<DatabaseHost> host, ServiceConfig& config) {
   AddTableHandlers(host, config);
+  config.prompt_here = [host](ServiceState& s) { return PromptHere(*host, s); };
   config.handlers.push_back({",DATE", [host](ServiceState& s, std::string_view) {
                                return DatePage(host->settings.today, PromptHere(*host, s));
                              }});

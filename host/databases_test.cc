@@ -98,22 +98,67 @@ TEST(DatabasesTest, HeadlinesAreAskedFromTheQuoteDatabasesButNotTickvault) {
   EXPECT_TRUE(Holds(reply, "ssue:"));
 }
 
-// With a mixed issue list the quote task sends current-quote batches and
-// futures requests from whichever quote database it entered last.
-TEST(DatabasesTest, TheQuoteDatabasesReadEachOthersRequests) {
+// Each database reads only its own forms: the quote task's other requests
+// typed in it get that database's refusal, never another's page, and the
+// caller stays where it was.
+TEST(DatabasesTest, EachDatabaseRefusesTheOthersRequests) {
+  struct Case {
+    const char* database;
+    const char* line;
+    const char* says;
+    const char* never;  // what the reader of the request's own database looks for
+  } cases[] = {
+      {"//RQT", "1SP,H27,HLSP", "1SP,H27, INVALID SYMBOL", "\x1d"},
+      {"//RQT", "IND 12/22/26", "12/22/26 INVALID SYMBOL", "00/S"},
+      {"//FUTURES", "IBM DEC", "INVALID REQUEST", "00'S"},
+      {"//FUTURES", "IND 12/22/26", "INVALID REQUEST", "00/S"},
+      {"//FUTURES", "IBM", "INVALID REQUEST", "YIELD"},
+      {"//QMA", "IBM DEC", "SYMBOL NOT FOUND", "00'S"},
+      {"//QMA", "1SP,H27,HLSP", "SYMBOL NOT FOUND", "\x1d"},
+      {"//QMA", "GM", "SYMBOL NOT FOUND", "DATE REQ"},
+      {"//QMNEWS", "IBM DEC", "INVALID NEWS REQUEST", "\x1c"},
+      {"//QMNEWS", "1SP,H27,HLSP", "INVALID SYMBOL", "\x1c"},
+      {"//QMNEWS", "ZZZ9 01", "ZZZ9: SYMBOL NOT FOUND", "\x1c"},
+      {"//QMNEWS", "IBM 100", "INVALID NEWS REQUEST", "\x1c"},
+      {"//QMNEWS", "IBM 01 02", "INVALID NEWS REQUEST", "\x1c"},
+      {"//QMNEWS", "IBM 00", "INVALID NEWS REQUEST", "\x1c"},
+      {"//RQT", ".ZZZ9 01", "ZZZ9: SYMBOL NOT FOUND", "\x1c"},
+      {"//FUTURES", ".IBM DEC", "INVALID NEWS REQUEST", "\x1c"},
+      {"//QMA", ".A!B 01", "A!B: INVALID SYMBOL", "\x1c"},
+  };
   TestCaller c(ConfigWith());
   LogOn(c);
-  const std::vector<std::string> fields = {"IBM       ", "DEC       "};
-  for (const char* database : {"//RQT", "//FUTURES", "//QMA"}) {
-    Exchange(c, database);
-    EXPECT_EQ(readers::ReadQuoteTable(Exchange(c, "IBM DEC"), fields).copied.size(), 2u) << database;
-    EXPECT_GT(readers::ReadFutures(Exchange(c, "1SP,H27,HLSP")).mark, 0) << database;
+  for (const Case& k : cases) {
+    const std::string entry = Exchange(c, k.database);
+    const std::string prompt = entry.substr(entry.rfind('\r') + 1);
+    const std::string reply = Exchange(c, k.line);
+    EXPECT_TRUE(Holds(reply, k.says)) << k.database << " " << k.line << ": " << reply;
+    EXPECT_FALSE(Holds(reply, k.never)) << k.database << " " << k.line << ": " << reply;
+    EXPECT_EQ(reply.substr(reply.rfind('\r') + 1), prompt) << k.database << " " << k.line;
   }
-  // Only the averages take an average's symbol as one.
-  EXPECT_TRUE(readers::ReadAverage(Exchange(c, "IND 12/22/26")).found);
-  EXPECT_TRUE(Holds(Exchange(c, "IND"), "00/S"));
-  Exchange(c, "//RQT");
-  EXPECT_TRUE(Holds(Exchange(c, "IND"), "00'S"));
+  // Tickvault reads any line at its issue prompt as an issue.
+  Exchange(c, "//TICKVAULT");
+  Exchange(c, "2");
+  Exchange(c, "D");
+  Exchange(c, "1,12/22/26");
+  for (const char* line : {"1SP,H27,HLSP", "IBM DEC", "IND 12/22/26"}) {
+    const std::string reply = Exchange(c, line);
+    EXPECT_TRUE(Holds(reply, "Invalid")) << line << ": " << reply;
+    EXPECT_FALSE(Holds(reply, "Cls/Bid")) << line;
+    EXPECT_TRUE(Holds(reply, "Enter Issue: \x1e")) << line;
+  }
+}
+
+// A line no handler takes keeps the caller where it was, and its refusal
+// ends with that place's prompt.
+TEST(DatabasesTest, AnInvalidQueryEndsWithThePromptOfThePlace) {
+  TestCaller c(ConfigWith());
+  LogOn(c);
+  EXPECT_TRUE(Holds(Exchange(c, "IBM"), "INVALID QUERY\r\rENTER QUERY\x1e"));
+  Exchange(c, "//FUTURES");
+  EXPECT_TRUE(Holds(Exchange(c, "//PV"), "INVALID QUERY\r\rENTER REQUEST\x1e"));
+  EXPECT_TRUE(Holds(Exchange(c, std::string(200, 'A')), "INVALID QUERY\r\rENTER REQUEST\x1e"));
+  EXPECT_GT(readers::ReadFutures(Exchange(c, "1SP,H27,HLSP")).mark, 0);
 }
 
 TEST(DatabasesTest, ANameOfNoDatabaseIsAnInvalidQueryEverywhere) {

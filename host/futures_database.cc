@@ -1,12 +1,10 @@
-// The futures "//FUTURES" as an entry of the database table, and the answer
-// to a futures request from any database that takes one.
+// The futures "//FUTURES" as an entry of the database table.
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/database_entries.h"
 #include "host/futures_page.h"
-#include "host/quote_pages.h"
 
 namespace qmhost {
 
@@ -16,19 +14,8 @@ std::string Opening(DatabaseCall&) { return FuturesEntryPage(); }
 
 std::string Prompt(const DatabaseCall&) { return std::string(FuturesPrompt()); }
 
-// Its own form is a futures request; a line of symbols is taken too, since
-// the quote task may send one from here.
-std::string Line(DatabaseCall& call, std::string_view q) {
-  std::string page;
-  if (TakeMore(call, q, page)) return page;
-  if (q.empty()) return PromptHere(call);
-  if (LooksLikeFuturesRequest(q)) return FuturesAnswer(call, q);
-  return QuoteTablePage(*call.host.market, call.host.settings.today, q);
-}
-
-}  // namespace
-
-std::string FuturesAnswer(DatabaseCall& call, std::string_view q) {
+// The pages of one request, the first now and the others one per RETURN.
+std::string Answer(DatabaseCall& call, std::string_view q) {
   std::vector<std::string> pages = FuturesPages(*call.host.market, call.host.settings.today, q);
   DatabaseHost& host = call.host;
   if (host.settings.technical_difficulty && !host.technical_difficulty_given && IsRangeRequest(q)) {
@@ -39,6 +26,17 @@ std::string FuturesAnswer(DatabaseCall& call, std::string_view q) {
   }
   return Deliver(call, std::move(pages), false);
 }
+
+// Every line but the RETURN for a waiting page is read as a futures
+// request: a line of symbols or an average's request is "INVALID REQUEST".
+std::string Line(DatabaseCall& call, std::string_view q) {
+  std::string page;
+  if (TakeMore(call, q, page)) return page;
+  if (q.empty()) return PromptHere(call);
+  return Answer(call, q);
+}
+
+}  // namespace
 
 DatabaseEntry FuturesDatabase() {
   DatabaseEntry e;

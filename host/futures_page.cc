@@ -201,20 +201,18 @@ std::string TechnicalDifficultyPage() {
   return page;
 }
 
-bool LooksLikeFuturesRequest(std::string_view q) {
-  return q.size() > 2 && (q[0] == '1' || q[0] == '2' || q[0] == '4') &&
-         std::isalpha(static_cast<unsigned char>(q[1])) && q.find(',') != std::string_view::npos;
-}
-
 std::vector<std::string> FuturesPages(const Market& market, Day today, std::string_view request) {
   Request r;
   if (!ParseRequest(request, r)) return Refusal("INVALID REQUEST - SEE //FUTURES FOR THE FORMS");
   if (Lookup(market, r.issue) != Listing::kListed) return Refusal("SYMBOL NOT FOUND");
-  // A contract not yet listed, or past its last trading day, is no longer
-  // (or not yet) in the database.
+  // A contract not yet listed, or past its last trading day, is not (or no
+  // longer) in the database, whatever dates are asked.
   Day first = 0, last = 0;
-  if (TradingSpan(market, r.issue, first, last) && (today < first || today > last))
-    return Refusal("SYMBOL NOT FOUND");
+  if (TradingSpan(market, r.issue, first, last)) {
+    if (today < first) return Refusal("SYMBOL NOT FOUND");
+    if (today > last)
+      return Refusal("SYMBOL NOT FOUND - " + r.issue.symbol + " EXPIRED " + SlashDate(last));
+  }
 
   std::vector<Bar> bars;  // newest first
   if (!r.dated) {

@@ -44,10 +44,6 @@ std::string PriceCodes(const Market& market, const Issue& issue);
 // A price in the digits of its price code: 98 16/32 in code "5" is 9816.
 int64_t CodedPrice(double price, std::string_view codes);
 
-// Whether a line has the form of a futures request: "1", "2" or "4", a
-// letter, and a comma somewhere after.
-bool LooksLikeFuturesRequest(std::string_view line);
-
 // Whether a request asks for a range of dates with a TO that is a date
 // ("2SP,Z26,HLS,20260101,20261222", "4GCG27,IV,..."), as the history task
 // asks, not "-N" days as the quote task does.
@@ -58,8 +54,11 @@ bool IsRangeRequest(std::string_view request);
 std::string TechnicalDifficultyPage();
 
 // The answer to one request line, as pages to send one after the other (the
-// last ends with FuturesPrompt()); one page for a refusal ("INVALID REQUEST",
-// "SYMBOL NOT FOUND").
+// last ends with FuturesPrompt()); one page for a refusal: "INVALID REQUEST"
+// for a line of no request form (a line of symbols, an average's request),
+// "SYMBOL NOT FOUND" for an issue not listed or a contract outside its
+// trading span (TradingSpan in market.h) today, with "EXPIRED" and its last
+// day once that has passed.
 std::vector<std::string> FuturesPages(const Market& market, Day today, std::string_view request);
 
 }  // namespace qmhost

@@ -122,10 +122,10 @@ TEST_F(FuturesPageTest, DecimalCodesAreNeverD) {
     PriceFile f;
     f.decimals = decimals;
     f.bars.push_back({today, 1.5, 2.5, 1.25, 2.125, 10, 20});
-    files.files["SPZ26"] = f;
-    const std::string codes = PriceCodes(files, {IssueClass::kFuture, "SPZ26"});
+    files.files["SPH27"] = f;
+    const std::string codes = PriceCodes(files, {IssueClass::kFuture, "SPH27"});
     EXPECT_NE(codes[1], 'D') << decimals;
-    const FuturesReading r = ReadFutures(OnePage(files, today, "1SP,Z26,HLS"));
+    const FuturesReading r = ReadFutures(OnePage(files, today, "1SP,H27,HLS"));
     EXPECT_EQ(r.divisor, std::pow(10.0, decimals)) << decimals;
     if (decimals >= 3) {
       EXPECT_NEAR(r.value[kSettle], 2.125, 1e-9) << decimals;
@@ -192,6 +192,25 @@ TEST_F(FuturesPageTest, RefusalsHoldNoPriceMark) {
   f.bars.push_back({today, 4800, 4830, 4790, 4812.5, 120000, 450000});
   files.files["SPZ26"] = f;
   EXPECT_GT(ReadFutures(OnePage(files, today, "1SP,Z26,HLS")).mark, 0);
+}
+
+// An expired contract is no longer carried: every request for it is
+// refused with "SYMBOL", as an unknown one is, and says since when; on its
+// last day it still trades.
+TEST_F(FuturesPageTest, ExpiredContractsSayWhenTheyExpired) {
+  for (const char* request : {"1SP,Z26,HLSP", "2SP,Z26,V,20261222,-1", "2SP,Z26,HLS,20261201,20261217",
+                              "4SPZ26,IV,20261201,20261222", "1SPZ26,00A,HLS"}) {
+    const std::string reply = OnePage(market, today, request);
+    EXPECT_EQ(reply.find('\x1d'), std::string::npos) << request;
+    EXPECT_NE(reply.find("SYMBOL NOT FOUND - SPZ26 EXPIRED 12/18/26"), std::string::npos)
+        << request << ": " << reply;
+  }
+  EXPECT_NE(OnePage(market, today, "1CL,F25,HLS").find(" EXPIRED "), std::string::npos);
+  // One not listed yet has not expired.
+  const std::string early = OnePage(market, today, "1SP,Z28,HLS");
+  EXPECT_NE(early.find("SYMBOL NOT FOUND"), std::string::npos);
+  EXPECT_EQ(early.find("EXPIRED"), std::string::npos);
+  EXPECT_GT(ReadFutures(OnePage(market, Iso("2026-12-18"), "1SP,Z26,HLSP")).mark, 0);
 }
 
 TEST_F(FuturesPageTest, DaysAfterTodayAreNotThereYet) {

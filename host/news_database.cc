@@ -1,9 +1,12 @@
 // The news "//QMNEWS" as an entry of the database table, and the headline
-// request "." + symbol + " NN" that the other quote databases take too.
+// request "." + symbol + " NN" that the other quote databases take too. Both
+// read only that form: a symbol and at most a page number of one or two
+// digits; any other line is refused with the prompt of where the caller is.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/database_entries.h"
 #include "host/news.h"
@@ -27,6 +30,20 @@ std::string Opening(DatabaseCall&) {
 
 std::string Prompt(const DatabaseCall&) { return std::string(kNewsPrompt); }
 
+// One or two digits, as "01".
+bool IsPageNumber(const std::string& word) {
+  return !word.empty() && word.size() <= 2 &&
+         std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string Refusal(std::string_view text, std::string_view prompt) {
+  std::string page;
+  AddLine(page, text);
+  AddLine(page, "");
+  page.append(prompt);
+  return page;
+}
+
 std::string Line(DatabaseCall& call, std::string_view q) {
   return HeadlinesAnswer(call.host, call.session, q);
 }
@@ -35,18 +52,35 @@ std::string Line(DatabaseCall& call, std::string_view q) {
 
 std::string HeadlinesAnswer(DatabaseHost& host, ServiceState& s, std::string_view request) {
   // ".IBM 01": the symbol, then the page number (the first when missing).
-  while (!request.empty() && (request.front() == '.' || request.front() == ' '))
-    request.remove_prefix(1);
-  const size_t blank = request.find(' ');
-  const std::string symbol = Upper(request.substr(0, blank));
-  int page = 1;
-  if (blank != std::string_view::npos) {
-    const std::string number(request.substr(blank + 1));
-    page = std::max(1, std::atoi(number.c_str()));
+  if (!request.empty() && request.front() == '.') request.remove_prefix(1);
+  std::vector<std::string> words;
+  for (size_t i = 0; i < request.size();) {
+    while (i < request.size() && request[i] == ' ') ++i;
+    const size_t start = i;
+    while (i < request.size() && request[i] != ' ') ++i;
+    if (i > start) words.push_back(Upper(request.substr(start, i - start)));
   }
-  if (symbol.empty()) return PromptHere(host, s);
-  return HeadlinePage(*host.market, {IssueClass::kStock, symbol}, symbol, host.settings.today, page,
-                      PromptHere(host, s));
+  const std::string prompt = PromptHere(host, s);
+  if (words.empty()) return prompt;
+  int page = 1;
+  bool known_form = words.size() <= 2;
+  if (known_form && words.size() == 2) {
+    known_form = IsPageNumber(words[1]);
+    page = std::atoi(words[1].c_str());
+  }
+  if (!known_form || page < 1)
+    return Refusal("INVALID NEWS REQUEST - A SYMBOL AND A PAGE NUMBER, AS IBM 01", prompt);
+  const std::string& symbol = words[0];
+  const Issue issue{IssueClass::kStock, symbol};
+  switch (Lookup(*host.market, issue)) {
+    case Listing::kMalformed:
+      return Refusal(symbol + ": INVALID SYMBOL", prompt);
+    case Listing::kUnknown:
+      return Refusal(symbol + ": SYMBOL NOT FOUND", prompt);
+    case Listing::kListed:
+      break;
+  }
+  return HeadlinePage(*host.market, issue, symbol, host.settings.today, page, prompt);
 }
 
 DatabaseEntry NewsDatabase() {

@@ -69,13 +69,15 @@ IssueClass ClassOfPrefix(char c) {
   }
 }
 
+// The symbols of a line, separated by blanks only: a comma belongs to the
+// word it stands in, so a futures request is one symbol, and an invalid one.
 std::vector<std::string_view> Words(std::string_view text) {
   std::vector<std::string_view> words;
   size_t i = 0;
   while (i < text.size()) {
-    while (i < text.size() && (text[i] == ' ' || text[i] == ',')) ++i;
+    while (i < text.size() && text[i] == ' ') ++i;
     const size_t start = i;
-    while (i < text.size() && text[i] != ' ' && text[i] != ',') ++i;
+    while (i < text.size() && text[i] != ' ') ++i;
     if (i > start) words.push_back(text.substr(start, i - start));
   }
   return words;

@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "host/database_entries.h"
-#include "host/futures_page.h"
 #include "host/quote_pages.h"
 
 namespace qmhost {
@@ -14,13 +13,11 @@ std::string Opening(DatabaseCall&) { return QuotesEntryPage(); }
 
 std::string Prompt(const DatabaseCall&) { return std::string(QuotesPrompt()); }
 
-// Its own form is a line of symbols; a futures request is taken too, since
-// the quote task may ask one from here.
+// Every line is read as symbols, as the current quotes know no other form:
+// a request of another database meets the table's own refusals
+// ("INVALID SYMBOL" for "1SP,Z26,HLSP" or "12/22/26").
 std::string Line(DatabaseCall& call, std::string_view q) {
-  std::string page;
-  if (TakeMore(call, q, page)) return page;
   if (q.empty()) return PromptHere(call);
-  if (LooksLikeFuturesRequest(q)) return FuturesAnswer(call, q);
   return QuoteTablePage(*call.host.market, call.host.settings.today, q);
 }
 

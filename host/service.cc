@@ -137,8 +137,10 @@ void TakeQuery(ServiceState& s, const ServiceConfig& config, Outbox& out) {
     return;
   }
   Note(out, "service: invalid query");
+  // The caller stays where it was (a line naming no database, typed in one,
+  // leaves it there), so the prompt is that place's.
   std::string page = "INVALID QUERY\r\n\r\n";
-  page += TopLevelPrompt();
+  page += config.prompt_here ? config.prompt_here(s) : std::string(TopLevelPrompt());
   SendPage(page, out);
 }
 

@@ -34,10 +34,15 @@ struct QueryHandler {
   QueryAnswer answer;
 };
 
+// The prompt of where the caller is, which ends the refusal of a query no
+// handler takes.
+using PromptOfPlace = std::function<std::string(ServiceState& session)>;
+
 struct ServiceConfig {
   std::string name = "QUENMARKE";              // answered at the name prompt
   std::vector<std::string> passwords = {"DEMO123456"};
   std::vector<QueryHandler> handlers;          // none: every query is refused
+  PromptOfPlace prompt_here;                   // empty: TopLevelPrompt() everywhere
   // For tests of callers: after this many queries (lines typed at the query
   // prompt, DISC aside) the next one clears the call instead of being
   // answered, or the service falls silent for good (no echo, no answer).

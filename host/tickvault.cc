@@ -1,5 +1,6 @@
 #include "host/tickvault.h"
 
+#include <cctype>
 #include <cstddef>
 #include <cstdlib>
 
@@ -108,6 +109,13 @@ std::vector<std::string> Report(const Market& market, Day today, TickvaultSessio
   const Listing listing = Lookup(market, issue);
   if (listing == Listing::kMalformed) return Say(symbol + ": Invalid issue symbol.", s);
   if (listing == Listing::kUnknown) {
+    // Kinds Tickvault keeps no history of are invalid here rather than not
+    // found: average codes past 113, and futures contracts.
+    if (symbol.size() == 3 && symbol.compare(0, 2, "11") == 0 &&
+        std::isdigit(static_cast<unsigned char>(symbol[2])))
+      return Say(" Average code " + symbol + " invalid; the averages are 110 to 113.", s);
+    if (Lookup(market, {IssueClass::kFuture, symbol}) == Listing::kListed)
+      return Say(" " + symbol + ": futures contracts are invalid in Tickvault; see //FUTURES.", s);
     s.tickvault = TickvaultStep::kNotFound;
     return Say("Issue " + symbol + " not found.", s);
   }

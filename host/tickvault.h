@@ -11,9 +11,11 @@
 // as "HOLIDAY". Weeks (from Monday) and months are whole, dated by their last
 // market day; one that runs on past the range's end or today is dated by its
 // last day so far with "*" in column 9. Refusals: "... not found." (RETURN
-// then brings the issue prompt back), "... Invalid issue symbol.", "No
-// pricing available ...". An empty line steps back one prompt; "/T" returns
-// to the menu anywhere; "/SCROLL" sends long reports without pauses.
+// then brings the issue prompt back), "... Invalid issue symbol.", "...
+// invalid ..." for a kind it keeps no history of (an average code past 113,
+// a futures contract), "No pricing available ...". An empty line steps back
+// one prompt; "/T" returns to the menu anywhere; "/SCROLL" sends long
+// reports without pauses.
 #ifndef QM_HOST_TICKVAULT_H_
 #define QM_HOST_TICKVAULT_H_
 

@@ -118,6 +118,24 @@ TEST_F(TickvaultTest, MalformedSymbolsAreInvalidAndSendingThemAgainKeepsThePromp
   }
 }
 
+// Kinds Tickvault keeps no history of are a symbol in error in lower case:
+// no "Invalid" (which makes the quote task send the symbol again) and no
+// "not found" (which makes it wait and send RETURN); the issue prompt stays.
+TEST_F(TickvaultTest, KindsItDoesNotKeepAreInvalidInLowerCase) {
+  WalkIn("12/22/26");
+  for (const char* symbol : {"114", "119", "CLF27", "SPH27"}) {
+    const std::string reply = Ask(symbol);
+    EXPECT_TRUE(Holds(reply, "invalid")) << symbol << ": " << reply;
+    EXPECT_FALSE(Holds(reply, "Invalid")) << symbol;
+    EXPECT_FALSE(Holds(reply, "not found")) << symbol;
+    EXPECT_FALSE(Holds(reply, "Cls/Bid")) << symbol;
+    EXPECT_TRUE(Holds(reply, "Enter Issue: \x1e")) << symbol;
+  }
+  // The averages' own codes and other numbers are not among them.
+  EXPECT_TRUE(readers::ReadDailyClose(Ask("113")).found);
+  EXPECT_TRUE(Holds(Ask("120"), "not found"));
+}
+
 TEST_F(TickvaultTest, NoPricingBeforeAFilesFirstDay) {
   market.from_files = true;
   PriceFile f;
