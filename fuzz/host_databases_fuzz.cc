@@ -5,8 +5,10 @@
 // last with the prompt of where the caller then is (unless pages wait for a
 // RETURN, or entering a database that is down left the caller at the top);
 // an answer stays within the line's hard limit and 7 bits; the caller is at
-// the top or in a database of the table; and what a database answers to a
-// line of its own never holds the marks of another database's pages.
+// the top or in a database of the table; a page that waits for a RETURN
+// says so (no issue prompt; a futures header not marked last); and what a
+// database answers to a line of its own never holds the marks of another
+// database's pages.
 #include <cctype>
 #include <cstdint>
 #include <memory>
@@ -17,6 +19,7 @@
 #include "fuzz/host_fuzz.h"
 #include "host/database_table.h"
 #include "host/databases.h"
+#include "host/futures_page.h"
 #include "host/line_session.h"
 #include "host/market.h"
 #include "host/page_text.h"
@@ -132,16 +135,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(answer.size() <= kOutputHardLimit);
     FUZZ_CHECK(answer.compare(0, 2, "\r\n") == 0);
     FUZZ_CHECK(!answer.empty() && answer.back() == kEndOfPage);
-    for (char b : answer) FUZZ_CHECK(static_cast<unsigned char>(b) < 128);
+    for (size_t k = 0; k < answer.size(); ++k) {
+      FUZZ_CHECK(static_cast<unsigned char>(answer[k]) < 128);
+      if (answer[k] == '\n') FUZZ_CHECK(k > 0 && answer[k - 1] == '\r');  // lines end CR LF
+    }
     const std::string_view pages(answer.data() + 2, answer.size() - 3);
     const std::string_view last = pages.substr(pages.rfind(kEndOfPage) + 1);
-    if (!place.empty() && OwnLine(config, Trimmed(typed))) CheckOnlyItsOwnMarks(place, pages, typed);
+    const bool own = !place.empty() && OwnLine(config, Trimmed(typed));
+    if (own) CheckOnlyItsOwnMarks(place, pages, typed);
     typed.clear();
     if (Holds(last, "is not available now; please try again later.")) {
       FUZZ_CHECK(s.database.empty());
       continue;
     }
-    if (s.db.next_more < s.db.more.size()) continue;  // the rest waits for a RETURN
+    // A futures page says whether it is the last (its header's eighth
+    // character), and a page that waits for a RETURN holds no issue prompt,
+    // so that the readers know whether to ask for more.
+    const size_t header = last.find(kFuturesHeaderMark);
+    const bool more = s.db.next_more < s.db.more.size();
+    if (own && place == "//FUTURES" && header != std::string_view::npos && header + 8 < last.size())
+      FUZZ_CHECK(last[header + 8] == (more ? 'C' : 'E'));
+    if (more) {
+      FUZZ_CHECK(!Holds(last, "ssue:"));
+      continue;  // the rest waits for a RETURN
+    }
     const std::string prompt = PromptHere(*host, s);
     FUZZ_CHECK(last.size() >= prompt.size() && last.substr(last.size() - prompt.size()) == prompt);
   }

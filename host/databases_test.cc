@@ -304,6 +304,32 @@ TEST(DatabasesTest, LongAnswersWaitForReturnOrScroll) {
   EXPECT_TRUE(Holds(reply, "ENTER REQUEST"));
 }
 
+// Pages waiting for a RETURN are dropped by any other line, whoever answers
+// it: a RETURN after it is then what it would be had no pages waited.
+TEST(DatabasesTest, AnyLineButReturnDropsTheWaitingPages) {
+  const std::vector<std::string> lines = {"//NOSUCH", ",DATE", ".IBM 01", ";IBM P1", "..CP", std::string(200, 'A')};
+  for (const std::string& line : lines) {
+    TestCaller c(ConfigWith());
+    LogOn(c);
+    Exchange(c, "//TICKVAULT");
+    Exchange(c, "2");
+    Exchange(c, "D");
+    Exchange(c, "100,12/22/26");
+    ASSERT_FALSE(Holds(Exchange(c, "IBM"), "ssue:"));  // page 1 of 3
+    EXPECT_TRUE(Holds(Exchange(c, line), "Enter Issue: \x1e")) << line;
+    // Back to the range, not page 2.
+    EXPECT_TRUE(Holds(Exchange(c, ""), "End Date")) << line;
+
+    Exchange(c, "//FUTURES");
+    const std::string first = Exchange(c, "2SP,H27,HLS,20260901,20261222");
+    ASSERT_EQ(first[first.find('\x1c') + 8], 'C');
+    EXPECT_TRUE(Holds(Exchange(c, line), "ENTER REQUEST\x1e")) << line;
+    const std::string after = Exchange(c, "");
+    EXPECT_FALSE(Holds(after, "\x1c")) << line;
+    EXPECT_TRUE(Holds(after, "ENTER REQUEST\x1e")) << line;
+  }
+}
+
 TEST(DatabasesTest, InstallReadsTheDataFolderOrRefusesIt) {
   ServiceConfig config;
   std::string error;

@@ -126,6 +126,12 @@ void TakeQuery(ServiceState& s, const ServiceConfig& config, Outbox& out) {
     return;
   }
   ++s.queries;
+  // Pages waiting for a RETURN wait for nothing else: any other line drops
+  // them, whoever answers it, so that the prompt it ends with is true.
+  if (!query.empty() || overflow) {
+    s.db.more.clear();
+    s.db.next_more = 0;
+  }
   const QueryHandler* h = overflow ? nullptr : FindHandler(config, query, s.database);
   if (h) {
     Note(out, "service: query for " + h->prefix);
