@@ -29,7 +29,11 @@ namespace {
 
 using namespace qmhost;
 
+// Bounds on one input's work: lines answered, and bytes of answers (a
+// Tickvault report of 9999 days in scroll mode is some 700 KB), so that no
+// input takes seconds.
 constexpr size_t kMostLines = 64;
+constexpr size_t kMostAnswered = 4 * 1024 * 1024;
 
 bool Holds(std::string_view text, std::string_view what) { return text.find(what) != std::string_view::npos; }
 
@@ -117,8 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.step = ServiceStep::kQuery;
 
   std::string typed;
-  size_t lines = 0;
-  for (size_t i = 0; i < size && lines < kMostLines; ++i) {
+  size_t lines = 0, answered = 0;
+  for (size_t i = 0; i < size && lines < kMostLines && answered < kMostAnswered; ++i) {
     const char c = static_cast<char>(data[i] & 0x7f);
     const std::string place = s.database;
     Outbox out;
@@ -132,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++lines;
     if (out.call_ended) break;  // DISC
     const std::string& answer = out.bytes;
+    answered += answer.size();
     FUZZ_CHECK(answer.size() <= kOutputHardLimit);
     FUZZ_CHECK(answer.compare(0, 2, "\r\n") == 0);
     FUZZ_CHECK(!answer.empty() && answer.back() == kEndOfPage);

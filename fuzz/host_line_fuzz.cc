@@ -26,6 +26,9 @@ constexpr uint8_t kToggleReading = 0xF8;
 constexpr uint8_t kTogglePace = 0xF9;
 constexpr double kPacedCharacter = 10.0 / 2400;
 constexpr double kNever = std::numeric_limits<double>::infinity();
+// Bytes of answers after which an input stops, so that none takes seconds
+// (a Tickvault report in scroll mode may be some 700 KB).
+constexpr size_t kMostAnswered = 4 * 1024 * 1024;
 
 struct Caller {
   LineSession line;
@@ -83,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AddDatabases(TheMarket(), settings, config.service);
   Caller c;
   LineOpen(c.line, &config, 0);
-  for (size_t i = 0; i < size; ++i) {
+  size_t answered = 0;
+  for (size_t i = 0; i < size && answered < kMostAnswered; ++i) {
     const uint8_t b = data[i];
     if (const double pause = fuzzing::PauseOf(b); pause >= 0) {
       RunTo(c, c.now + pause);
@@ -108,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char byte = static_cast<char>(b);
     LineReceive(c.line, std::string_view(&byte, 1), c.now);
     if (typing_password && seven != '\r' && seven != ';') FUZZ_CHECK(c.line.queue.size() == queued);
+    answered += c.line.queue.size() - queued;
     Check(c);
     if (seven == '\r') RunTo(c, c.now + 60);
   }
