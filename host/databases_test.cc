@@ -149,6 +149,34 @@ TEST(DatabasesTest, EachDatabaseRefusesTheOthersRequests) {
   }
 }
 
+// A symbol the market does not know is refused by every database in its
+// own words, each holding what its reader looks for.
+TEST(DatabasesTest, AnUnknownSymbolIsRefusedByEachDatabaseInItsOwnWords) {
+  struct Case {
+    const char* database;
+    const char* line;
+    const char* says;
+  } cases[] = {
+      {"//RQT", "HELLO", "HELLO    SYMBOL NOT FOUND"},
+      {"//FUTURES", "1HEL,H27,HLS", "SYMBOL NOT FOUND"},
+      {"//FUTURES", "1HELLO,00A,HLS", "SYMBOL NOT FOUND"},
+      {"//QMA", "HELLO 12/22/26", "SYMBOL NOT FOUND"},
+      {"//QMNEWS", "HELLO 01", "HELLO: SYMBOL NOT FOUND"},
+      {"//QMNEWS", ";HELLO P1", "HELLO: SYMBOL NOT FOUND"},
+  };
+  TestCaller c(ConfigWith());
+  LogOn(c);
+  for (const Case& k : cases) {
+    Exchange(c, k.database);
+    EXPECT_TRUE(Holds(Exchange(c, k.line), k.says)) << k.database << " " << k.line;
+  }
+  Exchange(c, "//TICKVAULT");
+  Exchange(c, "2");
+  Exchange(c, "D");
+  Exchange(c, "1,12/22/26");
+  EXPECT_TRUE(Holds(Exchange(c, "HELLO"), "Issue HELLO not found."));
+}
+
 // A line no handler takes keeps the caller where it was, and its refusal
 // ends with that place's prompt.
 TEST(DatabasesTest, AnInvalidQueryEndsWithThePromptOfThePlace) {
