@@ -32,8 +32,8 @@ using namespace qmhost;
 // Bounds on one input's work: lines answered, and bytes of answers (a
 // Tickvault report of 9999 days in scroll mode is some 700 KB), so that no
 // input takes seconds.
-constexpr size_t kMostLines = 64;
-constexpr size_t kMostAnswered = 4 * 1024 * 1024;
+constexpr size_t kMostLines = 24;
+constexpr size_t kMostAnswered = 1024 * 1024;
 
 bool Holds(std::string_view text, std::string_view what) { return text.find(what) != std::string_view::npos; }
 
