@@ -52,10 +52,14 @@ seeds="fuzz/corpus/$target"
 mkdir -p "$seeds" build-fuzz/crashes
 dict=()
 [ -f "fuzz/dict/$target.dict" ] && dict=(-dict="fuzz/dict/$target.dict")
+# fuzz/NAME.options: libFuzzer flags of the target's own, after the common
+# ones (a longer -timeout for a target whose longest input is slow, not hung).
+options=()
+[ -f "fuzz/$target.options" ] && read -ra options <"fuzz/$target.options"
 log="build-fuzz/$target.log"
 status=0
 "build-fuzz/fuzz/fuzz_$target" "$scratch" "$seeds" "${dict[@]}" "${limit[@]}" "${fork[@]}" \
-  -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "${options[@]}" \
   -artifact_prefix="build-fuzz/crashes/$target-" >"$log" 2>&1 || status=$?
 runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
 # Fork mode counts the workers' inputs in its progress lines ("#N: cov: ...").
