@@ -219,7 +219,7 @@ constexpr const char* kStocks[] = {
 std::string MakePackage(const std::string& root, int count, std::string& record) {
   std::string error;
   const std::string dir = root + "/pkg" + std::to_string(count);
-  if (hub::InitPackage(dir, /*force=*/true, error) != hub::InitResult::kCreated) {
+  if (hub::InitPackage(dir, /*force=*/true, qm::DateToDay(hub::TodayText()), error) != hub::InitResult::kCreated) {
     std::fprintf(stderr, "history_bench: %s\n", error.c_str());
     std::exit(2);
   }

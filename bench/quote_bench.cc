@@ -23,6 +23,7 @@
 
 #include "bench/bench_clock.h"
 #include "hub/package.h"
+#include "platform/dates.h"
 
 namespace fs = std::filesystem;
 
@@ -68,7 +69,7 @@ pid_t StartHost(const std::string& bin, std::string& address) {
 std::string MakePackage(const std::string& root, int count) {
   std::string error;
   const std::string dir = root + "/pkg" + std::to_string(count);
-  if (hub::InitPackage(dir, /*force=*/true, error) != hub::InitResult::kCreated) {
+  if (hub::InitPackage(dir, /*force=*/true, qm::DateToDay(hub::TodayText()), error) != hub::InitResult::kCreated) {
     std::fprintf(stderr, "quote_bench: %s\n", error.c_str());
     std::exit(2);
   }

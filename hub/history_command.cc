@@ -35,15 +35,6 @@ struct HistoryOptions {
   bool quiet = false;
 };
 
-std::string Today() {
-  const std::time_t t = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&t, &local);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%m/%d/%y", &local);
-  return buf;
-}
-
 std::string FileOrEmpty(const std::string& path) {
   std::string bytes;
   return ReadWholeFile(path, bytes) ? bytes : "";
@@ -68,7 +59,7 @@ void RunHistory(const HistoryOptions& o, Hub& hub) {
   choice.to = o.to;
   choice.names = o.names;
   std::vector<ChosenIssue> chosen;
-  if (!ChooseHistoryIssues(issues, choice, Today(), chosen, error)) {
+  if (!ChooseHistoryIssues(issues, choice, TodayText(), chosen, error)) {
     hub.Fail(kExitUsage, error);
     return;
   }

@@ -1,4 +1,4 @@
-// hub init DIR [--force]: a new package folder.
+// hub init DIR [--force] [--date MM/DD/YY]: a new package folder.
 #include <memory>
 #include <string>
 
@@ -6,6 +6,7 @@
 
 #include "hub/commands.h"
 #include "hub/package.h"
+#include "platform/dates.h"
 
 namespace hub {
 
@@ -13,15 +14,23 @@ void AddInitCommand(CLI::App& app, Hub& hub) {
   struct Options {
     std::string dir;
     bool force = false;
+    std::string date;
   };
   auto o = std::make_shared<Options>();
   CLI::App* cmd = app.add_subcommand(
       "init", "makes a package folder: block.json, issues.dat with sample issues, data/, history/");
   cmd->add_option("DIR", o->dir, "the package folder")->required();
   cmd->add_flag("--force", o->force, "make a new package over one that is there");
+  cmd->add_option("--date", o->date,
+                  "MM/DD/YY: the day the sample futures contracts are chosen for (default today: "
+                  "contracts that trade for a month or more from then)")
+      ->check(CLI::Validator(
+          [](const std::string& v) { return IsQuoteDate(v) ? "" : "not a date MM/DD/YY: " + v; },
+          "MM/DD/YY"));
   cmd->callback([o, &hub] {
     std::string error;
-    switch (InitPackage(o->dir, o->force, error)) {
+    const int16_t day = qm::DateToDay(o->date.empty() ? TodayText() : o->date);
+    switch (InitPackage(o->dir, o->force, day, error)) {
       case InitResult::kCreated:
         hub.out << "package created in " << o->dir << "\n";
         break;

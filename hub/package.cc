@@ -1,10 +1,13 @@
 #include "hub/package.h"
 
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
 
 #include "driver/block_file.h"
+#include "platform/dates.h"
 #include "run/issue_entry.h"
 #include "run/issue_record.h"
 #include "run/last_update.h"
@@ -72,20 +75,53 @@ bool IsQuoteDate(std::string_view text) {
   return DaysInMonthHold(two(0), two(3), 2000 + two(6));
 }
 
-const std::vector<SampleIssue>& SampleIssues() {
-  static const std::vector<SampleIssue> issues = {
+std::string TodayText() {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&t, &local);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%m/%d/%y", &local);
+  return buf;
+}
+
+std::string FrontContract(std::string_view root, std::string_view cycle, int16_t day) {
+  static constexpr std::string_view kMonthCodes = "FGHJKMNQUVXZ";
+  const qm::CalendarDate d = qm::DayToCalendar(day);
+  int year = d.year > 0 ? d.year : 2026;
+  int month = (d.month > 0 ? d.month : 1) + 2;
+  // A contract expires in its own month: two months on, it has a month to
+  // run at least, and every cycle has a month within the next twelve.
+  for (int k = 0; k < 24; ++k, ++month) {
+    if (month > 12) {
+      month -= 12;
+      ++year;
+    }
+    const char code = kMonthCodes[static_cast<size_t>(month - 1)];
+    if (cycle.find(code) == std::string_view::npos) continue;
+    char yy[3];
+    std::snprintf(yy, sizeof yy, "%02d", year % 100);
+    return std::string(root) + code + yy;
+  }
+  return std::string(root);
+}
+
+std::vector<SampleIssue> SampleIssues(int16_t day) {
+  // Crude oil trades every month, gold in the even ones.
+  std::string crude = FrontContract("CL", "FGHJKMNQUVXZ", day);
+  crude.resize(9, ' ');
+  crude += '4';  // its price code digit
+  return {
       {'S', "IBM", true, "IBM"},        {'S', "MSFT", true, "MSFT"},
       {'S', "GE", true, ""},            {'M', "FMAGX", false, "FMAGX"},
       {'B', "ATT8.75", false, "T8.75"}, {'O', "IBMAP", false, "IBMAP"},
       {'T', "TB10Y", false, "TB10Y"},   {'W', "XOM", true, "XOM"},
-      {'V', "CRUDE", false, "CLF27    4"},  {'X', "DOWIND", false, "IND"},
+      {'V', "CRUDE", false, crude},     {'X', "DOWIND", false, "IND"},
       {'X', "DOWUTL", false, "UTL"},    {'X', "DOWTRN", false, "TRN"},
-      {'X', "DOW65", false, "65"},      {'X', "GOLD", false, "GCG27"},
+      {'X', "DOW65", false, "65"},      {'X', "GOLD", false, FrontContract("GC", "GJMQVZ", day)},
       // Price history files of other periods, after the daily ones.
       {'S', "IBM", false, "IBM", 'M'},  {'X', "DOWIND", false, "IND", 'M'},
       {'W', "XOM", false, "XOM", 'M'},  {'W', "XOM", false, "XOM", 'W'},
   };
-  return issues;
 }
 
 std::string IssueRecordFor(const SampleIssue& issue) {
@@ -119,7 +155,7 @@ std::vector<std::string> QuoteListFor(const std::string& issue_file) {
   return list;
 }
 
-InitResult InitPackage(const std::string& dir, bool force, std::string& error) {
+InitResult InitPackage(const std::string& dir, bool force, int16_t day, std::string& error) {
   std::error_code ec;
   if (!force && (fs::exists(fs::path(dir) / kBlockName, ec) ||
                  fs::exists(fs::path(dir) / kIssueFileName, ec))) {
@@ -135,7 +171,7 @@ InitResult InitPackage(const std::string& dir, bool force, std::string& error) {
   }
   const std::string root = fs::absolute(dir).lexically_normal().string();
   std::string issues;
-  for (const SampleIssue& issue : SampleIssues()) issues += IssueRecordFor(issue);
+  for (const SampleIssue& issue : SampleIssues(day)) issues += IssueRecordFor(issue);
   if (!WriteFileReplacing(root + "/" + kIssueFileName, issues, 0666, error))
     return InitResult::kFailed;
 

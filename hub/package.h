@@ -29,6 +29,9 @@ const std::vector<TaskLetter>& TaskLetters();
 std::string TaskLetterList();
 [[nodiscard]] bool IsQuoteLetter(std::string_view letter);
 
+// The local date as mm/dd/yy.
+std::string TodayText();
+
 // Whether text is a calendar date written mm/dd/yy (years 00-99 read as
 // 2000-2099 for the leap day).
 [[nodiscard]] bool IsQuoteDate(std::string_view text);
@@ -37,13 +40,20 @@ std::string TaskLetterList();
 // and the period of its price history file (a record per issue and period).
 struct SampleIssue {
   char type;
-  const char* name;
+  std::string name;
   bool news;
-  const char* symbol;
+  std::string symbol;
   char period = 'D';
 };
 
-const std::vector<SampleIssue>& SampleIssues();
+// The sample package's issues for a day (a day number): its futures are the
+// contracts of crude oil and gold that trade then and for a month or more
+// after, so that a package made today prices them.
+std::vector<SampleIssue> SampleIssues(int16_t day);
+// The contract symbol (root, month code, two-digit year) of the first month
+// of cycle (month codes, "FGHJKMNQUVXZ" for every month) that comes at least
+// two months after day's month.
+std::string FrontContract(std::string_view root, std::string_view cycle, int16_t day);
 
 // The stand-in menu program keeps an issue's news flag in this byte of its
 // issue record, one of the bytes that belong to the menu program.
@@ -67,7 +77,8 @@ enum class InitResult : int8_t {
 // Creates dir with the block, the issue file and the data and history
 // folders. A folder that holds a block or an issue file already is left as
 // it is (kExists) unless force. On failure, a message in error.
-InitResult InitPackage(const std::string& dir, bool force, std::string& error);
+// The sample futures are chosen for day (see SampleIssues).
+InitResult InitPackage(const std::string& dir, bool force, int16_t day, std::string& error);
 
 // The task of one run, written into the block.
 struct Task {

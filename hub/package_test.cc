@@ -1,4 +1,5 @@
 #include "hub/package.h"
+#include "platform/dates.h"
 
 #include <unistd.h>
 
@@ -51,7 +52,7 @@ TEST(PackageTest, InitThenWriteTaskGivesABlockQmlinkAccepts) {
   const std::string dir = testing::TempDir() + "/hubpkg" + std::to_string(::getpid());
   std::filesystem::remove_all(dir);
   std::string error;
-  ASSERT_EQ(InitPackage(dir, false, error), InitResult::kCreated) << error;
+  ASSERT_EQ(InitPackage(dir, false, qm::DateToDay("12/22/26"), error), InitResult::kCreated) << error;
   ASSERT_TRUE(WriteTask(dir, MakeTask("C", "12/22/26", "", true), error)) << error;
 
   std::ifstream in(dir + "/block.json");
@@ -62,13 +63,13 @@ TEST(PackageTest, InitThenWriteTaskGivesABlockQmlinkAccepts) {
   ASSERT_TRUE(qm::ParseBlock(text.str(), block, json, error)) << error;
   // One entry for each issue: its daily record.
   size_t daily = 0;
-  for (const SampleIssue& issue : SampleIssues()) daily += issue.period == 'D' ? 1 : 0;
+  for (const SampleIssue& issue : SampleIssues(qm::DateToDay("12/22/26"))) daily += issue.period == 'D' ? 1 : 0;
   EXPECT_EQ(daily, 14u);
   EXPECT_EQ(block.IssueList.size(), daily);
   EXPECT_EQ(block.TaskRecord, "C12/22/26" + std::to_string(daily));
   EXPECT_EQ(block.AutoRunCount, 1);
   EXPECT_TRUE(std::filesystem::exists(block.IssueFile));
-  EXPECT_EQ(std::filesystem::file_size(block.IssueFile), 71 * SampleIssues().size());
+  EXPECT_EQ(std::filesystem::file_size(block.IssueFile), 71 * SampleIssues(qm::DateToDay("12/22/26")).size());
   EXPECT_EQ(json["MenuColor"], 3);
   const auto perms = std::filesystem::status(dir + "/block.json").permissions();
   EXPECT_EQ(perms & std::filesystem::perms::others_all, std::filesystem::perms::none);
@@ -79,7 +80,7 @@ TEST(PackageTest, AContinuationRecordBecomesAnXTask) {
   const std::string dir = testing::TempDir() + "/hubcont" + std::to_string(::getpid());
   std::filesystem::remove_all(dir);
   std::string error;
-  ASSERT_EQ(InitPackage(dir, false, error), InitResult::kCreated) << error;
+  ASSERT_EQ(InitPackage(dir, false, qm::DateToDay("12/22/26"), error), InitResult::kCreated) << error;
   Task task;
   EXPECT_FALSE(ReadContinuation(dir, task, error));  // none yet
 
@@ -105,6 +106,38 @@ TEST(PackageTest, AContinuationRecordBecomesAnXTask) {
   ASSERT_TRUE(ReadContinuation(dir, history, error)) << error;
   EXPECT_EQ(TaskRecordFor(history, 0), "s " + entries);
   std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace hub
+
+namespace hub {
+namespace {
+
+// The sample futures are contracts that trade on the day the package is made
+// and a month or more after: a package made next year must not start with
+// contracts that expired.
+TEST(FrontContractTest, TheFirstCycleMonthTwoMonthsOnOrLater) {
+  const struct {
+    const char* date;
+    const char* crude;
+    const char* gold;
+  } cases[] = {
+      {"12/24/26", "CLG27", "GCG27"},
+      {"11/01/26", "CLF27", "GCG27"},
+      {"06/15/27", "CLQ27", "GCQ27"},
+      {"01/31/27", "CLH27", "GCJ27"},
+      {"12/01/99", "CLG00", "GCG00"},
+  };
+  for (const auto& c : cases) {
+    const int16_t day = qm::DateToDay(c.date);
+    EXPECT_EQ(FrontContract("CL", "FGHJKMNQUVXZ", day), c.crude) << c.date;
+    EXPECT_EQ(FrontContract("GC", "GJMQVZ", day), c.gold) << c.date;
+  }
+  bool found = false;
+  for (const SampleIssue& i : SampleIssues(qm::DateToDay("12/24/26")))
+    found = found || i.symbol == "CLG27    4";
+  EXPECT_TRUE(found);
 }
 
 }  // namespace

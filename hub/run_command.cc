@@ -40,15 +40,6 @@ struct RunOptions {
   bool quiet = false;
 };
 
-std::string Today() {
-  const std::time_t t = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&t, &local);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%m/%d/%y", &local);
-  return buf;
-}
-
 timespec WallNow() {
   timespec t{};
   ::clock_gettime(CLOCK_REALTIME, &t);
@@ -125,7 +116,7 @@ RunFacts FactsAfter(const Ended& ended, const Task& task, const std::string& dir
 void RunTask(const RunOptions& o, Hub& hub) {
   Task task;
   task.letter = o.letter;
-  task.date = o.date.empty() ? Today() : o.date;
+  task.date = o.date.empty() ? TodayText() : o.date;
   task.parameters = o.params;
   task.automated = o.automated;
   if (o.phone1_given) task.phone1 = o.phone1;

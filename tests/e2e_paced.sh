@@ -19,7 +19,7 @@ host="$bin/qmhost --stdio --connect-delay 0.5 --today 2026-12-22"
 date=12/22/26
 
 for run in unpaced paced; do
-  "$bin/hub" init "$work/$run" >/dev/null
+  "$bin/hub" init "$work/$run" --date 12/22/26 >/dev/null
   grep -q '"BaudCode": "2"' "$work/$run/block.json" || fail "the sample block is not set for 2400 baud"
 done
 

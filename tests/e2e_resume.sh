@@ -15,12 +15,12 @@ fail() {
 host="$bin/qmhost --stdio --connect-delay 0.5 --today 2026-12-21"
 date=12/21/26
 
-"$bin/hub" init "$work/whole" >/dev/null
+"$bin/hub" init "$work/whole" --date 12/21/26 >/dev/null
 QMLINK_COM1="exec:$host" timeout 300 "$bin/hub" run "$work/whole" --task C --date $date --auto \
   </dev/null >"$work/whole.out" 2>&1 || fail "the unbroken run failed"
 [ ! -e "$work/whole/data/lastupdt.dat" ] || fail "the unbroken run left a continuation record"
 
-"$bin/hub" init "$work/broken" >/dev/null
+"$bin/hub" init "$work/broken" --date 12/21/26 >/dev/null
 # A run that stops early tells it by its status: 3, resume with --resume.
 status=0
 QMLINK_COM1="exec:$host --drop-after 4" timeout 300 "$bin/hub" run "$work/broken" --task C \

@@ -33,14 +33,14 @@ lines() {  # the date line, then the quote lines in order of text
   tail -n +2 "$1" | LC_ALL=C sort
 }
 
-"$bin/hub" init "$work/whole" >/dev/null
+"$bin/hub" init "$work/whole" --date 12/21/26 >/dev/null
 QMLINK_COM1="exec:${host% --pace*}" timeout 300 "$bin/hub" run "$work/whole" --task C --date $date \
   --auto </dev/null >"$work/whole.out" 2>&1 || fail "the unbroken run failed"
 lines "$work/whole/quotes.dat" >"$work/whole.lines"
 
 for sig in TERM HUP INT; do
   pkg="$work/$sig"
-  "$bin/hub" init "$pkg" >/dev/null
+  "$bin/hub" init "$pkg" --date 12/21/26 >/dev/null
   QMLINK_COM1="exec:$host" with_signals timeout 300 "$bin/hub" run "$pkg" --task C --date $date \
     --auto </dev/null >"$work/$sig.out" 2>&1 &
   hub_pid=$!

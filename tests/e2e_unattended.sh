@@ -34,7 +34,7 @@ block_parses() {
   python3 -c 'import json,sys; json.load(open(sys.argv[1]))' "$1" || fail "the block is not whole"
 }
 
-"$bin/hub" init "$work/pkg" >/dev/null
+"$bin/hub" init "$work/pkg" --date 12/21/26 >/dev/null
 case $case in
   complete)
     s=$(status_of run QMLINK_COM1="exec:$host" "$bin/hub" run "$work/pkg" --task C --date 12/21/26 --auto)
@@ -194,7 +194,7 @@ STANDIN
       --auto --trace)
     [ "$s" = 0 ] || fail "the recorded run: exit $s"
     trace=$(ls "$work"/pkg/trace/*.txt)
-    "$bin/hub" init "$work/again" >/dev/null
+    "$bin/hub" init "$work/again" --date 12/21/26 >/dev/null
     s=$(status_of play QMLINK_COM1="exec:'$bin/qmhost' --replay '$trace' --pace 0" "$bin/hub" run \
       "$work/again" --task C --date 12/21/26 --auto)
     [ "$s" = 0 ] || fail "the replayed run: exit $s"

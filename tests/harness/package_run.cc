@@ -4,6 +4,7 @@
 
 #include "driver/run_driver.h"
 #include "hub/package.h"
+#include "platform/dates.h"
 #include "platform/files.h"
 #include "run/last_update.h"
 #include "run/run.h"
@@ -35,7 +36,7 @@ SharedBlock PackageBlock() {
 Disk PackageDisk() {
   Disk disk;
   std::string issues;
-  for (const hub::SampleIssue& issue : hub::SampleIssues()) issues += hub::IssueRecordFor(issue);
+  for (const hub::SampleIssue& issue : hub::SampleIssues(DateToDay(kQuoteDate))) issues += hub::IssueRecordFor(issue);
   disk[kIssueFile] = issues;
   return disk;
 }
