@@ -22,15 +22,6 @@ std::string Line(DatabaseCall& call, std::string_view q) {
 
 }  // namespace
 
-DatabaseEntry AveragesDatabase() {
-  DatabaseEntry e;
-  e.name = "//QMA";
-  e.prefix = "//QMA";
-  e.opening = Opening;
-  e.prompt = Prompt;
-  e.line = Line;
-  e.unavailable = NotAvailableNotice;
-  return e;
-}
+DatabaseEntry AveragesDatabase() { return EnteredByName("//QMA", Opening, Prompt, Line); }
 
 }  // namespace qmhost

@@ -130,6 +130,18 @@ std::string NotAvailableNotice(DatabaseCall& call, std::string_view) {
   return page;
 }
 
+DatabaseEntry EnteredByName(std::string_view name, EntryPage opening, EntryPrompt prompt,
+                            EntryLine line) {
+  DatabaseEntry e;
+  e.name = name;
+  e.prefix = name;
+  e.opening = opening;
+  e.prompt = prompt;
+  e.line = line;
+  e.unavailable = NotAvailableNotice;
+  return e;
+}
+
 void AddTableHandlers(std::shared_ptr<DatabaseHost> host, ServiceConfig& config) {
   for (const DatabaseEntry& entry : host->table) {
     const size_t i = IndexOf(*host, entry);

@@ -112,6 +112,11 @@ bool TakeMore(DatabaseCall& call, std::string_view line, std::string& page);
 // leaves the caller at the top.)
 std::string NotAvailableNotice(DatabaseCall& call, std::string_view line);
 
+// An entry entered by typing its name, with its opening page, its prompt and
+// its lines, that answers NotAvailableNotice while it is down.
+DatabaseEntry EnteredByName(std::string_view name, EntryPage opening, EntryPrompt prompt,
+                            EntryLine line);
+
 // Adds one query handler per entry of host's table to config.handlers.
 void AddTableHandlers(std::shared_ptr<DatabaseHost> host, ServiceConfig& config);
 

@@ -38,15 +38,6 @@ std::string Line(DatabaseCall& call, std::string_view q) {
 
 }  // namespace
 
-DatabaseEntry FuturesDatabase() {
-  DatabaseEntry e;
-  e.name = "//FUTURES";
-  e.prefix = "//FUTURES";
-  e.opening = Opening;
-  e.prompt = Prompt;
-  e.line = Line;
-  e.unavailable = NotAvailableNotice;
-  return e;
-}
+DatabaseEntry FuturesDatabase() { return EnteredByName("//FUTURES", Opening, Prompt, Line); }
 
 }  // namespace qmhost

@@ -83,15 +83,6 @@ std::string HeadlinesAnswer(DatabaseHost& host, ServiceState& s, std::string_vie
   return HeadlinePage(*host.market, issue, symbol, host.settings.today, page, prompt);
 }
 
-DatabaseEntry NewsDatabase() {
-  DatabaseEntry e;
-  e.name = "//QMNEWS";
-  e.prefix = "//QMNEWS";
-  e.opening = Opening;
-  e.prompt = Prompt;
-  e.line = Line;
-  e.unavailable = NotAvailableNotice;
-  return e;
-}
+DatabaseEntry NewsDatabase() { return EnteredByName("//QMNEWS", Opening, Prompt, Line); }
 
 }  // namespace qmhost

@@ -23,15 +23,6 @@ std::string Line(DatabaseCall& call, std::string_view q) {
 
 }  // namespace
 
-DatabaseEntry CurrentQuotesDatabase() {
-  DatabaseEntry e;
-  e.name = "//RQT";
-  e.prefix = "//RQT";
-  e.opening = Opening;
-  e.prompt = Prompt;
-  e.line = Line;
-  e.unavailable = NotAvailableNotice;
-  return e;
-}
+DatabaseEntry CurrentQuotesDatabase() { return EnteredByName("//RQT", Opening, Prompt, Line); }
 
 }  // namespace qmhost

@@ -29,15 +29,9 @@ std::string Line(DatabaseCall& call, std::string_view q) {
 }  // namespace
 
 DatabaseEntry TickvaultDatabase() {
-  DatabaseEntry e;
-  e.name = "//TICKVAULT";
-  e.prefix = "//TICKVAULT";
+  DatabaseEntry e = EnteredByName("//TICKVAULT", Opening, Prompt, Line);
   e.takes_headlines = false;
   e.new_state = NewState;
-  e.opening = Opening;
-  e.prompt = Prompt;
-  e.line = Line;
-  e.unavailable = NotAvailableNotice;
   return e;
 }
 
