@@ -13,8 +13,6 @@
 //
 // Exits 1 when the merge misses its target, 2 when a run does not do its
 // work.
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,13 +20,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_runs.h"
 #include "history/history_entry.h"
 #include "history/history_files.h"
 #include "history/history_state.h"
@@ -131,40 +129,7 @@ double MergeOnce(qm::Run& run, const std::string& dir, int16_t today) {
   return ms;
 }
 
-struct Outcome {
-  double wall = 0;
-  double cpu = 0;
-  int status = -1;
-};
-
-pid_t StartHost(const std::string& bin, std::string& address) {
-  int out[2];
-  if (pipe(out) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    close(out[1]);
-    execl((bin + "/qmhost").c_str(), "qmhost", "--listen", "127.0.0.1:0", "--connect-delay", "0",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
-  std::string text;
-  char buf[256];
-  while (text.find('\n') == std::string::npos) {
-    const ssize_t n = read(out[0], buf, sizeof buf);
-    if (n <= 0) break;
-    text.append(buf, static_cast<size_t>(n));
-  }
-  close(out[0]);
-  const size_t at = text.find("listening on ");
-  if (at == std::string::npos) return -1;
-  address = text.substr(at + 13, text.find('\n', at) - at - 13);
-  return pid;
-}
-
-Outcome RunQmlink(const std::string& bin, const std::string& dir, const std::string& letter,
+bench::Outcome RunQmlink(const std::string& bin, const std::string& dir, const std::string& letter,
                   const std::string& parameters) {
   hub::Task task;
   task.letter = letter;
@@ -175,34 +140,7 @@ Outcome RunQmlink(const std::string& bin, const std::string& dir, const std::str
     std::fprintf(stderr, "history_bench: %s\n", error.c_str());
     std::exit(2);
   }
-  Outcome o;
-  const double t0 = bench::Monotonic();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    const int null = open("/dev/null", O_RDONLY);
-    dup2(null, 0);
-    const std::string block = dir + "/" + hub::kBlockName;
-    execl((bin + "/qmlink").c_str(), "qmlink", block.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  rusage ru{};
-  wait4(pid, &status, 0, &ru);
-  o.wall = bench::Monotonic() - t0;
-  auto s = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-  o.cpu = s(ru.ru_utime) + s(ru.ru_stime);
-  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return o;
-}
-
-std::string Today() {
-  const std::time_t t = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&t, &local);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%m/%d/%y", &local);
-  return buf;
+  return bench::RunQmlink(bin, dir, hub::kBlockName);
 }
 
 // Stocks the service host knows (its universe), 50 of its 72.
@@ -224,7 +162,7 @@ std::string MakePackage(const std::string& root, int count, std::string& record)
     std::exit(2);
   }
   std::string records;
-  const int16_t to = static_cast<int16_t>(qm::DateToDay(Today()) - 1);
+  const int16_t to = static_cast<int16_t>(qm::DateToDay(hub::TodayText()) - 1);
   record = "N ";
   for (int i = 0; i < count; ++i) {
     const char* name = kStocks[static_cast<size_t>(i) % std::size(kStocks)];
@@ -289,7 +227,7 @@ int main(int argc, char** argv) {
 
   // 2. A history run against the unpaced host.
   std::string address;
-  const pid_t host = StartHost(bin, address);
+  const pid_t host = bench::StartHost(bin, address);
   if (host < 0) {
     std::fprintf(stderr, "history_bench: cannot start %s/qmhost\n", bin.c_str());
     return 2;
@@ -299,11 +237,11 @@ int main(int argc, char** argv) {
   unsetenv("QMLINK_HUB");
   std::string record;
   const std::string base_dir = MakePackage(root, 1, record);
-  const Outcome base = RunQmlink(bin, base_dir, "n", "");
+  const bench::Outcome base = RunQmlink(bin, base_dir, "n", "");
   std::printf("no-task run (reset, dial, logon, settle, hang-up): wall %.2f s, cpu %.3f s\n",
               base.wall, base.cpu);
   const std::string dir = MakePackage(root, issues, record);
-  const Outcome o = RunQmlink(bin, dir, "N", record.substr(1));
+  const bench::Outcome o = RunQmlink(bin, dir, "N", record.substr(1));
   size_t files = 0;
   for (const auto& e : fs::directory_iterator(dir + "/history")) files += e.is_regular_file() ? 1 : 0;
   std::printf("%d stocks, a month of daily history each: status %d, %zu price history files, "

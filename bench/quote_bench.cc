@@ -8,8 +8,6 @@
 //   quote_bench [--issues N]... [--bin DIR]    (default: 100 and 1000; DIR = beside this program)
 //
 // Exits 1 when the target is missed.
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +20,7 @@
 #include <vector>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_runs.h"
 #include "hub/package.h"
 #include "platform/dates.h"
 
@@ -30,40 +29,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kTargetMsPerIssue = 1.0;
-
-struct Outcome {
-  double wall = 0;
-  double cpu = 0;
-  int status = -1;
-};
-
-// Starts the host on a free port; returns its pid and sets address.
-pid_t StartHost(const std::string& bin, std::string& address) {
-  int out[2];
-  if (pipe(out) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    close(out[1]);
-    execl((bin + "/qmhost").c_str(), "qmhost", "--listen", "127.0.0.1:0", "--connect-delay", "0",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
-  std::string text;
-  char buf[256];
-  while (text.find('\n') == std::string::npos) {
-    const ssize_t n = read(out[0], buf, sizeof buf);
-    if (n <= 0) break;
-    text.append(buf, static_cast<size_t>(n));
-  }
-  close(out[0]);
-  const size_t at = text.find("listening on ");
-  if (at == std::string::npos) return -1;
-  address = text.substr(at + 13, text.find('\n', at) - at - 13);
-  return pid;
-}
 
 // A package whose issue file holds count type S issues.
 std::string MakePackage(const std::string& root, int count) {
@@ -83,7 +48,7 @@ std::string MakePackage(const std::string& root, int count) {
   return dir;
 }
 
-Outcome RunTask(const std::string& bin, const std::string& dir, const std::string& letter) {
+bench::Outcome RunTask(const std::string& bin, const std::string& dir, const std::string& letter) {
   hub::Task task;
   task.letter = letter;
   task.date = "12/21/26";
@@ -93,25 +58,7 @@ Outcome RunTask(const std::string& bin, const std::string& dir, const std::strin
     std::fprintf(stderr, "quote_bench: %s\n", error.c_str());
     std::exit(2);
   }
-  Outcome o;
-  const double t0 = bench::Monotonic();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    const int null = open("/dev/null", O_RDONLY);
-    dup2(null, 0);
-    const std::string block = dir + "/" + hub::kBlockName;
-    execl((bin + "/qmlink").c_str(), "qmlink", block.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  rusage ru{};
-  wait4(pid, &status, 0, &ru);
-  o.wall = bench::Monotonic() - t0;
-  auto s = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-  o.cpu = s(ru.ru_utime) + s(ru.ru_stime);
-  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return o;
+  return bench::RunQmlink(bin, dir, hub::kBlockName);
 }
 
 size_t QuoteLines(const std::string& dir) {
@@ -138,24 +85,25 @@ int main(int argc, char** argv) {
   }
   if (counts.empty()) counts = {100, 1000};
   std::string address;
-  const pid_t host = StartHost(bin, address);
+  const pid_t host = bench::StartHost(bin, address);
   if (host < 0) {
     std::fprintf(stderr, "quote_bench: cannot start %s/qmhost\n", bin.c_str());
     return 2;
   }
   setenv("QMLINK_COM1", ("tcp:" + address).c_str(), 1);
+  setenv("QMLINK_QUIET", "1", 1);
   unsetenv("QMLINK_SCREEN");
   unsetenv("QMLINK_HUB");
   const std::string root = fs::temp_directory_path() / ("quote_bench." + std::to_string(getpid()));
 
   const std::string base_dir = MakePackage(root, 1);
-  const Outcome base = RunTask(bin, base_dir, "n");
+  const bench::Outcome base = RunTask(bin, base_dir, "n");
   std::printf("no-task run (reset, dial, logon, settle, hang-up): wall %.2f s, cpu %.3f s\n",
               base.wall, base.cpu);
   bool missed = false;
   for (int count : counts) {
     const std::string dir = MakePackage(root, count);
-    const Outcome o = RunTask(bin, dir, "C");
+    const bench::Outcome o = RunTask(bin, dir, "C");
     const double ms_per_issue = 1000.0 * (o.cpu - base.cpu) / count;
     std::printf("%5d issues: status %d, %zu lines in quotes.dat, wall %.2f s (%.2f s beyond the "
                 "no-task run, %.1f ms an issue), qmlink cpu %.3f s: %.3f ms an issue beyond the "
