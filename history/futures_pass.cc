@@ -46,10 +46,10 @@ void FetchFuturesPages(Run& run, HistoryTask& task) {
     task.request.clear();
     for (bool asked_again = false;;) {
       if (Holds(task.reply, "SYMBOL")) {
-        NoteProblem(task, kNoteSymbol);
+        NoteProblem(task, kNoteSymbolInError);
         task.error_value = kEntryGivenUp;
       } else if (Holds(task.reply, "VALID")) {
-        NoteProblem(task, kNoteRequest);
+        NoteProblem(task, kNoteRequestProblem);
         task.error_value = kEntryGivenUp;
       } else if (Holds(task.reply, "TECHNICAL DIF")) {
         task.error_value = kTechnicalDifficulty;

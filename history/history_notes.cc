@@ -27,9 +27,9 @@ std::string MissingIssueKey(int16_t record_number, char period) {
 
 void NoteProblem(HistoryTask& task, char code, std::string_view tail) {
   const std::string note = task.issue_key + code + std::string(tail);
-  const bool once_only = code == 'j' || code == 'h' || code == 'k';
+  const bool once_only = code == kNoteListedNa || code == kNoteNoQuoteHistory || code == kNoteNotTraded;
   if (!once_only || task.notes.find(note) == std::string::npos) task.notes += note;
-  if (code == kNoteSymbol || code == kNoteNoPricing) task.entry.state = kEntryFinished;
+  if (code == kNoteSymbolInError || code == kNoteNoPricing) task.entry.state = kEntryFinished;
 }
 
 char NoteForErrorValue(int16_t error_value) {

@@ -11,30 +11,9 @@
 #include <string_view>
 
 #include "history/history_state.h"
+#include "run/note_codes.h"
 
 namespace qm {
-
-inline constexpr char kNoteSymbol = 'S';          // the service does not know the symbol
-inline constexpr char kNoteNoPricing = 'p';       // TICKVAULT has no pricing for it
-inline constexpr char kNoteRequest = 'V';         // request refused, or range too long
-inline constexpr char kNoteIncomplete = 'I';      // "THROUGH": no earlier history
-inline constexpr char kNoteNoQuoteHistory = 'h';  // "TRY AGAIN"
-inline constexpr char kNoteNoAverages = 'd';      // "try a" at "//QMA"
-inline constexpr char kNoteNoFutures = 'f';       // "try a" at "//FUTURES"
-inline constexpr char kNoteTechnical = 'T';       // "TECHNICAL DIF" twice
-inline constexpr char kNoteNoEarlier = 'l';       // futures start after the from day
-inline constexpr char kNoteListedNa = 'j';        // a TICKVAULT line "NA"
-inline constexpr char kNoteNoTickvault = 't';     // TICKVAULT cannot be entered
-inline constexpr char kNoteSplit = '*';
-inline constexpr char kNoteBadFile = 'F';         // the issue or its file is missing or bad
-inline constexpr char kNoteEsc = 'E';
-inline constexpr char kNoteCarrierLost = 'H';
-inline constexpr char kNoteTechnicalEnd = 'Z';
-inline constexpr char kNoteCommunications = 'C';
-inline constexpr char kNoteDiskFull = '!';
-inline constexpr char kNoteWriteProtected = '@';
-inline constexpr char kNoteMediaError = '#';
-inline constexpr char kNoteOtherError = 'z';
 
 // IssueKey for an issue record in an entry of period: the name without its
 // trailing blanks, "_", the period letter, the type letter, blank-padded or

@@ -53,7 +53,7 @@ void FinishUntakeable(Run& run, HistoryTask& task) {
                          ? IssueKeyFor(peek.issue, e.period)
                          : MissingIssueKey(e.record_number, e.period);
     task.entry = e;
-    NoteProblem(task, kNoteRequest);
+    NoteProblem(task, kNoteRequestProblem);
     e.state = kEntryFinished;
     PutEntry(task.record, k, e);
   }

@@ -55,7 +55,7 @@ Round AskRound(Run& run, HistoryTask& task, const std::string& request) {
     }
     const std::string& reply = task.reply;
     if (Holds(reply, "SYMBOL")) {
-      NoteProblem(task, kNoteSymbol);
+      NoteProblem(task, kNoteSymbolInError);
       task.error_value = kEntryGivenUp;
     } else if (Holds(reply, "THROUGH")) {
       NoteProblem(task, kNoteIncomplete);
@@ -73,7 +73,7 @@ Round AskRound(Run& run, HistoryTask& task, const std::string& request) {
         resent = true;
         continue;
       }
-      NoteProblem(task, kNoteRequest);
+      NoteProblem(task, kNoteRequestProblem);
     } else if (Holds(reply, "00/S")) {
       task.error_value = kGoOn;
       ReadQuoteHistoryPage(task);

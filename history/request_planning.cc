@@ -126,7 +126,7 @@ bool PrepareIssue(Run& run, HistoryTask& task, const std::vector<size_t>& taken,
   task.issue_key = IssueKeyFor(r, e.period);
   if (r.period != e.period) {
     // The issue record names a file of another period.
-    NoteProblem(task, kNoteRequest);
+    NoteProblem(task, kNoteRequestProblem);
     FinishGroup(task, taken, at);
     return false;
   }
@@ -176,7 +176,7 @@ bool PrepareQuoteIssue(Run& run, HistoryTask& task, const std::vector<size_t>& t
     // The limit is on what is asked for: the stored history the range is
     // widened over may be longer.
     if (ColumnTopFor(e.period, task.requested_start, task.requested_end) > kMaxRequestRows) {
-      NoteProblem(task, kNoteRequest);
+      NoteProblem(task, kNoteRequestProblem);
       FinishGroup(task, taken, at);
       task.issue_ready = false;
       task.error_value = kEntryGivenUp;

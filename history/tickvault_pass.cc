@@ -131,7 +131,7 @@ void ReadIssuePages(Run& run, HistoryTask& task, bool symbol_sent) {
     const bool no_pricing = Holds(task.reply, "No pricing av");
     if (no_pricing || Holds(task.reply, "not found") || Holds(task.reply, "invalid") ||
         Holds(task.reply, "Invalid")) {
-      NoteProblem(task, no_pricing ? kNoteNoPricing : kNoteSymbol);
+      NoteProblem(task, no_pricing ? kNoteNoPricing : kNoteSymbolInError);
       ShowStatus(run, kStatusBox);
       if (!Holds(task.reply, "ssue:") && !Answer(run, task, "")) return;
     } else if (Holds(task.reply, "Cls/Bid") || task.page_read) {

@@ -5,6 +5,7 @@
 
 #include "notes/notes_screen.h"
 #include "notes/retrieval_log.h"
+#include "run/note_codes.h"
 #include "run/task_result.h"
 
 namespace qm {
@@ -19,25 +20,25 @@ struct NoteCode {
 // The codes without a tail. "k" (current quotes) and "N" (history) are two
 // tasks' words for the same thing.
 constexpr NoteCode kNoteCodes[] = {
-    {'!', "disk full"},
-    {'#', "disk media error"},
-    {'@', "disk write-protected"},
-    {'t', "//Tickvault not available"},
-    {'j', "data listed as NA"},
-    {'k', "not traded"},
-    {'N', "not traded"},
-    {'d', "//QMA not available"},
-    {'h', "//PV not available"},
-    {'f', "//FUTURES not available"},
-    {'E', "<Esc> pressed"},
-    {'C', "communications problem"},
-    {'S', "symbol in error"},
-    {'p', "no pricing"},
-    {'F', "data file missing or bad"},
-    {'V', "request problem"},
-    {'I', "incomplete history"},
-    {'H', "carrier lost"},
-    {'l', "earlier dates unavailable"},
+    {kNoteDiskFull, "disk full"},
+    {kNoteMediaError, "disk media error"},
+    {kNoteWriteProtected, "disk write-protected"},
+    {kNoteNoTickvault, "//Tickvault not available"},
+    {kNoteListedNa, "data listed as NA"},
+    {kNoteNotTraded, "not traded"},
+    {kNoteNotTradedHistory, "not traded"},
+    {kNoteNoAverages, "//QMA not available"},
+    {kNoteNoQuoteHistory, "//PV not available"},
+    {kNoteNoFutures, "//FUTURES not available"},
+    {kNoteEsc, "<Esc> pressed"},
+    {kNoteCommunications, "communications problem"},
+    {kNoteSymbolInError, "symbol in error"},
+    {kNoteNoPricing, "no pricing"},
+    {kNoteBadFile, "data file missing or bad"},
+    {kNoteRequestProblem, "request problem"},
+    {kNoteIncomplete, "incomplete history"},
+    {kNoteCarrierLost, "carrier lost"},
+    {kNoteNoEarlier, "earlier dates unavailable"},
 };
 
 constexpr char kUnknownNote[] = "unknown problem";
@@ -69,24 +70,24 @@ std::string DecodeNote(const std::string& notes, int32_t& position) {
   const std::string code = NotesField(notes, position + kNoteKeyLength, 1);
   if (code.empty()) return kUnknownNote;
   switch (code[0]) {
-    case 'x': {
+    case kNoteText: {
       const int32_t cr = FindFrom(notes, '\r', tail);
       const int32_t end = cr > 0 ? cr : static_cast<int32_t>(notes.size()) + 1;
       std::string text = NotesField(notes, tail, end - tail);
       // Free text carries no length: the next entry is found by its own "x"
       // code, ten characters after its start.
-      const int32_t next_x = FindFrom(notes, 'x', tail);
+      const int32_t next_x = FindFrom(notes, kNoteText, tail);
       position = next_x > 0 ? next_x - kNoteKeyLength - kNoteEntryLength
                             : static_cast<int32_t>(notes.size()) + 1;
       return text;
     }
-    case '*': {
+    case kNoteSplit: {
       std::string split = NotesField(notes, tail, kSplitTailLength);
       split.erase(0, std::min(split.find_first_not_of(' '), split.size()));
       position += kSplitTailLength;
       return "split " + split;
     }
-    case 'z': {
+    case kNoteOtherError: {
       std::string number = NotesField(notes, tail, kNumberTailLength);
       position += kNumberTailLength;
       return std::string(kUnknownNote) + " " + number;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "run/issue_entry.h"
+#include "run/note_codes.h"
 #include "run/run.h"
 #include "platform/errors.h"
 
@@ -55,17 +56,6 @@ enum class IssueState : int8_t {
   kWritten = 1,     // its lines are in quotes.dat
   kPassedOver = 2,  // no database gave it a line; an entry note says why
 };
-
-// Note codes the quote task hands back for the issues it passed over (the
-// retrieval notes decode them).
-inline constexpr char kNoteCommunications = 'C';
-inline constexpr char kNoteSymbolInError = 'S';
-inline constexpr char kNoteNoPricing = 'p';
-inline constexpr char kNoteNoTickvault = 't';
-inline constexpr char kNoteRequestProblem = 'V';
-inline constexpr char kNoteCarrierLost = 'H';
-inline constexpr char kNoteEsc = 'E';
-
 
 // What a resume takes over with one continuation record (continuation.h).
 struct ResumeState {
