@@ -42,8 +42,9 @@ std::string SecondFuturesRequest(const QuoteTask& task, std::string_view entry);
 // waits in task.index_notes for the output pass. A type V contract of price
 // digit 9, which asks only for volume and open interest, gets its futures
 // line from them when it has no settlement. A contract whose second request
-// failed keeps its line and gets a note, since its volume and open interest
-// are missing.
+// failed is left unwritten (the task stops there), so that the resume asks
+// both requests again instead of keeping a line without its volume and open
+// interest.
 void PriceFutures(Run& run, QuoteTask& task);
 
 }  // namespace qm
