@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "hub/block_io.h"
+#include "hub/package.h"
 #include "hub/runs_log.h"
+#include "run/issue_record.h"
 
 namespace hub {
 namespace {
@@ -132,6 +134,30 @@ TEST_F(CommandsTest, ResumeAfterALostRestSaysSoAndNotThatItCompleted) {
   EXPECT_NE(after.err.find("the rest of its list was lost; run the task again"), std::string::npos)
       << after.err;
   EXPECT_EQ(after.err.find("completed"), std::string::npos) << after.err;
+}
+
+// A stopped history task names its issues by record number, so a removal
+// under it would send its resume into the wrong issues' files; a stopped
+// quote task names its issues by symbol and does not hold the removal back.
+TEST_F(CommandsTest, IssuesRemoveWaitsForAStoppedHistoryTask) {
+  ASSERT_EQ(Call({"init", dir_}).status, 0);
+  const std::string issue_file = dir_ + "/" + kIssueFileName;
+  const std::string record_path = dir_ + "/data/lastupdt.dat";
+  std::string before, error, after;
+  ASSERT_TRUE(ReadWholeFile(issue_file, before));
+
+  ASSERT_TRUE(WriteFileReplacing(record_path, "N \x44\x53\x02", 0644, error)) << error;
+  const Result refused = Call({"issues", dir_, "remove", "IBM"});
+  EXPECT_EQ(refused.status, kExitNotDone);
+  EXPECT_NE(refused.err.find("--resume"), std::string::npos) << refused.err;
+  ASSERT_TRUE(ReadWholeFile(issue_file, after));
+  EXPECT_EQ(after, before) << "a refused removal changed the issue file";
+
+  ASSERT_TRUE(WriteFileReplacing(record_path, "X12/22/26", 0644, error)) << error;
+  const Result removed = Call({"issues", dir_, "remove", "IBM"});
+  EXPECT_EQ(removed.status, 0) << removed.err;
+  ASSERT_TRUE(ReadWholeFile(issue_file, after));
+  EXPECT_EQ(after.size() + qm::kIssueRecordLength, before.size());
 }
 
 TEST_F(CommandsTest, SettingsNeverShowThePasswordAndSetChecksEachValue) {

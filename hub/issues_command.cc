@@ -8,19 +8,34 @@
 #include "hub/block_io.h"
 #include "hub/commands.h"
 #include "hub/issues_edit.h"
+#include "run/last_update.h"
 
 namespace hub {
 
 namespace {
 
 // The block's IssueFile and its bytes; false (status set) when either
-// cannot be read.
-bool ReadIssueFile(const std::string& dir, Hub& hub, std::string& path, std::string& bytes) {
+// cannot be read. A removal shifts the records after it, and a stopped
+// history task names its issues by record number: with one waiting in
+// lastupdt.dat, a removal is refused so that its resume does not fetch into
+// the wrong issues' files.
+bool ReadIssueFile(const std::string& dir, Hub& hub, std::string& path, std::string& bytes,
+                   bool removing = false) {
   qm::SharedBlock block;
   Json json;
   std::string error;
   if (!ReadBlock(dir, block, json, error)) {
     hub.Fail(kExitNotDone, error);
+    return false;
+  }
+  std::string record;
+  const std::string record_path = qm::LastUpdatePath(block);
+  if (removing && ReadWholeFile(record_path, record) && !record.empty() &&
+      (record[0] == 'N' || record[0] == 's')) {
+    hub.Fail(kExitNotDone, record_path +
+                               " holds a stopped history task that names issues by their record "
+                               "number: resume it first (hub run " + dir +
+                               " --resume); nothing was changed");
     return false;
   }
   path = block.IssueFile;
@@ -96,14 +111,16 @@ void AddIssuesCommand(CLI::App& app, Hub& hub) {
     Write(hub, path, out, (added ? "added " : "changed ") + o->name);
   });
 
-  CLI::App* remove = cmd->add_subcommand("remove", "removes an issue");
+  CLI::App* remove = cmd->add_subcommand(
+      "remove", "removes an issue (the records after it move up one; refused while a stopped "
+                "history task waits in lastupdt.dat)");
   remove->add_option("NAME", o->name, "the issue's name")->required();
   remove->add_option("--period", o->period, "the record of this period; D")
       ->type_name("D|W|M")
       ->check(CLI::IsMember({"D", "W", "M"}));
   remove->callback([o, &hub] {
     std::string path, bytes;
-    if (!ReadIssueFile(o->dir, hub, path, bytes)) return;
+    if (!ReadIssueFile(o->dir, hub, path, bytes, /*removing=*/true)) return;
     bool found = false;
     const std::string out = RemoveIssue(bytes, o->name, o->period[0], found);
     if (!found) {
