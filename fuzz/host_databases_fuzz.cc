@@ -9,7 +9,6 @@
 // says so (no issue prompt; a futures header not marked last); and what a
 // database answers to a line of its own never holds the marks of another
 // database's pages.
-#include <cctype>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,27 +36,12 @@ constexpr size_t kMostAnswered = 1024 * 1024;
 
 bool Holds(std::string_view text, std::string_view what) { return text.find(what) != std::string_view::npos; }
 
-bool StartsNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(text[i])) != std::toupper(static_cast<unsigned char>(prefix[i])))
-      return false;
-  }
-  return true;
-}
-
-std::string_view Trimmed(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 // Whether the line goes to the database the caller is in, as its own: no
 // handler's prefix takes it, and it names no database.
 bool OwnLine(const ServiceConfig& config, std::string_view line) {
-  if (StartsNoCase(line, "//")) return false;
+  if (StartsWithNoCase(line, "//")) return false;
   for (const QueryHandler& h : config.handlers) {
-    if (StartsNoCase(line, h.prefix)) return false;
+    if (StartsWithNoCase(line, h.prefix)) return false;
   }
   return true;
 }

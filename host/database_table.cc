@@ -1,7 +1,6 @@
 #include "host/database_table.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 #include <utility>
 
@@ -10,16 +9,6 @@
 namespace qmhost {
 
 namespace {
-
-bool StartsNoCase(std::string_view text, std::string_view prefix) {
-  if (prefix.empty() || text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(text[i])) !=
-        std::toupper(static_cast<unsigned char>(prefix[i])))
-      return false;
-  }
-  return true;
-}
 
 size_t IndexOf(const DatabaseHost& host, const DatabaseEntry& entry) {
   return static_cast<size_t>(&entry - host.table.data());
@@ -41,7 +30,7 @@ void DropMore(ServiceState& s) {
 
 std::string Answer(DatabaseHost& host, const DatabaseEntry& entry, ServiceState& s,
                    std::string_view q) {
-  if (entry.form == EntryForm::kEntered && StartsNoCase(q, entry.prefix)) {
+  if (entry.form == EntryForm::kEntered && StartsWithNoCase(q, entry.prefix)) {
     DropMore(s);
     if (IsUnavailable(host.settings, entry)) {
       s.database.clear();

@@ -3,12 +3,12 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
 #include "host/databases.h"
+#include "host/page_text.h"
 
 namespace qmhost {
 
@@ -65,8 +65,8 @@ bool ParseDatabases(const std::string& text, const std::vector<std::string>& kno
   size_t start = 0;
   while (start <= text.size()) {
     const size_t comma = text.find(',', start);
-    std::string name = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string name =
+        Upper(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
     if (name.rfind("//", 0) != 0) name = "//" + name;
     if (std::find(known.begin(), known.end(), name) == known.end()) return false;
     if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);

@@ -35,6 +35,13 @@ std::string Whole(int64_t value);
 // text in capitals.
 std::string Upper(std::string_view text);
 
+// Whether text starts with prefix, capitals and small letters alike; an
+// empty prefix starts nothing.
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+
+// text without its leading and trailing blanks.
+std::string_view Trimmed(std::string_view text);
+
 }  // namespace qmhost
 
 #endif  // QM_HOST_PAGE_TEXT_H_

@@ -1,6 +1,6 @@
 #include "host/service.h"
 
-#include <cctype>
+#include "host/page_text.h"
 
 namespace qmhost {
 
@@ -13,22 +13,6 @@ constexpr std::string_view kOpeningNotice =
     " Quenmarke Information Service\r\n"
     " Copyright (C) 1987 Quenmarke Information Services, Inc.\r\n"
     "\r\n";
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (prefix.empty() || text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(text[i])) !=
-        std::toupper(static_cast<unsigned char>(prefix[i])))
-      return false;
-  }
-  return true;
-}
-
-std::string_view Trimmed(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
 
 void SendPage(std::string_view page, Outbox& out) {
   Put(out, page);
