@@ -9,7 +9,7 @@
 
 namespace qm {
 
-// The status box's messages, by the numbers the Parts' callers pass.
+// The status box's messages by number; status.cc holds each one's text.
 inline constexpr int16_t kStatusBox = 0;               // the empty box
 inline constexpr int16_t kStatusManualLogon = 100;
 inline constexpr int16_t kStatusManualDial = 102;
