@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/byte_fields.h"
 #include "platform/dates.h"
 
 namespace qm {
@@ -23,27 +24,10 @@ constexpr PriceLayout kLayouts[] = {
     {'9', 10, "IV", 6, 2, -1, -1, -1, -1},
 };
 
-void PutInt16(std::string& out, size_t at, int16_t v) {
-  const auto u = static_cast<uint16_t>(v);
-  out[at] = static_cast<char>(u & 0xff);
-  out[at + 1] = static_cast<char>(u >> 8);
-}
-
-void PutInt32(std::string& out, size_t at, int32_t v) {
-  const auto u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((u >> (8 * i)) & 0xff);
-}
-
 void PutSingle(std::string& out, size_t at, float v) {
   uint32_t u;
   std::memcpy(&u, &v, sizeof u);
-  PutInt32(out, at, static_cast<int32_t>(u));
-}
-
-uint32_t GetUint32(std::string_view in, size_t at) {
-  uint32_t u = 0;
-  for (int i = 0; i < 4; ++i) u |= uint32_t{static_cast<unsigned char>(in[at + i])} << (8 * i);
-  return u;
+  PutUint32(out, at, u);
 }
 
 float GetSingle(std::string_view in, size_t at) {
@@ -82,8 +66,9 @@ std::string EncodePriceRecord(char field_code, const PriceRecord& r) {
   const PriceLayout& l = LayoutFor(field_code);
   std::string out(static_cast<size_t>(l.length), '\0');
   PutInt16(out, 0, r.day);
-  if (l.volume >= 0) PutInt32(out, static_cast<size_t>(l.volume), r.volume);
-  if (l.open_interest >= 0) PutInt32(out, static_cast<size_t>(l.open_interest), r.open_interest);
+  if (l.volume >= 0) PutUint32(out, static_cast<size_t>(l.volume), static_cast<uint32_t>(r.volume));
+  if (l.open_interest >= 0)
+    PutUint32(out, static_cast<size_t>(l.open_interest), static_cast<uint32_t>(r.open_interest));
   if (l.high >= 0) PutSingle(out, static_cast<size_t>(l.high), r.high);
   if (l.low >= 0) PutSingle(out, static_cast<size_t>(l.low), r.low);
   if (l.close >= 0) PutSingle(out, static_cast<size_t>(l.close), r.close);
@@ -96,8 +81,7 @@ PriceRecord DecodePriceRecord(char field_code, std::string_view bytes) {
   std::string in(bytes.substr(0, static_cast<size_t>(l.length)));
   in.resize(static_cast<size_t>(l.length), '\0');
   PriceRecord r;
-  r.day = static_cast<int16_t>(static_cast<uint16_t>(static_cast<unsigned char>(in[0]) |
-                                                     (static_cast<unsigned char>(in[1]) << 8)));
+  r.day = GetInt16(in, 0);
   if (l.volume >= 0) r.volume = static_cast<int32_t>(GetUint32(in, static_cast<size_t>(l.volume)));
   if (l.open_interest >= 0)
     r.open_interest = static_cast<int32_t>(GetUint32(in, static_cast<size_t>(l.open_interest)));

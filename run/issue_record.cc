@@ -1,24 +1,9 @@
 #include "run/issue_record.h"
 
+#include "platform/byte_fields.h"
 #include "run/fixed_field.h"
 
 namespace qm {
-
-namespace {
-
-int16_t GetInt16(const std::string& r, size_t at) {
-  const auto lo = static_cast<uint16_t>(static_cast<unsigned char>(r[at]));
-  const auto hi = static_cast<uint16_t>(static_cast<unsigned char>(r[at + 1]));
-  return static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
-}
-
-void PutInt16(std::string& r, size_t at, int16_t value) {
-  const auto v = static_cast<uint16_t>(value);
-  r[at] = static_cast<char>(v & 0xff);
-  r[at + 1] = static_cast<char>(v >> 8);
-}
-
-}  // namespace
 
 IssueRecord DecodeIssueRecord(std::string_view bytes) {
   IssueRecord rec;
