@@ -291,8 +291,7 @@ void PosixPlatform::LineFailed(const std::string& why) {
   if (line_failure_told_) return;
   line_failure_told_ = true;
   line_failure = line_target_ + ": " + why;
-  TellUser(*this, Notice::kError, "qmlink: the line " + line_failure.substr(0, line_target_.size()) +
-                                      " failed: " + why);
+  TellUser(*this, Notice::kError, "qmlink: the line " + line_target_ + " failed: " + why);
 }
 
 int32_t PosixPlatform::LineWaiting() {
