@@ -75,13 +75,13 @@ LineTrace::LineTrace(std::function<void(std::string_view)> sink, std::function<d
         "; times in milliseconds since then\n");
 }
 
-int64_t LineTrace::Ms() const {
-  return static_cast<int64_t>(std::floor(Elapsed(start_, clock_()) * 1000.0));
+int64_t LineTrace::MsSince(double since) const {
+  return static_cast<int64_t>(std::floor(Elapsed(since, clock_()) * 1000.0));
 }
 
 void LineTrace::Write(std::string_view kind, const std::string& payload) {
   char head[48];
-  std::snprintf(head, sizeof head, "%8lld %-6.*s %-10s ", static_cast<long long>(Ms()),
+  std::snprintf(head, sizeof head, "%8lld %-6.*s %-10s ", static_cast<long long>(MsSince(start_)),
                 static_cast<int>(kind.size()), kind.data(), TraceStepName(step_));
   sink_(std::string(head) + payload + "\n");
 }
@@ -158,8 +158,7 @@ void LineTrace::WaitBegins(std::string_view kind, std::string_view expected,
 void LineTrace::WaitEnds(int16_t code, std::string_view outcome, size_t bytes) {
   char buf[96];
   std::snprintf(buf, sizeof buf, " (%d) after %lld ms, %zu bytes", code,
-                static_cast<long long>(std::floor(Elapsed(wait_start_, clock_()) * 1000.0)),
-                bytes);
+                static_cast<long long>(MsSince(wait_start_)), bytes);
   Write("got", std::string(outcome) + buf);
 }
 

@@ -77,7 +77,8 @@ class LineTrace {
  private:
   void Write(std::string_view kind, const std::string& payload);
   std::vector<bool> SecretMask(std::string_view bytes) const;
-  int64_t Ms() const;
+  // Whole milliseconds from since to now on clock_.
+  int64_t MsSince(double since) const;
 
   std::function<void(std::string_view)> sink_;
   std::function<double()> clock_;
