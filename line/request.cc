@@ -25,7 +25,7 @@ Reply GatherReply(Run& run, int16_t line_limit, double idle_seconds) {
   WaitForReply(run, line_limit, idle_seconds, kEndOfPage, line_count, reply.status, reply.text,
                kReplyFilterCode);
   reply.carrier_lost = reply.status == kReplyCarrierLost ||
-                       reply.text.find("NO CARRIER" + run.shared.Cr) != std::string::npos;
+                       reply.text.find(std::string(kNoCarrier) + run.shared.Cr) != std::string::npos;
   return reply;
 }
 

@@ -13,7 +13,6 @@ namespace qm {
 
 namespace {
 
-constexpr std::string_view kNoCarrier = "NO CARRIER";
 constexpr int16_t kEchoLowCode = 28;
 
 // WaitForText keeps at least this much of the newest text. The dialogues only

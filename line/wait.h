@@ -74,6 +74,9 @@ inline void TraceStepOf(Run& run, TraceStep step) {
 
 // The end-of-page mark that ends every service page (code 30).
 inline constexpr std::string_view kEndOfPage = "\x1e";
+// What a modem (or the platform, for a line that died) sends when the
+// carrier is lost.
+inline constexpr std::string_view kNoCarrier = "NO CARRIER";
 
 // Whether bytes wait on the line; a failed count (skipped by handler) counts
 // as none.
