@@ -254,7 +254,7 @@ Handler CommSaveTasksHandler(Run& run, bool ignore_subscript, const std::string&
       // A failure inside the handler has no handler of its own: the record
       // is not saved (the older one stays), so the failure is counted, and
       // the channel is left closed.
-      CountFailure(p.errors, run.State<CommFailures>().count);
+      CountFailure(p.errors, failures.count);
       try {
         CloseFile(p, kChannelFile);
       } catch (const PlatformError&) {
