@@ -13,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace qm {
 
 namespace {
@@ -310,13 +312,11 @@ bool LoadBlock(const std::string& path, SharedBlock& block, BlockFile& file, std
   file = std::move(f);
   // A write-back killed before its rename leaves its copy of the block, with
   // the password in it, beside the block.
-  const std::string leftover = BlockTemporaryPath(path);
+  const std::string leftover = TemporaryPathFor(path);
   struct stat lt {};
   if (::lstat(leftover.c_str(), &lt) == 0 && S_ISREG(lt.st_mode)) ::unlink(leftover.c_str());
   return true;
 }
-
-std::string BlockTemporaryPath(const std::string& path) { return path + ".tmp"; }
 
 std::string BlockText(const BlockFile& file, const SharedBlock& block) {
   Json json = file.json;
@@ -329,7 +329,7 @@ std::string BlockText(const BlockFile& file, const SharedBlock& block) {
 
 bool SaveBlock(const BlockFile& file, const SharedBlock& block, std::string& error) {
   const std::string text = BlockText(file, block);
-  const std::string tmp = BlockTemporaryPath(file.path);
+  const std::string tmp = TemporaryPathFor(file.path);
   // One known name, so that the next run finds a copy a kill left behind; it
   // is made anew (a leftover, or anything planted there, goes first) and
   // never through a link.

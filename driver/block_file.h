@@ -41,17 +41,15 @@ struct BlockFile {
 [[nodiscard]] bool ParseBlock(const std::string& text, SharedBlock& block,
                               nlohmann::ordered_json& json, std::string& error);
 
-// Where SaveBlock writes before it renames: path + ".tmp".
-std::string BlockTemporaryPath(const std::string& path);
-
 // The JSON text of file.json with every value of block that differs from what
 // was loaded put in place (new keys at the end).
 std::string BlockText(const BlockFile& file, const SharedBlock& block);
 
-// Writes the block back atomically (BlockTemporaryPath, synced, then a
-// rename), with the permissions it had less any for others; a stop at any
-// moment leaves the old block or the new one whole. On failure returns false
-// with one line in error.
+// Writes the block back atomically (to TemporaryPathFor(path), the name
+// every replaced file is first written under, synced, then a rename), with
+// the permissions it had less any for others; a stop at any moment leaves the
+// old block or the new one whole. On failure returns false with one line in
+// error.
 [[nodiscard]] bool SaveBlock(const BlockFile& file, const SharedBlock& block, std::string& error);
 
 // Bytes to the JSON string form and back. FromJsonText fails (returns false)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files.h"
+
 namespace qm {
 namespace {
 
@@ -192,19 +194,19 @@ TEST_F(BlockFileTest, APathWithANulByteIsRefused) {
 
 TEST_F(BlockFileTest, ACopyLeftByAKilledWriteBackIsRemovedByTheNextRun) {
   Write(R"({"Password":"DEMO123456"})");
-  std::ofstream(BlockTemporaryPath(path_)) << R"({"Password":"DEMO123456","half":)";
+  std::ofstream(TemporaryPathFor(path_)) << R"({"Password":"DEMO123456","half":)";
   SharedBlock block;
   BlockFile file;
   std::string error;
   ASSERT_TRUE(LoadBlock(path_, block, file, error)) << error;
-  EXPECT_FALSE(std::filesystem::exists(BlockTemporaryPath(path_)));
+  EXPECT_FALSE(std::filesystem::exists(TemporaryPathFor(path_)));
 
   // A copy left behind does not stop the next write-back either.
-  std::ofstream(BlockTemporaryPath(path_)) << "left";
+  std::ofstream(TemporaryPathFor(path_)) << "left";
   block.TaskRecord = "done";
   ASSERT_TRUE(SaveBlock(file, block, error)) << error;
   EXPECT_EQ(Json::parse(Read())["TaskRecord"], "done");
-  EXPECT_FALSE(std::filesystem::exists(BlockTemporaryPath(path_)));
+  EXPECT_FALSE(std::filesystem::exists(TemporaryPathFor(path_)));
 }
 
 TEST_F(BlockFileTest, MissingFileIsAnError) {
