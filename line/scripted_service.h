@@ -12,12 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "line/wait.h"
 #include "platform/fake_platform.h"
 
 namespace qm {
 namespace testing_service {
 
-inline constexpr char kMark = '\x1e';  // the service's end of page
+inline constexpr char kMark = kEndOfPage[0];
 
 // A page line: each text starts at its column (from 1), blanks between.
 inline std::string Cols(std::initializer_list<std::pair<int, std::string>> parts) {
@@ -30,15 +31,13 @@ inline std::string Cols(std::initializer_list<std::pair<int, std::string>> parts
 }
 
 // Lines joined by CR, each ended by one, then the end-of-page mark.
-inline std::string Page(std::initializer_list<std::string> lines) {
-  std::string page;
-  for (const std::string& l : lines) page += l + "\r";
-  return page + kMark;
-}
 inline std::string Page(const std::vector<std::string>& lines) {
   std::string page;
   for (const std::string& l : lines) page += l + "\r";
   return page + kMark;
+}
+inline std::string Page(std::initializer_list<std::string> lines) {
+  return Page(std::vector<std::string>(lines));
 }
 
 // How the service answers one request.
