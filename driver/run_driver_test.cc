@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/run_driver_testing.h"
 #include "history/history_entry.h"
 #include "platform/dates.h"
 #include "platform/fake_platform.h"
@@ -17,32 +18,13 @@ namespace {
 // the dialogues wait for.
 class RunDriverTest : public testing::Test {
  protected:
-  RunDriverTest() : ctx(fake, shared) {
-    shared.Phone1 = "25550102";
+  RunDriverTest() : shared(testing_driver::PackageSettings()), ctx(fake, shared) {
     shared.Phone2 = "15550101";
-    shared.BaudCode = "2";
-    shared.ComPort = "1";
-    shared.DialPrefix = "ATDT";
-    shared.ConnectText = "CONNECT";
-    shared.HangUpCommand = "+++,ATH0[13]";
-    shared.ResetCommand = "ATZ[13]";
-    shared.Password = "DEMO123456";
     shared.LastReply = "menu value";
-    shared.TaskRecord = "n";
   }
 
-  static void ModemAnswers(FakePlatform& f) {
-    f.Reply("ATZ\r", "ATZ\r\r\nOK\r\n", 0.1);
-    f.Reply("ATDT5550102\r", "\r\nCONNECT 2400\r\n", 2);
-  }
-  static void TelenetAndServiceAnswer(FakePlatform& f) {
-    ModemAnswers(f);
-    f.Reply("\r", "\r\nTELENET\r\n212 12A\r\n\r\nTERMINAL=", 0.2);
-    f.Reply("D1\r", "D1\r\n\r\n@", 0.2);
-    f.Reply("C QMKHOST\r", "C QMKHOST\r\nQMKHOST CONNECTED\r\n???", 0.5);
-    f.Reply("QUENMARKE\r", "\r\nPASSWORD\r\n@@@@@@@@@@@@\r", 0.3);
-    f.Reply("DEMO123456\r", "\r\n Quenmarke Information Service\r\nENTER QUERY\r\n\x1e", 0.5);
-  }
+  static void ModemAnswers(FakePlatform& f) { testing_driver::ModemAnswers(f); }
+  static void TelenetAndServiceAnswer(FakePlatform& f) { testing_driver::TelenetAndServiceAnswer(f); }
   void ModemAnswers() { ModemAnswers(fake); }
   void TelenetAndServiceAnswer() { TelenetAndServiceAnswer(fake); }
   bool ScreenHas(const std::string& text) const {

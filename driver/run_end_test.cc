@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/run_driver.h"
+#include "driver/run_driver_testing.h"
 #include "platform/fake_platform.h"
 #include "platform/library.h"
 #include "run/shared_block.h"
@@ -18,26 +19,10 @@ struct EndCase {
   std::string_view outcome;
 };
 
-void ServiceAnswers(FakePlatform& f, const std::string& password_reply) {
-  f.Reply("ATZ\r", "ATZ\r\r\nOK\r\n", 0.1);
-  f.Reply("ATDT5550102\r", "\r\nCONNECT 2400\r\n", 2);
-  f.Reply("\r", "\r\nTELENET\r\n212 12A\r\n\r\nTERMINAL=", 0.2);
-  f.Reply("D1\r", "D1\r\n\r\n@", 0.2);
-  f.Reply("C QMKHOST\r", "C QMKHOST\r\nQMKHOST CONNECTED\r\n???", 0.5);
-  f.Reply("QUENMARKE\r", "\r\nPASSWORD\r\n@@@@@@@@@@@@\r", 0.3);
-  f.Reply("DEMO123456\r", password_reply, 0.5);
-}
+using testing_driver::TelenetAndServiceAnswer;
 
 SharedBlock Settings(int16_t auto_run_count) {
-  SharedBlock sh;
-  sh.Phone1 = "25550102";
-  sh.BaudCode = "2";
-  sh.DialPrefix = "ATDT";
-  sh.ConnectText = "CONNECT";
-  sh.HangUpCommand = "+++,ATH0[13]";
-  sh.ResetCommand = "ATZ[13]";
-  sh.Password = "DEMO123456";
-  sh.TaskRecord = "n";
+  SharedBlock sh = testing_driver::PackageSettings();
   sh.AutoRunCount = auto_run_count;
   return sh;
 }
@@ -51,7 +36,7 @@ TEST(RunEndTest, EachWayARunEndsIsHandedBack) {
          f.keys_end_when_used_up = true;
        }, kOutcomeNoNumbers},
       {"logged on", 1, [](FakePlatform& f, SharedBlock&) {
-         ServiceAnswers(f, "\r\nENTER QUERY\r\n\x1e");
+         TelenetAndServiceAnswer(f, "\r\nENTER QUERY\r\n\x1e");
        }, kOutcomeTaskRun},
       {"no answer, then R", 0, [](FakePlatform& f, SharedBlock&) {
          f.PressKey("1");
@@ -59,7 +44,7 @@ TEST(RunEndTest, EachWayARunEndsIsHandedBack) {
          f.PressKey("R", 60);
        }, kOutcomeNoLogon},
       {"password refused, automated", 1, [](FakePlatform& f, SharedBlock&) {
-         ServiceAnswers(f, "\r\nINVALID\r\nDISCONNECTED\r\nNO CARRIER\r\n");
+         TelenetAndServiceAnswer(f, "\r\nINVALID\r\nDISCONNECTED\r\nNO CARRIER\r\n");
        }, kOutcomeNoLogon},
       {"Esc while dialling, automated", 1, [](FakePlatform& f, SharedBlock&) {
          f.Reply("ATZ\r", "OK\r\n", 0.1);
@@ -111,7 +96,7 @@ TEST(RunEndTest, ALineThatCannotBeOpenedIsNamedOnStandardErrorAndInTheLog) {
 TEST(RunEndTest, ALineThatFailedOnTheWayIsLoggedAfterAnAutomatedRun) {
   FakePlatform fake;
   SharedBlock shared = Settings(1);
-  ServiceAnswers(fake, "\r\nENTER QUERY\r\n\x1e");
+  TelenetAndServiceAnswer(fake, "\r\nENTER QUERY\r\n\x1e");
   fake.keys_end_when_used_up = true;
   fake.line_failure = "/dev/ttyUSB0: Input/output error";
   qm::Run run(fake, shared);
