@@ -286,12 +286,6 @@ TEST_F(PosixFilesTest, DeleteRemovesTheFileAndThenReportsItMissing) {
   }
 }
 
-}  // namespace
-}  // namespace qm
-
-namespace qm {
-namespace {
-
 TEST_F(PosixFilesTest, ReplaceFileSwapsTheContentWholeAndCutFileShortens) {
   Make("rec.dat", "old content");
   ReplaceFile(p_, Path("rec.dat"), "new");
