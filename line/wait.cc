@@ -164,7 +164,7 @@ void WaitForReply(Run& run, int16_t line_limit, double time_out, std::string_vie
     if (key == kCtrlX) ForwardCtrlX(run, handler, status);
     while (key != kEsc && status == 0 && line_count < line_limit && !carrier_seen &&
            reply.size() < kMaxReplyBytes && within_bound() && LineHasBytes(run, handler)) {
-      const std::string chunk = StripControls(ReadWaiting(run, handler), filter_code);
+      std::string chunk = StripControls(ReadWaiting(run, handler), filter_code);
       const int32_t lines =
           line_count + static_cast<int32_t>(std::count(chunk.begin(), chunk.end(), '\r'));
       line_count = static_cast<int16_t>(std::min<int32_t>(lines, INT16_MAX));
@@ -175,9 +175,10 @@ void WaitForReply(Run& run, int16_t line_limit, double time_out, std::string_vie
       if (!expected.empty() && chunk.find(expected) != std::string::npos) status = kReplyDone;
       carrier_seen = FoundSince(reply, carrier_lost, old_size);
 
-      std::string shown = chunk;
-      if (const size_t mark = shown.find(kEndOfPage[0]); mark != std::string::npos) shown[mark] = ' ';
-      Print(p.screen, shown);
+      // The reply keeps the mark; the screen shows it as a blank.
+      const size_t mark = chunk.find(kEndOfPage[0]);
+      if (mark != std::string::npos) chunk[mark] = ' ';
+      Print(p.screen, chunk);
       if (run.shared.KeepWindow == 0 && p.screen.row > 15) {
         SetWindow(p.screen, 3, 17);
         ClearWindow(p.screen);
