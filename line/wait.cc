@@ -8,6 +8,7 @@
 #include "platform/library.h"
 #include "platform/line_trace.h"
 #include "platform/screen.h"
+#include "run/last_update.h"
 
 namespace qm {
 
@@ -250,7 +251,7 @@ Handler CommSaveTasksHandler(Run& run, bool ignore_subscript, const std::string&
       CloseFile(p, kChannelFile);
       // Replaced whole: a stop while it is written leaves the older record,
       // never a cut-off one.
-      ReplaceFile(p, run.shared.DataPath + "lastupdt.dat", record);
+      ReplaceFile(p, LastUpdatePath(run.shared), record);
     } catch (const PlatformError&) {
       // A failure inside the handler has no handler of its own: the record
       // is not saved (the older one stays), so the failure is counted, and

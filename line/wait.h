@@ -100,9 +100,9 @@ Handler CommRetryHandler(Run& run);
 // Skips the step. (The failure flag it would set has no reader: the steps
 // that arm it go on whatever failed.)
 Handler CommFailFlagHandler(Run& run);
-// Saves record (which must outlive the handler) as DataPath + "lastupdt.dat"
-// once, replacing the file whole (the first failure's code goes to
-// CommFailures::saved_error), and skips the step. With ignore_subscript, a
+// Saves record (which must outlive the handler) as LastUpdatePath (DataPath
+// + "lastupdt.dat") once, replacing the file whole (the first failure's code
+// goes to CommFailures::saved_error), and skips the step. With ignore_subscript, a
 // subscript-out-of-range failure is skipped without saving.
 Handler CommSaveTasksHandler(Run& run, bool ignore_subscript, const std::string& record);
 
