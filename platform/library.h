@@ -12,7 +12,6 @@
 
 namespace qm {
 
-inline const std::string kEsc = "\x1b";
 inline const std::string kCtrlX = "\x18";
 // Extended keys: code 0, then the scan code.
 inline const std::string kHomeKey = std::string("\0G", 2);    // 71

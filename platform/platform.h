@@ -25,6 +25,10 @@
 
 namespace qm {
 
+// The Esc key as ReadKey gives it: every wait ends on it, and a platform that
+// is stopping gives it to every read.
+inline const std::string kEsc = "\x1b";
+
 // How Idle() may end early.
 enum class Wake : int8_t {
   kOnInput = 0,  // a key or line bytes arrived (or were already waiting)

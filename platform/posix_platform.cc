@@ -23,8 +23,6 @@ namespace qm {
 
 namespace {
 
-constexpr std::string_view kEscapeKey = "\x1b";
-
 // Keys beyond this many unread ones stay in the operating system's buffer
 // (a script that pipes an endless stream must not fill the memory).
 constexpr size_t kMaxQueuedKeys = 4096;
@@ -156,7 +154,7 @@ void PosixPlatform::AwaitRoomyTerminal() {
     SettleEscape(MonotonicSeconds() + kEscapeWaitSeconds);
     while (decoder_.HasKey()) {
       // Esc stays for the run to read: it leaves as from the dial menu.
-      if (decoder_.NextKey() == kEscapeKey) {
+      if (decoder_.NextKey() == kEsc) {
         esc_after_wait_ = true;
         return;
       }
@@ -202,10 +200,10 @@ void PosixPlatform::SettleEscape(double now) {
 
 std::string PosixPlatform::ReadKey() {
   CheckSignals();
-  if (stop_signal_ != 0) return std::string(kEscapeKey);
+  if (stop_signal_ != 0) return kEsc;
   if (esc_after_wait_) {
     esc_after_wait_ = false;
-    return std::string(kEscapeKey);
+    return kEsc;
   }
   CollectKeys();
   SettleEscape(MonotonicSeconds());
