@@ -66,9 +66,8 @@ class SerialLine {
   // closed or dead, or the send stalls for kSendTimeoutMs.
   void Send(std::string_view bytes);
 
-  // True once after the line died, with why in why (the system's error text,
-  // or "end of file") and failed set when the system reported an error (not
-  // just the far end going away). The "NO CARRIER" CR LF it delivers is the
+  // True once after the line died, with DeathReason() in why and failed set
+  // when the system reported an error (not just the far end going away). The "NO CARRIER" CR LF it delivers is the
   // end of what Take returned last.
   bool TakeDeathNote(std::string& why, bool& failed);
   // Why the line died ("" while it has not): the system's error text, or
@@ -92,7 +91,7 @@ class SerialLine {
   Kind kind_ = Kind::kDevice;
   bool dead_ = false;
   bool death_noted_ = false;  // TakeDeathNote has told of it
-  int death_errno_ = 0;       // 0: end of file
+  int death_errno_ = 0;       // 0: the far end went away, no error
   pid_t child_ = -1;
   std::string received_;
 };
