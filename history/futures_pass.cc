@@ -8,7 +8,6 @@
 #include "history/history_request.h"
 #include "history/request_planning.h"
 #include "history/update_rules.h"
-#include "line/reply_text.h"
 #include "line/wait.h"
 #include "platform/dates.h"
 #include "platform/parse_value.h"
@@ -19,8 +18,6 @@ namespace qm {
 namespace {
 
 constexpr char kDone[] = "done";
-
-bool Holds(const std::string& reply, std::string_view text) { return Find(reply, text) != 0; }
 
 std::string DateDigits(int16_t day) { return std::to_string(DateToNumber(DayToDate(day))); }
 

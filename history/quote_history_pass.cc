@@ -10,7 +10,6 @@
 #include "history/quote_history_page.h"
 #include "history/request_planning.h"
 #include "history/update_rules.h"
-#include "line/reply_text.h"
 #include "line/wait.h"
 #include "platform/dates.h"
 
@@ -19,8 +18,6 @@ namespace qm {
 namespace {
 
 constexpr char kQuoteHistoryPrefix[] = ";";
-
-bool Holds(const std::string& reply, std::string_view text) { return Find(reply, text) != 0; }
 
 bool HasClose(const HistoryTask& task, int32_t day) {
   const int32_t row = ColumnRow(task, static_cast<int16_t>(day));

@@ -21,8 +21,6 @@ namespace {
 constexpr char kNone[] = " ";  // no previous period or range yet
 constexpr char kReenter[] = "/T";
 
-bool Holds(const std::string& reply, std::string_view text) { return Find(reply, text) != 0; }
-
 // The dialogue's state between entries.
 struct Dialogue {
   std::string period = kNone;
