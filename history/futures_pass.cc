@@ -21,16 +21,10 @@ constexpr char kDone[] = "done";
 
 std::string DateDigits(int16_t day) { return std::to_string(DateToNumber(DayToDate(day))); }
 
-std::string SymbolOf(const IssueRecord& issue) {
-  std::string s = issue.symbol.substr(0, 9);
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 // The pages of the data request, until the last page, a refusal or a failed
 // wait.
 void FetchFuturesPages(Run& run, HistoryTask& task) {
-  task.request = BuildFuturesRequest(task, SymbolOf(task.issue));
+  task.request = BuildFuturesRequest(task, ServiceSymbol(task.issue));
   for (int32_t pages = 0; task.error_value == kGoOn && task.request != kDone; ++pages) {
     if (pages == kMaxPagesPerIssue) {
       task.error_value = kReplyLineLimit;

@@ -5,6 +5,7 @@
 
 #include "history/history_files.h"
 #include "history/history_notes.h"
+#include "line/reply_text.h"
 #include "line/wait.h"
 #include "platform/dates.h"
 #include "platform/price_history.h"
@@ -27,11 +28,9 @@ void FillSymbol(IssueRecord& issue) {
   }
 }
 
-std::string SymbolOf(IssueRecord issue) {
+std::string FilledSymbolOf(IssueRecord issue) {
   FillSymbol(issue);
-  std::string s = issue.symbol.substr(0, kSymbolLength);
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
+  return ServiceSymbol(issue);
 }
 
 bool IsWeekend(int32_t day) { return day % 7 == 3 || day % 7 == 4; }
@@ -49,6 +48,10 @@ size_t GroupEnd(const HistoryTask& task, const std::vector<size_t>& taken, size_
 
 bool IsAverageSymbol(const std::string& symbol) {
   return symbol == "IND" || symbol == "65" || symbol == "TRN" || symbol == "UTL";
+}
+
+std::string ServiceSymbol(const IssueRecord& issue) {
+  return std::string(TrimTrailing(std::string_view(issue.symbol).substr(0, kSymbolLength)));
 }
 
 bool FailureRecorded(Run& run) { return run.State<CommFailures>().saved_error != 0; }
@@ -73,7 +76,7 @@ std::vector<size_t> TakenEntries(Run& run, HistoryTask& task, Database db) {
         if (!candidate) break;
         HistoryTask peek;
         peek.file_handler = task.file_handler;
-        const bool average = ReadIssueRecord(run, peek, e.record_number) && IsAverageSymbol(SymbolOf(peek.issue));
+        const bool average = ReadIssueRecord(run, peek, e.record_number) && IsAverageSymbol(FilledSymbolOf(peek.issue));
         if (FailureRecorded(run)) return taken;
         takes = (db == Database::kAverages) == average;
         break;

@@ -27,6 +27,10 @@ inline constexpr int16_t kFirstMonthlyYear = 79;
 // True for the service symbols of the four averages: IND, 65, TRN, UTL.
 bool IsAverageSymbol(const std::string& symbol);
 
+// The issue's service symbol as the requests and the symbol lists know it:
+// its first 9 characters without trailing blanks.
+std::string ServiceSymbol(const IssueRecord& issue);
+
 // The entries of task.record that the pass of db takes, in list order. The
 // averages and futures passes tell an average from another index by the
 // service symbol of the entry's issue record (read here; an entry whose

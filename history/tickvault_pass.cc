@@ -146,10 +146,8 @@ void ReadIssuePages(Run& run, HistoryTask& task, bool symbol_sent) {
 void FetchIssue(Run& run, HistoryTask& task) {
   const bool symbol_sent = Holds(task.reply, "Issue:");
   if (symbol_sent) {
-    std::string symbol = task.issue.symbol.substr(0, 9);
-    while (!symbol.empty() && symbol.back() == ' ') symbol.pop_back();
-    SendHistoryRequest(run, task, TickvaultSymbol(task.issue.type, symbol), kIssueLineLimit,
-                       Retry::kNever);
+    SendHistoryRequest(run, task, TickvaultSymbol(task.issue.type, ServiceSymbol(task.issue)),
+                       kIssueLineLimit, Retry::kNever);
   }
   ReadIssuePages(run, task, symbol_sent);
 }
