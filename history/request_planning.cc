@@ -9,6 +9,7 @@
 #include "line/wait.h"
 #include "platform/dates.h"
 #include "platform/price_history.h"
+#include "run/fixed_field.h"
 
 namespace qm {
 
@@ -21,10 +22,8 @@ constexpr int32_t kSymbolLength = 9;
 // characters.
 void FillSymbol(IssueRecord& issue) {
   if (issue.symbol.empty() || issue.symbol[0] == '\0' || issue.symbol[0] == ' ') {
-    std::string name = issue.name.substr(0, kRecordNameLength);
-    name.resize(kRecordNameLength, ' ');
     issue.symbol.resize(kRecordSymbolLength, ' ');
-    issue.symbol.replace(0, kSymbolLength, name + " ");
+    issue.symbol.replace(0, kSymbolLength, FixedField(issue.name, kRecordNameLength) + " ");
   }
 }
 
