@@ -99,10 +99,8 @@ struct HistoryTask {
   int16_t first_priced = 0;
   int16_t first_delivered = 0;
   bool rounds_ran = false;
-  // Futures pages: the price and decimal codes of the page and the divisor.
+  // Futures pages: the price code of the latest page.
   char price_code = ' ';
-  char decimal_code = ' ';
-  double divisor = 1;
   // TICKVAULT pages.
   bool page_read = false;
   bool regular_line_read = false;
