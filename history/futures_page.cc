@@ -14,7 +14,6 @@ namespace qm {
 namespace {
 
 constexpr int32_t kLastPageMarkAt = 8;
-constexpr char kDone[] = "done";
 
 // The position of tag in text within [from, end); 0 when it is not there.
 int32_t FindInRecord(std::string_view text, std::string_view tag, int32_t from, int32_t end) {
@@ -44,10 +43,10 @@ float ConvertFuturesPrice(std::string_view text, char price_code, double divisor
 void ReadFuturesPage(HistoryTask& task) {
   const int32_t header = Find(task.reply, std::string_view(&kFuturesHeaderMark, 1));
   if (header == 0) {
-    task.request = kDone;
+    task.request = kFuturesDone;
     return;
   }
-  task.request = CharAt(task.reply, header + kLastPageMarkAt) == 'E' ? kDone : "";
+  task.request = CharAt(task.reply, header + kLastPageMarkAt) == 'E' ? kFuturesDone : "";
   const std::string_view mark(&kFuturesRecordMark, 1);
   const int32_t first = Find(task.reply, mark, header);
   if (first == 0) return;

@@ -17,15 +17,13 @@ namespace qm {
 
 namespace {
 
-constexpr char kDone[] = "done";
-
 std::string DateDigits(int16_t day) { return std::to_string(DateToNumber(DayToDate(day))); }
 
 // The pages of the data request, until the last page, a refusal or a failed
 // wait.
 void FetchFuturesPages(Run& run, HistoryTask& task) {
   task.request = BuildFuturesRequest(task, ServiceSymbol(task.issue));
-  for (int32_t pages = 0; task.error_value == kGoOn && task.request != kDone; ++pages) {
+  for (int32_t pages = 0; task.error_value == kGoOn && task.request != kFuturesDone; ++pages) {
     if (pages == kMaxPagesPerIssue) {
       task.error_value = kReplyLineLimit;
       break;
