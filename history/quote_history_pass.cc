@@ -33,7 +33,7 @@ bool RoundNeedsNoRequest(const HistoryTask& task) {
   if (e.from_day == e.to_day) return HasClose(task, e.from_day);
   if (task.new_issue) return false;
   for (int32_t d = e.from_day; d <= e.to_day; ++d) {
-    if (d % 7 != 3 && d % 7 != 4 && !HasClose(task, d)) return false;
+    if (!IsWeekend(d) && !HasClose(task, d)) return false;
   }
   return true;
 }

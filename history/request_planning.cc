@@ -32,8 +32,6 @@ std::string FilledSymbolOf(IssueRecord issue) {
   return ServiceSymbol(issue);
 }
 
-bool IsWeekend(int32_t day) { return day % 7 == 3 || day % 7 == 4; }
-
 // The entries of the group that starts at taken[at]: those after it with the
 // same record number.
 size_t GroupEnd(const HistoryTask& task, const std::vector<size_t>& taken, size_t at) {
@@ -52,6 +50,8 @@ bool IsAverageSymbol(const std::string& symbol) {
 std::string ServiceSymbol(const IssueRecord& issue) {
   return std::string(TrimTrailing(std::string_view(issue.symbol).substr(0, kSymbolLength)));
 }
+
+bool IsWeekend(int32_t day) { return day % 7 == 3 || day % 7 == 4; }
 
 bool FailureRecorded(Run& run) { return run.State<CommFailures>().saved_error != 0; }
 
