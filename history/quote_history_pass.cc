@@ -79,16 +79,14 @@ Round AskRound(Run& run, HistoryTask& task, const std::string& request) {
   }
 }
 
-// The quote-history and averages entries share everything but the request
-// prefix.
-void WorkEntry(Run& run, HistoryTask& task, const std::vector<size_t>& taken, size_t at) {
-  if (!PrepareQuoteIssue(run, task, taken, at)) return;
+// The quote-history and averages entries share everything after the
+// averages' database entry: the pages, then the entry merged and moved on,
+// or a cut-off first fetch put back.
+void FetchAndMerge(Run& run, HistoryTask& task) {
   FetchQuoteHistory(run, task);
-  if (FailureRecorded(run)) return;
-  if (!DropUnfinishedFirstFetch(task)) {
-    MergeEntry(task);
-    MoveOnQuoteEntry(task);
-  }
+  if (FailureRecorded(run) || DropUnfinishedFirstFetch(task)) return;
+  MergeEntry(task);
+  MoveOnQuoteEntry(task);
 }
 
 }  // namespace
@@ -128,8 +126,8 @@ void RunQuoteHistoryPass(Run& run, HistoryTask& task) {
     BeginEntry(task, taken, at);
     if (task.quote_history_unavailable) {
       task.entry.state = kEntryUnavailable;
-    } else if (!GroupGivenUp(task)) {
-      WorkEntry(run, task, taken, at);
+    } else if (!GroupGivenUp(task) && PrepareQuoteIssue(run, task, taken, at)) {
+      FetchAndMerge(run, task);
     }
     if (!EndEntry(run, task) || !PassGoesOn(task)) return;
   }
@@ -154,11 +152,7 @@ void RunAveragesPass(Run& run, HistoryTask& task) {
       } else if (Holds(task.reply, "try a")) {
         NoteProblem(task, kNoteNoAverages);
       } else {
-        FetchQuoteHistory(run, task);
-        if (!FailureRecorded(run) && !DropUnfinishedFirstFetch(task)) {
-          MergeEntry(task);
-          MoveOnQuoteEntry(task);
-        }
+        FetchAndMerge(run, task);
       }
     }
     if (!EndEntry(run, task) || !PassGoesOn(task)) return;
