@@ -65,7 +65,6 @@ struct HistoryTask {
   HistoryEntry entry_at_start;  // as it stood when the pass took it
   bool new_issue = false;
   bool last_of_issue = false;
-  bool first_of_group = false;  // NewIssue as grouping gave it (AppendMode clears NewIssue)
 
   // The issue at hand: its record and columns, shared by the consecutive
   // entries of the pass that name it (its group).

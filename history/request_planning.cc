@@ -97,7 +97,6 @@ void SetIssueGrouping(HistoryTask& task, const std::vector<size_t>& taken, size_
   const int32_t previous = at > 0 ? EntryAt(task.record, taken[at - 1]).record_number : -1;
   const int32_t next = at + 1 < taken.size() ? EntryAt(task.record, taken[at + 1]).record_number : -1;
   task.new_issue = number != previous;
-  task.first_of_group = task.new_issue;
   task.last_of_issue = number != next;
 }
 
