@@ -47,10 +47,9 @@ void FinishUntakeable(Run& run, HistoryTask& task) {
   for (size_t k = 0; k < HistoryEntryCount(task.record); ++k) {
     HistoryEntry e = EntryAt(task.record, k);
     if (e.state == kEntryFinished || e.state == kEntryUnavailable || SomePassTakes(e)) continue;
-    HistoryTask peek;
-    peek.file_handler = task.file_handler;
-    task.issue_key = ReadIssueRecord(run, peek, e.record_number)
-                         ? IssueKeyFor(peek.issue, e.period)
+    IssueRecord issue;
+    task.issue_key = PeekIssueRecord(run, task, e.record_number, issue)
+                         ? IssueKeyFor(issue, e.period)
                          : MissingIssueKey(e.record_number, e.period);
     task.entry = e;
     NoteProblem(task, kNoteRequestProblem);

@@ -73,9 +73,9 @@ std::vector<size_t> TakenEntries(Run& run, HistoryTask& task, Database db) {
                 : (e.marker == kMarkerNone || e.marker == kMarkerFuturesPart) &&
                       (e.state == 'X' || e.state == 'V') && e.period == 'D';
         if (!candidate) break;
-        HistoryTask peek;
-        peek.file_handler = task.file_handler;
-        const bool average = ReadIssueRecord(run, peek, e.record_number) && IsAverageSymbol(FilledSymbolOf(peek.issue));
+        IssueRecord issue;
+        const bool average = PeekIssueRecord(run, task, e.record_number, issue) &&
+                             IsAverageSymbol(FilledSymbolOf(issue));
         if (FailureRecorded(run)) return taken;
         takes = (db == Database::kAverages) == average;
         break;
