@@ -1,7 +1,6 @@
 #include "history/history_task.h"
 
 #include <string>
-#include <string_view>
 
 #include "history/futures_pass.h"
 #include "history/history_entry.h"
@@ -31,14 +30,6 @@ void StartTask(Run& run, HistoryTask& task) {
   task.columns.Size(1);
   task.loops_per_second =
       run.shared.ForcePageMode ? 0 : MeasureLoopsPerSecond(run.p, kMaxSpeedThreshold + 1);
-}
-
-// Whether some pass can take the entry: a pending state letter that a
-// database serves in the entry's period.
-bool SomePassTakes(const HistoryEntry& e) {
-  if (std::string_view("SXOBTMW").find(e.state) != std::string_view::npos) return e.state != '\0';
-  return e.state == 'V' && e.period == 'D' &&
-         (e.marker == kMarkerNone || e.marker == kMarkerFuturesPart);
 }
 
 // An entry no pass takes would stay pending for ever, and lastupdt.dat with

@@ -55,36 +55,44 @@ bool IsWeekend(int32_t day) { return day % 7 == 3 || day % 7 == 4; }
 
 bool FailureRecorded(Run& run) { return run.State<CommFailures>().saved_error != 0; }
 
+bool PassMayTake(Database db, const HistoryEntry& e) {
+  switch (db) {
+    case Database::kQuoteHistory:
+      return e.marker != kMarkerNoEarlier && e.state == 'S' && (e.period == 'D' || e.period == 'M');
+    case Database::kAverages:
+      return e.marker != kMarkerNoEarlier && e.state == 'X' && e.period == 'D';
+    case Database::kFutures:
+      return (e.marker == kMarkerNone || e.marker == kMarkerFuturesPart) &&
+             (e.state == 'X' || e.state == 'V') && e.period == 'D';
+    case Database::kTickvault:
+      return e.state != '\0' &&
+             std::string_view(kTickvaultTypes).find(e.state) != std::string_view::npos;
+  }
+  return false;
+}
+
+bool SomePassTakes(const HistoryEntry& e) {
+  for (Database db : {Database::kQuoteHistory, Database::kAverages, Database::kFutures,
+                      Database::kTickvault}) {
+    if (PassMayTake(db, e)) return true;
+  }
+  return false;
+}
+
 std::vector<size_t> TakenEntries(Run& run, HistoryTask& task, Database db) {
   std::vector<size_t> taken;
   const size_t count = HistoryEntryCount(task.record);
   for (size_t k = 0; k < count; ++k) {
     const HistoryEntry e = EntryAt(task.record, k);
-    bool takes = false;
-    switch (db) {
-      case Database::kQuoteHistory:
-        takes = e.marker != kMarkerNoEarlier && e.state == 'S' && (e.period == 'D' || e.period == 'M');
-        break;
-      case Database::kAverages:
-      case Database::kFutures: {
-        const bool candidate =
-            db == Database::kAverages
-                ? e.marker != kMarkerNoEarlier && e.state == 'X' && e.period == 'D'
-                : (e.marker == kMarkerNone || e.marker == kMarkerFuturesPart) &&
-                      (e.state == 'X' || e.state == 'V') && e.period == 'D';
-        if (!candidate) break;
-        IssueRecord issue;
-        const bool average = PeekIssueRecord(run, task, e.record_number, issue) &&
-                             IsAverageSymbol(FilledSymbolOf(issue));
-        if (FailureRecorded(run)) return taken;
-        takes = (db == Database::kAverages) == average;
-        break;
-      }
-      case Database::kTickvault:
-        takes = e.state != '\0' && std::string_view(kTickvaultTypes).find(e.state) != std::string_view::npos;
-        break;
+    if (!PassMayTake(db, e)) continue;
+    if (db == Database::kAverages || db == Database::kFutures) {
+      IssueRecord issue;
+      const bool average = PeekIssueRecord(run, task, e.record_number, issue) &&
+                           IsAverageSymbol(FilledSymbolOf(issue));
+      if (FailureRecorded(run)) return taken;
+      if ((db == Database::kAverages) != average) continue;
     }
-    if (takes) taken.push_back(k);
+    taken.push_back(k);
   }
   return taken;
 }

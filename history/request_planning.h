@@ -31,6 +31,14 @@ bool IsAverageSymbol(const std::string& symbol);
 // its first 9 characters without trailing blanks.
 std::string ServiceSymbol(const IssueRecord& issue);
 
+// Whether the pass of db takes entry e by its period, state letter and
+// marker; the averages and futures passes then tell an average from another
+// index (TakenEntries).
+bool PassMayTake(Database db, const HistoryEntry& e);
+// Whether some pass may take e: a pending state letter that a database
+// serves in the entry's period.
+bool SomePassTakes(const HistoryEntry& e);
+
 // The entries of task.record that the pass of db takes, in list order. The
 // averages and futures passes tell an average from another index by the
 // service symbol of the entry's issue record (read here; an entry whose
