@@ -10,7 +10,6 @@
 #include "history/update_rules.h"
 #include "line/wait.h"
 #include "platform/dates.h"
-#include "platform/parse_value.h"
 #include "platform/price_history.h"
 
 namespace qm {

@@ -10,7 +10,6 @@
 #include "history/quote_history_page.h"
 #include "history/request_planning.h"
 #include "history/update_rules.h"
-#include "line/wait.h"
 #include "platform/dates.h"
 
 namespace qm {
