@@ -14,7 +14,6 @@ namespace qm {
 namespace {
 
 constexpr int32_t kLastPageMarkAt = 8;
-constexpr char kDone[] = "done";
 
 // The position of tag in text within [from, end); 0 when it is not there.
 int32_t FindInRecord(std::string_view text, std::string_view tag, int32_t from, int32_t end) {
@@ -44,16 +43,17 @@ float ConvertFuturesPrice(std::string_view text, char price_code, double divisor
 void ReadFuturesPage(HistoryTask& task) {
   const int32_t header = Find(task.reply, std::string_view(&kFuturesHeaderMark, 1));
   if (header == 0) {
-    task.request = kDone;
+    task.request = kFuturesDone;
     return;
   }
-  task.request = CharAt(task.reply, header + kLastPageMarkAt) == 'E' ? kDone : "";
+  task.request = CharAt(task.reply, header + kLastPageMarkAt) == 'E' ? kFuturesDone : "";
   const std::string_view mark(&kFuturesRecordMark, 1);
   const int32_t first = Find(task.reply, mark, header);
   if (first == 0) return;
   task.price_code = CharAt(task.reply, first + 1);
-  task.decimal_code = CharAt(task.reply, first + 2);
-  if (task.price_code == '0') task.divisor = DecimalDivisor(task.decimal_code);
+  // Only price code "0" divides, and by the decimal code of its own page.
+  const double divisor =
+      task.price_code == '0' ? DecimalDivisor(CharAt(task.reply, first + 2)) : 1;
 
   // The date's "D" becomes "x", so that no other "D" of a record is taken
   // for it.
@@ -89,8 +89,8 @@ void ReadFuturesPage(HistoryTask& task) {
         } prices[] = {{":H", &c.high}, {":L", &c.low}, {":S", &c.close}, {":O", &c.open}};
         for (const auto& f : prices) {
           if (const int32_t at = FindInRecord(text, f.tag, gs, end); at > 0) {
-            const float v = ConvertFuturesPrice(Mid(text, at + 2, end - at - 2), task.price_code,
-                                                task.divisor);
+            const float v =
+                ConvertFuturesPrice(Mid(text, at + 2, end - at - 2), task.price_code, divisor);
             (*f.column)[i] = v;
             if (v != 0) priced = true;
           }

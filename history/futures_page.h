@@ -15,6 +15,9 @@ namespace qm {
 inline constexpr char kFuturesHeaderMark = '\x1c';
 inline constexpr char kFuturesRecordMark = '\x1d';
 
+// task.request once the last page has come: nothing more is asked.
+inline constexpr char kFuturesDone[] = "done";
+
 // A price field's text (after its two letters) as a price, by the page's
 // price code: "5" 32nds (9816 is 98 + 16/32), "3" eighths (127 is 12 + 7/8),
 // "0" the value divided by divisor; any other code gives 0.

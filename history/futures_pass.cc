@@ -8,33 +8,21 @@
 #include "history/history_request.h"
 #include "history/request_planning.h"
 #include "history/update_rules.h"
-#include "line/reply_text.h"
 #include "line/wait.h"
 #include "platform/dates.h"
-#include "platform/parse_value.h"
 #include "platform/price_history.h"
 
 namespace qm {
 
 namespace {
 
-constexpr char kDone[] = "done";
-
-bool Holds(const std::string& reply, std::string_view text) { return Find(reply, text) != 0; }
-
 std::string DateDigits(int16_t day) { return std::to_string(DateToNumber(DayToDate(day))); }
-
-std::string SymbolOf(const IssueRecord& issue) {
-  std::string s = issue.symbol.substr(0, 9);
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 // The pages of the data request, until the last page, a refusal or a failed
 // wait.
 void FetchFuturesPages(Run& run, HistoryTask& task) {
-  task.request = BuildFuturesRequest(task, SymbolOf(task.issue));
-  for (int32_t pages = 0; task.error_value == kGoOn && task.request != kDone; ++pages) {
+  task.request = BuildFuturesRequest(task, ServiceSymbol(task.issue));
+  for (int32_t pages = 0; task.error_value == kGoOn && task.request != kFuturesDone; ++pages) {
     if (pages == kMaxPagesPerIssue) {
       task.error_value = kReplyLineLimit;
       break;

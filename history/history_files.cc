@@ -15,8 +15,20 @@ namespace {
 
 // Runs step under the task's file handler; false when it failed.
 template <class Step>
-bool FileStep(Run& run, HistoryTask& task, Step&& step) {
+bool FileStep(Run& run, const HistoryTask& task, Step&& step) {
   return RunStep(run.p.errors, task.file_handler, std::forward<Step>(step));
+}
+
+// The bytes of issue record n, also left in the shared IssueRecord buffer;
+// false as ReadIssueRecord gives it.
+bool ReadIssueBytes(Run& run, const HistoryTask& task, int16_t n, std::string& bytes) {
+  Platform& p = run.p;
+  int32_t records = 0;
+  if (!FileStep(run, task, [&] { records = RecordCount(p, kChannelIssues); })) return false;
+  if (n < 1 || n > records) return false;
+  if (!FileStep(run, task, [&] { bytes = GetRecord(p, kChannelIssues, n); })) return false;
+  run.shared.IssueRecord = bytes;
+  return true;
 }
 
 // The records beyond the first keep bytes of the file at path: what a
@@ -38,15 +50,17 @@ std::string PriceFileName(const std::string& history_path, const IssueRecord& is
 }
 
 bool ReadIssueRecord(Run& run, HistoryTask& task, int16_t n) {
-  Platform& p = run.p;
-  int32_t records = 0;
-  if (!FileStep(run, task, [&] { records = RecordCount(p, kChannelIssues); })) return false;
-  if (n < 1 || n > records) return false;
   std::string bytes;
-  if (!FileStep(run, task, [&] { bytes = GetRecord(p, kChannelIssues, n); })) return false;
+  if (!ReadIssueBytes(run, task, n, bytes)) return false;
   task.issue = DecodeIssueRecord(bytes);
   task.issue_bytes = bytes;
-  run.shared.IssueRecord = bytes;
+  return true;
+}
+
+bool PeekIssueRecord(Run& run, const HistoryTask& task, int16_t n, IssueRecord& issue) {
+  std::string bytes;
+  if (!ReadIssueBytes(run, task, n, bytes)) return false;
+  issue = DecodeIssueRecord(bytes);
   return true;
 }
 

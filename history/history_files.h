@@ -25,6 +25,9 @@ std::string PriceFileName(const std::string& history_path, const IssueRecord& is
 // n lies outside 1 to the file's record count; false too when reading
 // failed (a failure is then recorded).
 bool ReadIssueRecord(Run& run, HistoryTask& task, int16_t n);
+// The same read, the shared buffer included, into issue instead: a look at
+// an entry's issue that leaves the issue at hand as it is.
+bool PeekIssueRecord(Run& run, const HistoryTask& task, int16_t n, IssueRecord& issue);
 
 // Loads the stored records (1 to task.stored_count) into the columns from
 // task.range_start. False when the file is missing or shorter than the count,

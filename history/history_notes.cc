@@ -2,27 +2,19 @@
 
 #include <cstdio>
 
+#include "line/reply_text.h"
 #include "platform/errors.h"
+#include "run/fixed_field.h"
 
 namespace qm {
 
-namespace {
-
-std::string KeyText(std::string text) {
-  text.resize(kIssueKeyLength, ' ');
-  return text;
-}
-
-}  // namespace
-
 std::string IssueKeyFor(const IssueRecord& issue, char period) {
-  std::string name = issue.name;
-  while (!name.empty() && name.back() == ' ') name.pop_back();
-  return KeyText(name + "_" + period + issue.type);
+  return FixedField(std::string(TrimTrailing(issue.name)) + "_" + period + issue.type,
+                    kIssueKeyLength);
 }
 
 std::string MissingIssueKey(int16_t record_number, char period) {
-  return KeyText("#" + std::to_string(record_number) + "_" + period);
+  return FixedField("#" + std::to_string(record_number) + "_" + period, kIssueKeyLength);
 }
 
 void NoteProblem(HistoryTask& task, char code, std::string_view tail) {

@@ -14,7 +14,7 @@ void BeginEntry(HistoryTask& task, const std::vector<size_t>& taken, size_t at) 
   }
 }
 
-bool GroupGivenUp(const HistoryTask& task) { return !task.first_of_group && !task.issue_ready; }
+bool GroupGivenUp(const HistoryTask& task) { return !task.new_issue && !task.issue_ready; }
 
 bool EndEntry(Run& run, HistoryTask& task) {
   PutEntry(task.record, task.k, task.entry);

@@ -19,7 +19,8 @@ namespace qm {
 void BeginEntry(HistoryTask& task, const std::vector<size_t>& taken, size_t at);
 
 // True for a later entry of a group that could not be prepared (its state
-// letter was blanked with the group's first).
+// letter was blanked with the group's first). Asked right after BeginEntry,
+// while NewIssue is still as the grouping gave it (AppendMode clears it).
 bool GroupGivenUp(const HistoryTask& task);
 
 // Puts task.entry into the record. At the issue's last entry, or after a

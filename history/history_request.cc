@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "line/reply_text.h"
 #include "line/request.h"
 #include "line/wait.h"
 
@@ -31,5 +32,7 @@ bool AwaitPage(Run& run, HistoryTask& task, int16_t line_limit) {
   Take(task, GatherReply(run, line_limit, kReplyIdleSeconds));
   return task.status == kReplyDone;
 }
+
+bool Holds(std::string_view reply, std::string_view text) { return Find(reply, text) != 0; }
 
 }  // namespace qm

@@ -65,7 +65,6 @@ struct HistoryTask {
   HistoryEntry entry_at_start;  // as it stood when the pass took it
   bool new_issue = false;
   bool last_of_issue = false;
-  bool first_of_group = false;  // NewIssue as grouping gave it (AppendMode clears NewIssue)
 
   // The issue at hand: its record and columns, shared by the consecutive
   // entries of the pass that name it (its group).
@@ -99,10 +98,8 @@ struct HistoryTask {
   int16_t first_priced = 0;
   int16_t first_delivered = 0;
   bool rounds_ran = false;
-  // Futures pages: the price and decimal codes of the page and the divisor.
+  // Futures pages: the price code of the latest page.
   char price_code = ' ';
-  char decimal_code = ' ';
-  double divisor = 1;
   // TICKVAULT pages.
   bool page_read = false;
   bool regular_line_read = false;

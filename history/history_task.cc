@@ -1,7 +1,6 @@
 #include "history/history_task.h"
 
 #include <string>
-#include <string_view>
 
 #include "history/futures_pass.h"
 #include "history/history_entry.h"
@@ -33,24 +32,15 @@ void StartTask(Run& run, HistoryTask& task) {
       run.shared.ForcePageMode ? 0 : MeasureLoopsPerSecond(run.p, kMaxSpeedThreshold + 1);
 }
 
-// Whether some pass can take the entry: a pending state letter that a
-// database serves in the entry's period.
-bool SomePassTakes(const HistoryEntry& e) {
-  if (std::string_view("SXOBTMW").find(e.state) != std::string_view::npos) return e.state != '\0';
-  return e.state == 'V' && e.period == 'D' &&
-         (e.marker == kMarkerNone || e.marker == kMarkerFuturesPart);
-}
-
 // An entry no pass takes would stay pending for ever, and lastupdt.dat with
 // it: it is noted as a request problem and finished at once.
 void FinishUntakeable(Run& run, HistoryTask& task) {
   for (size_t k = 0; k < HistoryEntryCount(task.record); ++k) {
     HistoryEntry e = EntryAt(task.record, k);
     if (e.state == kEntryFinished || e.state == kEntryUnavailable || SomePassTakes(e)) continue;
-    HistoryTask peek;
-    peek.file_handler = task.file_handler;
-    task.issue_key = ReadIssueRecord(run, peek, e.record_number)
-                         ? IssueKeyFor(peek.issue, e.period)
+    IssueRecord issue;
+    task.issue_key = PeekIssueRecord(run, task, e.record_number, issue)
+                         ? IssueKeyFor(issue, e.period)
                          : MissingIssueKey(e.record_number, e.period);
     task.entry = e;
     NoteProblem(task, kNoteRequestProblem);

@@ -123,7 +123,7 @@ inline HistoryTask ReadyTask(Database db, char period, const char* from, const c
   t.issue = Issue("IBM", type, "IBM", period, field_code);
   t.issue_key = "IBM_DS    ";
   t.issue_ready = true;
-  t.new_issue = t.first_of_group = t.last_of_issue = true;
+  t.new_issue = t.last_of_issue = true;
   t.range_start = t.requested_start = t.fetch_from = t.entry.from_day;
   t.range_end = t.requested_end = t.entry.to_day;
   t.column_top = ColumnTopFor(period, t.range_start, t.range_end);

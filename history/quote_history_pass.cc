@@ -10,8 +10,6 @@
 #include "history/quote_history_page.h"
 #include "history/request_planning.h"
 #include "history/update_rules.h"
-#include "line/reply_text.h"
-#include "line/wait.h"
 #include "platform/dates.h"
 
 namespace qm {
@@ -19,8 +17,6 @@ namespace qm {
 namespace {
 
 constexpr char kQuoteHistoryPrefix[] = ";";
-
-bool Holds(const std::string& reply, std::string_view text) { return Find(reply, text) != 0; }
 
 bool HasClose(const HistoryTask& task, int32_t day) {
   const int32_t row = ColumnRow(task, static_cast<int16_t>(day));
@@ -36,7 +32,7 @@ bool RoundNeedsNoRequest(const HistoryTask& task) {
   if (e.from_day == e.to_day) return HasClose(task, e.from_day);
   if (task.new_issue) return false;
   for (int32_t d = e.from_day; d <= e.to_day; ++d) {
-    if (d % 7 != 3 && d % 7 != 4 && !HasClose(task, d)) return false;
+    if (!IsWeekend(d) && !HasClose(task, d)) return false;
   }
   return true;
 }
@@ -82,16 +78,14 @@ Round AskRound(Run& run, HistoryTask& task, const std::string& request) {
   }
 }
 
-// The quote-history and averages entries share everything but the request
-// prefix.
-void WorkEntry(Run& run, HistoryTask& task, const std::vector<size_t>& taken, size_t at) {
-  if (!PrepareQuoteIssue(run, task, taken, at)) return;
+// The quote-history and averages entries share everything after the
+// averages' database entry: the pages, then the entry merged and moved on,
+// or a cut-off first fetch put back.
+void FetchAndMerge(Run& run, HistoryTask& task) {
   FetchQuoteHistory(run, task);
-  if (FailureRecorded(run)) return;
-  if (!DropUnfinishedFirstFetch(task)) {
-    MergeEntry(task);
-    MoveOnQuoteEntry(task);
-  }
+  if (FailureRecorded(run) || DropUnfinishedFirstFetch(task)) return;
+  MergeEntry(task);
+  MoveOnQuoteEntry(task);
 }
 
 }  // namespace
@@ -131,8 +125,8 @@ void RunQuoteHistoryPass(Run& run, HistoryTask& task) {
     BeginEntry(task, taken, at);
     if (task.quote_history_unavailable) {
       task.entry.state = kEntryUnavailable;
-    } else if (!GroupGivenUp(task)) {
-      WorkEntry(run, task, taken, at);
+    } else if (!GroupGivenUp(task) && PrepareQuoteIssue(run, task, taken, at)) {
+      FetchAndMerge(run, task);
     }
     if (!EndEntry(run, task) || !PassGoesOn(task)) return;
   }
@@ -157,11 +151,7 @@ void RunAveragesPass(Run& run, HistoryTask& task) {
       } else if (Holds(task.reply, "try a")) {
         NoteProblem(task, kNoteNoAverages);
       } else {
-        FetchQuoteHistory(run, task);
-        if (!FailureRecorded(run) && !DropUnfinishedFirstFetch(task)) {
-          MergeEntry(task);
-          MoveOnQuoteEntry(task);
-        }
+        FetchAndMerge(run, task);
       }
     }
     if (!EndEntry(run, task) || !PassGoesOn(task)) return;

@@ -5,9 +5,11 @@
 
 #include "history/history_files.h"
 #include "history/history_notes.h"
+#include "line/reply_text.h"
 #include "line/wait.h"
 #include "platform/dates.h"
 #include "platform/price_history.h"
+#include "run/fixed_field.h"
 
 namespace qm {
 
@@ -20,21 +22,15 @@ constexpr int32_t kSymbolLength = 9;
 // characters.
 void FillSymbol(IssueRecord& issue) {
   if (issue.symbol.empty() || issue.symbol[0] == '\0' || issue.symbol[0] == ' ') {
-    std::string name = issue.name.substr(0, kRecordNameLength);
-    name.resize(kRecordNameLength, ' ');
     issue.symbol.resize(kRecordSymbolLength, ' ');
-    issue.symbol.replace(0, kSymbolLength, name + " ");
+    issue.symbol.replace(0, kSymbolLength, FixedField(issue.name, kRecordNameLength) + " ");
   }
 }
 
-std::string SymbolOf(IssueRecord issue) {
+std::string FilledSymbolOf(IssueRecord issue) {
   FillSymbol(issue);
-  std::string s = issue.symbol.substr(0, kSymbolLength);
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
+  return ServiceSymbol(issue);
 }
-
-bool IsWeekend(int32_t day) { return day % 7 == 3 || day % 7 == 4; }
 
 // The entries of the group that starts at taken[at]: those after it with the
 // same record number.
@@ -51,38 +47,52 @@ bool IsAverageSymbol(const std::string& symbol) {
   return symbol == "IND" || symbol == "65" || symbol == "TRN" || symbol == "UTL";
 }
 
+std::string ServiceSymbol(const IssueRecord& issue) {
+  return std::string(TrimTrailing(std::string_view(issue.symbol).substr(0, kSymbolLength)));
+}
+
+bool IsWeekend(int32_t day) { return day % 7 == 3 || day % 7 == 4; }
+
 bool FailureRecorded(Run& run) { return run.State<CommFailures>().saved_error != 0; }
+
+bool PassMayTake(Database db, const HistoryEntry& e) {
+  switch (db) {
+    case Database::kQuoteHistory:
+      return e.marker != kMarkerNoEarlier && e.state == 'S' && (e.period == 'D' || e.period == 'M');
+    case Database::kAverages:
+      return e.marker != kMarkerNoEarlier && e.state == 'X' && e.period == 'D';
+    case Database::kFutures:
+      return (e.marker == kMarkerNone || e.marker == kMarkerFuturesPart) &&
+             (e.state == 'X' || e.state == 'V') && e.period == 'D';
+    case Database::kTickvault:
+      return e.state != '\0' &&
+             std::string_view(kTickvaultTypes).find(e.state) != std::string_view::npos;
+  }
+  return false;
+}
+
+bool SomePassTakes(const HistoryEntry& e) {
+  for (Database db : {Database::kQuoteHistory, Database::kAverages, Database::kFutures,
+                      Database::kTickvault}) {
+    if (PassMayTake(db, e)) return true;
+  }
+  return false;
+}
 
 std::vector<size_t> TakenEntries(Run& run, HistoryTask& task, Database db) {
   std::vector<size_t> taken;
   const size_t count = HistoryEntryCount(task.record);
   for (size_t k = 0; k < count; ++k) {
     const HistoryEntry e = EntryAt(task.record, k);
-    bool takes = false;
-    switch (db) {
-      case Database::kQuoteHistory:
-        takes = e.marker != kMarkerNoEarlier && e.state == 'S' && (e.period == 'D' || e.period == 'M');
-        break;
-      case Database::kAverages:
-      case Database::kFutures: {
-        const bool candidate =
-            db == Database::kAverages
-                ? e.marker != kMarkerNoEarlier && e.state == 'X' && e.period == 'D'
-                : (e.marker == kMarkerNone || e.marker == kMarkerFuturesPart) &&
-                      (e.state == 'X' || e.state == 'V') && e.period == 'D';
-        if (!candidate) break;
-        HistoryTask peek;
-        peek.file_handler = task.file_handler;
-        const bool average = ReadIssueRecord(run, peek, e.record_number) && IsAverageSymbol(SymbolOf(peek.issue));
-        if (FailureRecorded(run)) return taken;
-        takes = (db == Database::kAverages) == average;
-        break;
-      }
-      case Database::kTickvault:
-        takes = e.state != '\0' && std::string_view(kTickvaultTypes).find(e.state) != std::string_view::npos;
-        break;
+    if (!PassMayTake(db, e)) continue;
+    if (db == Database::kAverages || db == Database::kFutures) {
+      IssueRecord issue;
+      const bool average = PeekIssueRecord(run, task, e.record_number, issue) &&
+                           IsAverageSymbol(FilledSymbolOf(issue));
+      if (FailureRecorded(run)) return taken;
+      if ((db == Database::kAverages) != average) continue;
     }
-    if (takes) taken.push_back(k);
+    taken.push_back(k);
   }
   return taken;
 }
@@ -95,7 +105,6 @@ void SetIssueGrouping(HistoryTask& task, const std::vector<size_t>& taken, size_
   const int32_t previous = at > 0 ? EntryAt(task.record, taken[at - 1]).record_number : -1;
   const int32_t next = at + 1 < taken.size() ? EntryAt(task.record, taken[at + 1]).record_number : -1;
   task.new_issue = number != previous;
-  task.first_of_group = task.new_issue;
   task.last_of_issue = number != next;
 }
 

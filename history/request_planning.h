@@ -27,6 +27,18 @@ inline constexpr int16_t kFirstMonthlyYear = 79;
 // True for the service symbols of the four averages: IND, 65, TRN, UTL.
 bool IsAverageSymbol(const std::string& symbol);
 
+// The issue's service symbol as the requests and the symbol lists know it:
+// its first 9 characters without trailing blanks.
+std::string ServiceSymbol(const IssueRecord& issue);
+
+// Whether the pass of db takes entry e by its period, state letter and
+// marker; the averages and futures passes then tell an average from another
+// index (TakenEntries).
+bool PassMayTake(Database db, const HistoryEntry& e);
+// Whether some pass may take e: a pending state letter that a database
+// serves in the entry's period.
+bool SomePassTakes(const HistoryEntry& e);
+
 // The entries of task.record that the pass of db takes, in list order. The
 // averages and futures passes tell an average from another index by the
 // service symbol of the entry's issue record (read here; an entry whose
@@ -70,6 +82,10 @@ void FinishGroup(HistoryTask& task, const std::vector<size_t>& taken, size_t at)
 // A monthly entry's from day moves to the last day of its month. False when
 // the entry is not to be fetched.
 bool PrepareQuoteIssue(Run& run, HistoryTask& task, const std::vector<size_t>& taken, size_t at);
+
+// Whether day is a Saturday or a Sunday (day numbers modulo 7 of 3 and 4):
+// the quote-history pages go by weekdays, holidays included.
+bool IsWeekend(int32_t day);
 
 // The number of 12-line pages back from yesterday's trading day to day: the
 // weekdays before it, less one in every 30 days, divided by 12, plus 1.

@@ -21,8 +21,6 @@ namespace {
 constexpr char kNone[] = " ";  // no previous period or range yet
 constexpr char kReenter[] = "/T";
 
-bool Holds(const std::string& reply, std::string_view text) { return Find(reply, text) != 0; }
-
 // The dialogue's state between entries.
 struct Dialogue {
   std::string period = kNone;
@@ -148,10 +146,8 @@ void ReadIssuePages(Run& run, HistoryTask& task, bool symbol_sent) {
 void FetchIssue(Run& run, HistoryTask& task) {
   const bool symbol_sent = Holds(task.reply, "Issue:");
   if (symbol_sent) {
-    std::string symbol = task.issue.symbol.substr(0, 9);
-    while (!symbol.empty() && symbol.back() == ' ') symbol.pop_back();
-    SendHistoryRequest(run, task, TickvaultSymbol(task.issue.type, symbol), kIssueLineLimit,
-                       Retry::kNever);
+    SendHistoryRequest(run, task, TickvaultSymbol(task.issue.type, ServiceSymbol(task.issue)),
+                       kIssueLineLimit, Retry::kNever);
   }
   ReadIssuePages(run, task, symbol_sent);
 }

@@ -6,6 +6,7 @@
 
 #include "history/history_notes.h"
 #include "history/page_rows.h"
+#include "history/request_planning.h"
 #include "platform/dates.h"
 #include "platform/market_calendar.h"
 #include "platform/price_history.h"
@@ -39,12 +40,6 @@ void MarkNotTraded(HistoryColumns& c, size_t i, float close) {
   c.volume[i] = 0;
   c.high[i] = c.low[i] = c.close[i] = close;
   c.stored[i] = kRowSettled;
-}
-
-std::string TrimmedSymbol(const IssueRecord& issue) {
-  std::string s = issue.symbol.substr(0, 9);
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
 }
 
 bool IsIndexSymbol(const std::string& symbol) {
@@ -145,7 +140,7 @@ void MoveOnFuturesEntry(HistoryTask& task, const SettledRows& rows) {
     if (e.state == 'V' && int32_t{first} > int32_t{e.from_day} + 1) NoteProblem(task, kNoteNoEarlier);
     done = int32_t{first} - e.from_day < kDailyReach || e.state == 'V';
   }
-  if (!IsIndexSymbol(TrimmedSymbol(task.issue))) done = true;
+  if (!IsIndexSymbol(ServiceSymbol(task.issue))) done = true;
   if (done) e.state = kEntryFinished;
 }
 
