@@ -30,11 +30,7 @@ struct HeadlineFile {
 
 void HeadlineStep(Run& run, QuoteTask& task, HeadlineFile& file, const std::function<void()>& step) {
   if (file.failure != 0) return;
-  const Handler noting = [&](int16_t code, int16_t repeats) {
-    file.failure = code;
-    return task.handler(code, repeats);
-  };
-  RunStep(run.p.errors, noting, step);
+  RunTaskStep(run, task, file.failure, step);
 }
 
 void WriteHeadlineLine(Run& run, QuoteTask& task, HeadlineFile& file, std::string_view text) {

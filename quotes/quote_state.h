@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "run/issue_entry.h"
@@ -152,6 +153,18 @@ void NoteIssue(const Run& run, QuoteTask& task, int32_t p, char code);
 char NoteForWait(int16_t wait_status);
 // An entry note: key (cut or blank-padded to 10) and code.
 std::string NoteEntry(std::string_view key, char code);
+
+// Runs step under task.handler as RunStep does, with code taking the code of
+// each failure the handler is given: the task's file routines say which
+// failure stopped them.
+template <class Step>
+bool RunTaskStep(Run& run, QuoteTask& task, int16_t& code, Step&& step) {
+  const Handler noting = [&](int16_t failure, int16_t repeats) {
+    code = failure;
+    return task.handler(failure, repeats);
+  };
+  return RunStep(run.p.errors, noting, std::forward<Step>(step));
+}
 
 // The fields of entry p (from 1) of the shared IssueList, blank-padded where
 // the entry is short; all blanks for a p outside the list.

@@ -49,11 +49,7 @@ void OpenQuotesFile(Run& run, QuoteTask& task) {
   task.quotes_created = task.letter != "X";
   const FileMode mode = task.quotes_created ? FileMode::kOutput : FileMode::kAppend;
   int16_t code = 0;
-  const Handler noting = [&](int16_t failure, int16_t repeats) {
-    code = failure;
-    return task.handler(failure, repeats);
-  };
-  if (!RunStep(run.p.errors, noting, [&] {
+  if (!RunTaskStep(run, task, code, [&] {
         OpenFile(run.p, kChannelFile, kQuotesFile, mode);
         task.quotes_length = FileLength(run.p, kChannelFile);
       })) {
