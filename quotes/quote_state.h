@@ -6,7 +6,6 @@
 #ifndef QM_QUOTES_QUOTE_STATE_H_
 #define QM_QUOTES_QUOTE_STATE_H_
 
-#include <climits>
 #include <cstdint>
 #include <map>
 #include <string>

@@ -4,7 +4,6 @@
 #ifndef QM_QUOTES_QUOTE_TESTING_H_
 #define QM_QUOTES_QUOTE_TESTING_H_
 
-#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <map>
