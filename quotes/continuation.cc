@@ -205,9 +205,7 @@ bool CommitContinuation(Run& run, QuoteTask& task) {
   const std::string record = PendingRecord(run, task);
   ResumeNotes notes{task.committed_state, StateFor(run, task, record)};
   const std::string bytes = EncodeResumeNotes(notes);
-  if (task.continuation_written && record == task.committed_record &&
-      notes.after == task.committed_state)
-    return true;
+  if (record == task.committed_record && notes.after == task.committed_state) return true;
   int16_t code = 0;
   // The record must not claim lines that a crash could still take back.
   if (IsOpen(p, kChannelFile)) RunTaskStep(run, task, code, [&] { SyncFile(p, kChannelFile); });
@@ -216,8 +214,6 @@ bool CommitContinuation(Run& run, QuoteTask& task) {
     task.commit_error = code;
     return false;
   }
-  task.continuation_written = true;
-  task.continuation_kept = true;
   task.committed_record = record;
   task.committed_state = notes.after;
   return true;

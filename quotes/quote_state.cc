@@ -2,6 +2,7 @@
 
 #include "line/wait.h"
 #include "notes/retrieval_notes.h"
+#include "run/last_update.h"
 
 namespace qm {
 
@@ -15,6 +16,16 @@ IssueEntry EntryAt(const Run& run, int32_t p) {
 }
 
 }  // namespace
+
+bool IsContinuation(const QuoteTask& task) {
+  return task.letter.size() == 1 && task.letter[0] == kQuoteContinuationLetter;
+}
+
+bool ContinuationWritten(const QuoteTask& task) { return !task.committed_record.empty(); }
+
+bool ContinuationKept(const QuoteTask& task) {
+  return IsContinuation(task) || ContinuationWritten(task);
+}
 
 void MarkWritten(QuoteTask& task, int32_t p) {
   if (p >= 1 && static_cast<size_t>(p) <= task.issues.size())

@@ -73,7 +73,7 @@ std::string HandBackMessage(Run& run, QuoteTask& task) {
   if (task.run_status == kRunEsc) run.shared.AutoRunCount = 0;
   std::string message = task.file_error != 0 ? FileFailureMessage(task.file_error)
                                              : RunStatusMessage(task.run_status);
-  if (!task.continuation_kept) {
+  if (!ContinuationKept(task)) {
     constexpr std::string_view kRetry = ". Retry later.";
     if (message.size() > kRetry.size() &&
         message.compare(message.size() - kRetry.size(), kRetry.size(), kRetry) == 0)

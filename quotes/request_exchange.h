@@ -53,7 +53,7 @@ const char* FileFailureMessage(int16_t code);
 // "xx" and the message for the way the task stopped: a quotes.dat failure
 // first, else the run status. Sets AutoRunCount to 0 when the user pressed
 // Esc, so that an automated run is not resumed. When no continuation record
-// describes what quotes.dat holds (task.continuation_kept is false), the
+// describes what quotes.dat holds (ContinuationKept is false), the
 // message says instead that the rest of the list was lost and the task must
 // be run again: "Retry later" would send the user to a resume that cannot
 // come.
