@@ -204,8 +204,8 @@ bool CommitContinuation(Run& run, QuoteTask& task) {
   Platform& p = run.p;
   const std::string record = PendingRecord(run, task);
   ResumeNotes notes{task.committed_state, StateFor(run, task, record)};
-  const std::string bytes = EncodeResumeNotes(notes);
   if (record == task.committed_record && notes.after == task.committed_state) return true;
+  const std::string bytes = EncodeResumeNotes(notes);
   int16_t code = 0;
   // The record must not claim lines that a crash could still take back.
   if (IsOpen(p, kChannelFile)) RunTaskStep(run, task, code, [&] { SyncFile(p, kChannelFile); });
