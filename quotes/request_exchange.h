@@ -38,6 +38,16 @@ enum class RequestForm : int8_t {
 bool MakeRequest(Run& run, QuoteTask& task, std::string_view request, int16_t line_limit,
                  RequestForm form, std::string_view retry_shown = {});
 
+// Enters the price database that command names (an entry request, retried
+// as command + " retry"). A reply holding "ENTER" puts the service in
+// entered (task.database, kNone until then). A complete reply without it,
+// or Esc, sets refused as the run status; a lost carrier, and a line that
+// stayed silent or talked past the limit, keep the wait's own status: no
+// reply could have come, or the line failed, and the database did not
+// refuse entry.
+void EnterDatabase(Run& run, QuoteTask& task, std::string_view command, int16_t line_limit,
+                   Database entered, int16_t refused);
+
 // The reply of a wait that the task made without ExchangeRequest, taken
 // into task.reply and task.wait_status like the reply of a request.
 void TakeReply(QuoteTask& task, Reply reply);
