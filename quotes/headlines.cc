@@ -39,9 +39,9 @@ void WriteHeadlineLine(Run& run, QuoteTask& task, HeadlineFile& file, std::strin
 
 // The note for headlines that could not be written, by platform code.
 char DiskNote(int16_t code) {
-  if (code == kErrDiskFull) return '!';
-  if (code == kErrWriteProtected || code == kErrPermission) return '@';
-  return '#';
+  if (code == kErrDiskFull) return kNoteDiskFull;
+  if (code == kErrWriteProtected || code == kErrPermission) return kNoteWriteProtected;
+  return kNoteMediaError;
 }
 
 // Whether the stamp occurs in the reply from a position that only moves
