@@ -6,7 +6,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "line/wait.h"
 #include "quotes/futures_quotes.h"
 #include "quotes/quotes_file.h"
 #include "line/reply_text.h"
@@ -60,16 +59,7 @@ void PriceAverages(Run& run, QuoteTask& task) {
   task.averages_list.clear();
   // The user asked to stop, or nothing can answer: no further request.
   if (task.run_status == kRunEsc || task.run_status == kRunCarrierLost) return;
-  task.database = Database::kNone;
-  MakeRequest(run, task, "//QMA", kEntryLineLimit, RequestForm::kEntry, "//QMA retry");
-  if (Find(task.reply, "ENTER") != 0) {
-    task.database = Database::kAverages;
-  } else if (task.run_status != kRunCarrierLost && task.wait_status != kReplyIdle &&
-             task.wait_status != kReplyLineLimit) {
-    // A silent line is a communications problem, not a database that
-    // refused entry.
-    task.run_status = kRunNoAverages;
-  }
+  EnterDatabase(run, task, "//QMA", kEntryLineLimit, Database::kAverages, kRunNoAverages);
 
   size_t pos = 0;
   while (task.run_status >= 0 && pos < work.size()) {

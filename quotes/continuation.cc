@@ -109,16 +109,6 @@ bool GetState(NotesReader& r, ResumeState& state) {
   return true;
 }
 
-// Runs step under the task's handler; code takes the failure's code.
-template <class Step>
-bool Try(Run& run, QuoteTask& task, int16_t& code, Step&& step) {
-  const Handler noting = [&](int16_t failure, int16_t repeats) {
-    code = failure;
-    return task.handler(failure, repeats);
-  };
-  return RunStep(run.p.errors, noting, std::forward<Step>(step));
-}
-
 void RemoveIfThere(Run& run, QuoteTask& task, const std::string& path) {
   if (!run.p.FileExists(path)) return;
   RunStep(run.p.errors, task.handler, [&] { DeleteFile(run.p, path); });
@@ -169,7 +159,7 @@ void TakeOverResumeNotes(Run& run, QuoteTask& task) {
   if (!p.FileExists(path)) return;
   std::string bytes;
   int16_t code = 0;
-  const bool read = Try(run, task, code, [&] {
+  const bool read = RunTaskStep(run, task, code, [&] {
     const int handle = p.FileOpen(path, FileAccess::kRead);
     try {
       bytes = p.FileReadAt(handle, 0, static_cast<size_t>(p.FileSize(handle)));
@@ -192,9 +182,9 @@ void TakeOverResumeNotes(Run& run, QuoteTask& task) {
   if (state == nullptr) return;
 
   int64_t length = 0;
-  if (!Try(run, task, code, [&] { length = FileLength(p, kChannelFile); })) return;
+  if (!RunTaskStep(run, task, code, [&] { length = FileLength(p, kChannelFile); })) return;
   if (length > state->quotes_length) {
-    if (!Try(run, task, code, [&] { CutFile(p, kChannelFile, state->quotes_length); })) {
+    if (!RunTaskStep(run, task, code, [&] { CutFile(p, kChannelFile, state->quotes_length); })) {
       task.file_error = code;
       if (task.run_status >= 0) task.run_status = kRunFileFailed;
       return;
@@ -214,20 +204,16 @@ bool CommitContinuation(Run& run, QuoteTask& task) {
   Platform& p = run.p;
   const std::string record = PendingRecord(run, task);
   ResumeNotes notes{task.committed_state, StateFor(run, task, record)};
+  if (record == task.committed_record && notes.after == task.committed_state) return true;
   const std::string bytes = EncodeResumeNotes(notes);
-  if (task.continuation_written && record == task.committed_record &&
-      notes.after == task.committed_state)
-    return true;
   int16_t code = 0;
   // The record must not claim lines that a crash could still take back.
-  if (IsOpen(p, kChannelFile)) Try(run, task, code, [&] { SyncFile(p, kChannelFile); });
-  if (!Try(run, task, code, [&] { ReplaceFile(p, ResumeNotesPath(run.shared), bytes); }) ||
-      !Try(run, task, code, [&] { ReplaceFile(p, LastUpdatePath(run.shared), record); })) {
+  if (IsOpen(p, kChannelFile)) RunTaskStep(run, task, code, [&] { SyncFile(p, kChannelFile); });
+  if (!RunTaskStep(run, task, code, [&] { ReplaceFile(p, ResumeNotesPath(run.shared), bytes); }) ||
+      !RunTaskStep(run, task, code, [&] { ReplaceFile(p, LastUpdatePath(run.shared), record); })) {
     task.commit_error = code;
     return false;
   }
-  task.continuation_written = true;
-  task.continuation_kept = true;
   task.committed_record = record;
   task.committed_state = notes.after;
   return true;

@@ -128,7 +128,7 @@ TEST_F(ContinuationTest, ARecordThatCannotBeWrittenLeavesTheEarlierOneWhole) {
   EXPECT_EQ(Record(), "X12/21/26OLD");
   EXPECT_EQ(fake.files.count("data/lastupdt.dat.tmp"), 0u);
   EXPECT_EQ(task.commit_error, kErrDiskFull);
-  EXPECT_FALSE(task.continuation_written);
+  EXPECT_FALSE(ContinuationWritten(task));
   // Lines may still be written: the earlier record and its notes resume them.
   EXPECT_EQ(task.file_error, 0);
 }

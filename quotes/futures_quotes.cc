@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "line/wait.h"
 #include "quotes/quotes_file.h"
 #include "line/reply_text.h"
 #include "quotes/request_exchange.h"
@@ -109,22 +108,6 @@ bool HasCounts(const std::string& volume, const std::string& interest) {
   return !TrimTrailing(volume).empty() || !TrimTrailing(interest).empty();
 }
 
-void EnterFutures(Run& run, QuoteTask& task) {
-  task.database = Database::kNone;
-  MakeRequest(run, task, "//FUTURES", kEntryLineLimit, RequestForm::kEntry, "//FUTURES retry");
-  if (Find(task.reply, "ENTER") != 0) {
-    task.database = Database::kFutures;
-    return;
-  }
-  // A lost carrier stays the reason given: no reply could have come. A line
-  // that stayed silent, or talked past the limit, is a communications
-  // problem, not a database that refused entry.
-  if (task.run_status == kRunCarrierLost || task.wait_status == kReplyIdle ||
-      task.wait_status == kReplyLineLimit)
-    return;
-  task.run_status = kRunNoFutures;
-}
-
 }  // namespace
 
 std::string ConvertQuotePrice(const QuoteTask& task, std::string_view code, int32_t position) {
@@ -182,7 +165,8 @@ void PriceFutures(Run& run, QuoteTask& task) {
   if (task.pending_list.size() <= 1) return;
   const std::string work = task.pending_list.substr(1);
   task.pending_list.clear();
-  if (task.database != Database::kFutures) EnterFutures(run, task);
+  if (task.database != Database::kFutures)
+    EnterDatabase(run, task, "//FUTURES", kEntryLineLimit, Database::kFutures, kRunNoFutures);
   const bool type_v = task.futures_flag == -1;
   const int32_t batch_end = task.batch_start + task.batch_size;
   size_t pos = 0;

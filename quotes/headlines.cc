@@ -30,11 +30,7 @@ struct HeadlineFile {
 
 void HeadlineStep(Run& run, QuoteTask& task, HeadlineFile& file, const std::function<void()>& step) {
   if (file.failure != 0) return;
-  const Handler noting = [&](int16_t code, int16_t repeats) {
-    file.failure = code;
-    return task.handler(code, repeats);
-  };
-  RunStep(run.p.errors, noting, step);
+  RunTaskStep(run, task, file.failure, step);
 }
 
 void WriteHeadlineLine(Run& run, QuoteTask& task, HeadlineFile& file, std::string_view text) {
@@ -43,9 +39,9 @@ void WriteHeadlineLine(Run& run, QuoteTask& task, HeadlineFile& file, std::strin
 
 // The note for headlines that could not be written, by platform code.
 char DiskNote(int16_t code) {
-  if (code == kErrDiskFull) return '!';
-  if (code == kErrWriteProtected || code == kErrPermission) return '@';
-  return '#';
+  if (code == kErrDiskFull) return kNoteDiskFull;
+  if (code == kErrWriteProtected || code == kErrPermission) return kNoteWriteProtected;
+  return kNoteMediaError;
 }
 
 // Whether the stamp occurs in the reply from a position that only moves

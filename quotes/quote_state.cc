@@ -2,6 +2,8 @@
 
 #include "line/wait.h"
 #include "notes/retrieval_notes.h"
+#include "run/fixed_field.h"
+#include "run/last_update.h"
 
 namespace qm {
 
@@ -15,6 +17,16 @@ IssueEntry EntryAt(const Run& run, int32_t p) {
 }
 
 }  // namespace
+
+bool IsContinuation(const QuoteTask& task) {
+  return task.letter.size() == 1 && task.letter[0] == kQuoteContinuationLetter;
+}
+
+bool ContinuationWritten(const QuoteTask& task) { return !task.committed_record.empty(); }
+
+bool ContinuationKept(const QuoteTask& task) {
+  return IsContinuation(task) || ContinuationWritten(task);
+}
 
 void MarkWritten(QuoteTask& task, int32_t p) {
   if (p >= 1 && static_cast<size_t>(p) <= task.issues.size())
@@ -40,11 +52,7 @@ char NoteForWait(int16_t wait_status) {
 }
 
 std::string NoteEntry(std::string_view key, char code) {
-  const size_t width = static_cast<size_t>(kNoteKeyLength);
-  std::string entry(key.substr(0, width));
-  entry.resize(width, ' ');
-  entry += code;
-  return entry;
+  return FixedField(key, static_cast<size_t>(kNoteKeyLength)) + code;
 }
 
 char TypeLetterOf(const Run& run, int32_t p) { return EntryAt(run, p).type; }

@@ -6,11 +6,11 @@
 #ifndef QM_QUOTES_QUOTE_STATE_H_
 #define QM_QUOTES_QUOTE_STATE_H_
 
-#include <climits>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "run/issue_entry.h"
@@ -79,7 +79,6 @@ struct QuoteTask {
   int32_t issue_count = 0;        // IssueCount
   int16_t quote_day = 0;          // QuoteDay, DateToDay(QuoteDate)
   std::string quote_date_digits;  // QuoteDateDigits, DateToNumber(QuoteDate) as digits
-  bool quotes_created = false;    // quotes.dat was created (not appended to)
 
   int16_t run_status = kRunGoOn;  // RunStatus
   int32_t i = 1;                  // the list position: the first issue not yet dealt with
@@ -128,18 +127,23 @@ struct QuoteTask {
   // whose headlines are still wanted (encoded entries, list order), asked
   // again by the headline pass because headline.dat is made anew.
   std::vector<std::string> earlier_news;
-  // The continuation record on the disk: whether one of this task's was
-  // written, and whether one (this task's or an earlier run's) describes
-  // what quotes.dat holds.
-  bool continuation_written = false;
-  bool continuation_kept = false;
   int16_t commit_error = 0;  // platform code of the last record that failed
-  // The record on the disk and what a resume of it takes over: the notes
+  // The continuation record this task last wrote (empty until it writes one)
+  // and what a resume of the record on the disk takes over: the notes
   // written beside the next record go with it too. Also tells a batch that
   // changed nothing to write nothing.
   std::string committed_record;
   ResumeState committed_state;
 };
+
+// Whether the task continues a stopped one (letter "X"): it was started from
+// a continuation record and appends to quotes.dat.
+bool IsContinuation(const QuoteTask& task);
+// Whether one of this task's continuation records was written.
+bool ContinuationWritten(const QuoteTask& task);
+// Whether a continuation record (the one the task was started from, or one
+// of its own) describes what quotes.dat holds.
+bool ContinuationKept(const QuoteTask& task);
 
 // Entry p (from 1) is dealt with: its lines are written, or it is passed
 // over with the note code for the reason (under its issue code).
@@ -152,6 +156,18 @@ void NoteIssue(const Run& run, QuoteTask& task, int32_t p, char code);
 char NoteForWait(int16_t wait_status);
 // An entry note: key (cut or blank-padded to 10) and code.
 std::string NoteEntry(std::string_view key, char code);
+
+// Runs step under task.handler as RunStep does, with code taking the code of
+// each failure the handler is given: the task's file routines say which
+// failure stopped them.
+template <class Step>
+bool RunTaskStep(Run& run, QuoteTask& task, int16_t& code, Step&& step) {
+  const Handler noting = [&](int16_t failure, int16_t repeats) {
+    code = failure;
+    return task.handler(failure, repeats);
+  };
+  return RunStep(run.p.errors, noting, std::forward<Step>(step));
+}
 
 // The fields of entry p (from 1) of the shared IssueList, blank-padded where
 // the entry is short; all blanks for a p outside the list.

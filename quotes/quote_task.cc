@@ -46,14 +46,9 @@ void StartTask(Run& run, QuoteTask& task) {
 // created empty. A file that cannot be opened stops the task before any
 // request, as nothing priced could be kept.
 void OpenQuotesFile(Run& run, QuoteTask& task) {
-  task.quotes_created = task.letter != "X";
-  const FileMode mode = task.quotes_created ? FileMode::kOutput : FileMode::kAppend;
+  const FileMode mode = IsContinuation(task) ? FileMode::kAppend : FileMode::kOutput;
   int16_t code = 0;
-  const Handler noting = [&](int16_t failure, int16_t repeats) {
-    code = failure;
-    return task.handler(failure, repeats);
-  };
-  if (!RunStep(run.p.errors, noting, [&] {
+  if (!RunTaskStep(run, task, code, [&] {
         OpenFile(run.p, kChannelFile, kQuotesFile, mode);
         task.quotes_length = FileLength(run.p, kChannelFile);
       })) {
@@ -75,14 +70,12 @@ void CloseQuotesFile(Run& run, QuoteTask& task) {
 // cannot be written stops the task before it asks anything: whatever it
 // priced could not be resumed.
 void BeginTask(Run& run, QuoteTask& task) {
-  const bool resumed = task.letter == "X";
+  const bool resumed = IsContinuation(task);
   if (resumed) {
-    // The record it was started from describes what quotes.dat holds.
-    task.continuation_kept = true;
     OpenQuotesFile(run, task);
     if (task.file_error == 0) TakeOverResumeNotes(run, task);
   }
-  if (task.file_error == 0 && !CommitContinuation(run, task) && !task.continuation_written) {
+  if (task.file_error == 0 && !CommitContinuation(run, task) && !ContinuationWritten(task)) {
     if (!resumed) DeleteContinuation(run, task);
     if (task.file_error == 0) task.file_error = task.commit_error;
   }
@@ -173,7 +166,7 @@ TaskResult RunQuoteTask(Run& run) {
     // A continuation asks for the date line too when quotes.dat has none
     // (its first run stopped before it, or the file is gone): the menu
     // program reads the file's first line as the date.
-    if (task.run_status == kRunGoOn && (task.quotes_created || task.quotes_length == 0))
+    if (task.run_status == kRunGoOn && (!IsContinuation(task) || task.quotes_length == 0))
       RequestDateLine(run, task);
     if (task.run_status >= 0 && needs_current_quotes) EnterCurrentQuotes(run, task);
     if (task.run_status >= 0) PriceBatches(run, task);

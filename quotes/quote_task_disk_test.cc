@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -28,6 +27,7 @@ using testing_quotes::Cols;
 using testing_quotes::DatabaseService;
 using testing_quotes::Entry;
 using testing_quotes::Page;
+using testing_quotes::SortedQuoteLines;
 
 constexpr int kExitSkip = 77;
 constexpr int kStocks = 250;
@@ -109,19 +109,6 @@ std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
-// The date line, then the other lines in order of text.
-std::vector<std::string> Lines(const std::string& quotes) {
-  std::vector<std::string> lines;
-  for (size_t at = 0; at < quotes.size();) {
-    size_t end = quotes.find("\r\n", at);
-    if (end == std::string::npos) end = quotes.size();
-    lines.push_back(quotes.substr(at, end - at));
-    at = end + 2;
-  }
-  if (!lines.empty()) std::sort(lines.begin() + 1, lines.end());
-  return lines;
-}
-
 // The child's work, in its own mount namespace. Returns its exit status.
 int FillAndResume(const char* dir, const std::vector<std::string>& want, std::string& why) {
   if (::unshare(CLONE_NEWNS) != 0) return kExitSkip;
@@ -162,7 +149,7 @@ int FillAndResume(const char* dir, const std::vector<std::string>& want, std::st
     why = "the resumes never completed";
     return 1;
   }
-  if (Lines(ReadAll("quotes.dat")) != want) {
+  if (SortedQuoteLines(ReadAll("quotes.dat")) != want) {
     why = "the quote lines differ from an unbroken run's";
     return 1;
   }
@@ -172,7 +159,7 @@ int FillAndResume(const char* dir, const std::vector<std::string>& want, std::st
 TEST(QuoteTaskDiskTest, AFullTmpfsStopsTheRunAndItsResumeWritesTheUnbrokenLines) {
   FakePlatform memory;
   RunOn(memory, "C12/22/26" + std::to_string(List().size()), List());
-  const std::vector<std::string> want = Lines(memory.files["quotes.dat"]);
+  const std::vector<std::string> want = SortedQuoteLines(memory.files["quotes.dat"]);
   ASSERT_EQ(want.size(), List().size() + 1);
   ASSERT_GT(memory.files["quotes.dat"].size(), 6u * 4096);
 

@@ -26,6 +26,7 @@ using testing_quotes::Cols;
 using testing_quotes::DatabaseService;
 using testing_quotes::Entry;
 using testing_quotes::Page;
+using testing_quotes::SortedQuoteLines;
 
 // What a kill does to the program: it ends where it stands.
 struct Killed {};
@@ -193,17 +194,11 @@ struct Written {
 Written WrittenBy(const Files& files, const std::string& notes) {
   Written w;
   const auto q = files.find("quotes.dat");
-  std::string text = q == files.end() ? "" : q->second;
-  for (size_t at = 0; at < text.size();) {
-    size_t end = text.find("\r\n", at);
-    if (end == std::string::npos) end = text.size();
-    if (at == 0)
-      w.date = text.substr(0, end);
-    else
-      w.lines.push_back(text.substr(at, end - at));
-    at = end + 2;
+  const std::vector<std::string> lines = SortedQuoteLines(q == files.end() ? "" : q->second);
+  if (!lines.empty()) {
+    w.date = lines.front();
+    w.lines.assign(lines.begin() + 1, lines.end());
   }
-  std::sort(w.lines.begin(), w.lines.end());
   const auto h = files.find("headline.dat");
   if (h != files.end()) w.headlines = h->second;
   for (size_t at = 0; at + kNoteEntryLength <= notes.size(); at += kNoteEntryLength)

@@ -4,7 +4,7 @@
 #ifndef QM_QUOTES_QUOTE_TESTING_H_
 #define QM_QUOTES_QUOTE_TESTING_H_
 
-#include <deque>
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -35,6 +35,21 @@ using testing_service::Service;
 inline std::string Entry(char type, const std::string& code, const std::string& symbol,
                          char news = ' ') {
   return EncodeIssueEntry(IssueEntry{type, code, news, symbol});
+}
+
+// The lines of a quotes.dat text, without their CR LF: the date line first,
+// then the rest in order of text, since a resume writes a stopped run's
+// index lines after the lines it adds.
+inline std::vector<std::string> SortedQuoteLines(const std::string& quotes) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < quotes.size();) {
+    size_t end = quotes.find("\r\n", at);
+    if (end == std::string::npos) end = quotes.size();
+    lines.push_back(quotes.substr(at, end - at));
+    at = end + 2;
+  }
+  if (!lines.empty()) std::sort(lines.begin() + 1, lines.end());
+  return lines;
 }
 
 // A service that answers every request the same way each time it is asked,

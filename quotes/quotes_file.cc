@@ -47,11 +47,7 @@ bool WriteQuotesLine(Run& run, QuoteTask& task, std::string_view line, int32_t p
     return false;
   }
   int16_t code = 0;
-  const Handler noting = [&](int16_t failure, int16_t repeats) {
-    code = failure;
-    return task.handler(failure, repeats);
-  };
-  if (RunStep(run.p.errors, noting, [&] { WriteLine(run.p, kChannelFile, line); })) {
+  if (RunTaskStep(run, task, code, [&] { WriteLine(run.p, kChannelFile, line); })) {
     task.quotes_length += static_cast<int64_t>(line.size()) + 2;
     MarkWritten(task, position);
     return true;

@@ -47,6 +47,20 @@ bool MakeRequest(Run& run, QuoteTask& task, std::string_view request, int16_t li
   return complete;
 }
 
+void EnterDatabase(Run& run, QuoteTask& task, std::string_view command, int16_t line_limit,
+                   Database entered, int16_t refused) {
+  task.database = Database::kNone;
+  MakeRequest(run, task, command, line_limit, RequestForm::kEntry);
+  if (task.reply.find("ENTER") != std::string::npos) {
+    task.database = entered;
+    return;
+  }
+  if (task.run_status == kRunCarrierLost || task.wait_status == kReplyIdle ||
+      task.wait_status == kReplyLineLimit)
+    return;
+  task.run_status = refused;
+}
+
 const char* RunStatusMessage(int16_t run_status) {
   switch (run_status) {
     case kRunEsc: return "<Esc> pressed";
@@ -73,7 +87,7 @@ std::string HandBackMessage(Run& run, QuoteTask& task) {
   if (task.run_status == kRunEsc) run.shared.AutoRunCount = 0;
   std::string message = task.file_error != 0 ? FileFailureMessage(task.file_error)
                                              : RunStatusMessage(task.run_status);
-  if (!task.continuation_kept) {
+  if (!ContinuationKept(task)) {
     constexpr std::string_view kRetry = ". Retry later.";
     if (message.size() > kRetry.size() &&
         message.compare(message.size() - kRetry.size(), kRetry.size(), kRetry) == 0)
