@@ -8,6 +8,7 @@
 
 #include "driver/block_file.h"
 #include "platform/dates.h"
+#include "run/fixed_field.h"
 #include "run/issue_entry.h"
 #include "run/issue_record.h"
 #include "run/last_update.h"
@@ -17,12 +18,6 @@ namespace hub {
 
 namespace fs = std::filesystem;
 namespace {
-
-std::string Padded(const std::string& s, size_t width) {
-  std::string out = s.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
 
 bool DaysInMonthHold(int month, int day, int year) {
   static const int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -213,7 +208,9 @@ InitResult InitPackage(const std::string& dir, bool force, int16_t day, std::str
 
 std::string TaskRecordFor(const Task& task, size_t issue_count) {
   if (!task.parameters.empty()) return task.letter + task.parameters;
-  if (IsQuoteLetter(task.letter)) return task.letter + Padded(task.date, 8) + std::to_string(issue_count);
+  if (IsQuoteLetter(task.letter))
+    return task.letter + qm::FixedField(task.date, qm::kQuoteDateLength) +
+           std::to_string(issue_count);
   return task.letter;
 }
 
