@@ -17,6 +17,9 @@
 #include "hub/history_view.h"
 #include "hub/package.h"
 #include "hub/run_task.h"
+#include "line/reply_text.h"
+#include "platform/dates.h"
+#include "run/issue_record.h"
 
 namespace hub {
 
@@ -87,10 +90,8 @@ void RunHistory(const HistoryOptions& o, Hub& hub) {
     const size_t at = static_cast<size_t>(c.record_number - 1) * qm::kIssueRecordLength;
     if (at + qm::kIssueRecordLength > after.size()) continue;
     const qm::IssueRecord now = qm::DecodeIssueRecord(after.substr(at, qm::kIssueRecordLength));
-    std::string name = now.name;
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    hub.out << name << " " << now.period << ": " << c.issue.record_count << " records before, "
-            << now.record_count << " now";
+    hub.out << qm::TrimTrailing(now.name) << " " << now.period << ": " << c.issue.record_count
+            << " records before, " << now.record_count << " now";
     if (now.record_count > 0)
       hub.out << " (" << qm::DayToDate(now.first_day) << " to " << qm::DayToDate(now.last_day) << ")";
     hub.out << "\n";
