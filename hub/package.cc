@@ -26,6 +26,20 @@ bool DaysInMonthHold(int month, int day, int year) {
   return !(month == 2 && day == 29 && !leap);
 }
 
+// The table's entry for letter, or null.
+const TaskLetter* FindTaskLetter(std::string_view letter) {
+  if (letter.size() != 1) return nullptr;
+  for (const TaskLetter& t : TaskLetters()) {
+    if (t.letter == letter[0]) return &t;
+  }
+  return nullptr;
+}
+
+bool Runs(std::string_view letter, std::string_view task) {
+  const TaskLetter* t = FindTaskLetter(letter);
+  return t != nullptr && t->task == task;
+}
+
 }  // namespace
 
 const std::vector<TaskLetter>& TaskLetters() {
@@ -37,13 +51,7 @@ const std::vector<TaskLetter>& TaskLetters() {
   return letters;
 }
 
-bool IsTaskLetter(std::string_view letter) {
-  if (letter.size() != 1) return false;
-  for (const TaskLetter& t : TaskLetters()) {
-    if (t.letter == letter[0]) return true;
-  }
-  return false;
-}
+bool IsTaskLetter(std::string_view letter) { return FindTaskLetter(letter) != nullptr; }
 
 std::string TaskLetterList() {
   std::string out;
@@ -57,9 +65,9 @@ std::string TaskLetterList() {
   return out + " (" + kind + ")";
 }
 
-bool IsQuoteLetter(std::string_view l) {
-  return l == "C" || l == "X" || l == "a" || l == "t" || l == "d" || l == "l";
-}
+bool IsQuoteLetter(std::string_view letter) { return Runs(letter, "quotes"); }
+
+bool IsHistoryLetter(std::string_view letter) { return Runs(letter, "history"); }
 
 bool IsQuoteDate(std::string_view text) {
   if (text.size() != 8 || text[2] != '/' || text[5] != '/') return false;
@@ -249,7 +257,7 @@ bool ReadContinuation(const std::string& dir, Task& task, std::string& error) {
     error = record_path + ": no continuation record: the last quote task completed";
     return false;
   }
-  if (!record.empty() && (record[0] == 'N' || record[0] == 's')) {
+  if (IsHistoryLetter(std::string_view(record).substr(0, 1))) {
     // The history task's record: its entries move on in place.
     task.letter = record.substr(0, 1);
     task.parameters = record.substr(1);

@@ -27,7 +27,10 @@ const std::vector<TaskLetter>& TaskLetters();
 [[nodiscard]] bool IsTaskLetter(std::string_view letter);
 // "C X a t d l (quotes), N s (history), T (terminal), n h (no task)".
 std::string TaskLetterList();
+// Whether letter is one of the table's that runs the quote task, or the
+// history task (whose records, in lastupdt.dat too, begin with it).
 [[nodiscard]] bool IsQuoteLetter(std::string_view letter);
+[[nodiscard]] bool IsHistoryLetter(std::string_view letter);
 
 // The local date as mm/dd/yy.
 std::string TodayText();
