@@ -82,7 +82,7 @@ void RunHistory(const HistoryOptions& o, Hub& hub) {
   choices.timeout = o.timeout;
   choices.trace = o.trace;
   choices.quiet = o.quiet;
-  RunTaskInPackage(task, choices, hub);
+  RunTaskInPackage(task, choices, block, json, hub);
 
   // What each issue's history gained, and the run's notes.
   const std::string after = FileOrEmpty(block.IssueFile);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -225,7 +226,13 @@ std::string TaskRecordFor(const Task& task, size_t issue_count) {
 bool WriteTask(const std::string& dir, const Task& task, std::string& error) {
   qm::SharedBlock block;
   Json json;
-  if (!ReadBlock(dir, block, json, error)) return false;
+  std::string task_record;
+  return ReadBlock(dir, block, json, error) &&
+         WriteTask(dir, task, block, std::move(json), task_record, error);
+}
+
+bool WriteTask(const std::string& dir, const Task& task, const qm::SharedBlock& block, Json json,
+               std::string& task_record, std::string& error) {
   std::string issues;
   if (!ReadWholeFile(block.IssueFile, issues)) {
     error = block.IssueFile + ": cannot read the issue file";
@@ -238,7 +245,8 @@ bool WriteTask(const std::string& dir, const Task& task, std::string& error) {
     for (const std::string& entry : QuoteListFor(issues)) list.push_back(qm::ToJsonText(entry));
   }
   json["IssueList"] = list;
-  json["TaskRecord"] = qm::ToJsonText(TaskRecordFor(task, list.size()));
+  task_record = TaskRecordFor(task, list.size());
+  json["TaskRecord"] = qm::ToJsonText(task_record);
   json["AutoRunCount"] = task.automated ? 1 : 0;
   json["UpdateFlag"] = 0;
   json["AbortMark"] = "";
@@ -247,10 +255,7 @@ bool WriteTask(const std::string& dir, const Task& task, std::string& error) {
   return WriteBlock(dir, json, error);
 }
 
-bool ReadContinuation(const std::string& dir, Task& task, std::string& error) {
-  qm::SharedBlock block;
-  Json json;
-  if (!ReadBlock(dir, block, json, error)) return false;
+bool ReadContinuation(const qm::SharedBlock& block, Task& task, std::string& error) {
   const std::string record_path = qm::LastUpdatePath(block);
   std::string record;
   if (!ReadWholeFile(record_path, record)) {

@@ -58,11 +58,8 @@ std::vector<std::string> FilesWrittenSince(const std::string& dir, timespec sinc
   return out;
 }
 
-bool PrintHandBack(std::ostream& out, const std::string& dir, timespec since,
-                   std::string& error) {
-  qm::SharedBlock block;
-  Json json;
-  if (!ReadBlock(dir, block, json, error)) return false;
+void PrintHandBack(std::ostream& out, const std::string& dir, const qm::SharedBlock& block,
+                   timespec since) {
   out << "TaskRecord   \"" << Printable(block.TaskRecord) << "\"\n";
   out << "UpdateFlag   " << block.UpdateFlag << "\n";
   out << "AutoRunCount " << block.AutoRunCount << "\n";
@@ -72,7 +69,6 @@ bool PrintHandBack(std::ostream& out, const std::string& dir, timespec since,
     std::error_code ec;
     out << "written      " << path << " (" << fs::file_size(path, ec) << " bytes)\n";
   }
-  return true;
 }
 
 }  // namespace hub

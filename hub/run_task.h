@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "hub/block_io.h"
 #include "hub/commands.h"
 #include "hub/package.h"
 
@@ -19,10 +20,12 @@ struct RunChoices {
   bool quiet = false;  // no progress lines
 };
 
-// Runs task in choices.dir and sets hub.status from the outcome (commands.h).
-// The task's phone entries, when given, are the run's only: the block's own
-// come back afterwards.
-void RunTaskInPackage(const Task& task, const RunChoices& choices, Hub& hub);
+// Runs task in choices.dir, whose block ReadBlock read as block and json,
+// and sets hub.status from the outcome (commands.h). The task's phone
+// entries, when given, are the run's only: the block's own come back
+// afterwards.
+void RunTaskInPackage(const Task& task, const RunChoices& choices, const qm::SharedBlock& block,
+                      const Json& json, Hub& hub);
 
 }  // namespace hub
 
