@@ -28,14 +28,11 @@ namespace fs = std::filesystem;
 namespace {
 
 struct HistoryOptions {
-  std::string dir;
+  RunChoices choices;
   std::string period;
   std::string from, to;
   bool automated = false;
   std::vector<std::string> names;
-  double timeout = 0;
-  bool trace = false;
-  bool quiet = false;
 };
 
 std::string FileOrEmpty(const std::string& path) {
@@ -47,7 +44,7 @@ void RunHistory(const HistoryOptions& o, Hub& hub) {
   qm::SharedBlock block;
   Json json;
   std::string error;
-  if (!ReadBlock(o.dir, block, json, error)) {
+  if (!ReadBlock(o.choices.dir, block, json, error)) {
     hub.Fail(kExitNotDone, error);
     return;
   }
@@ -75,14 +72,9 @@ void RunHistory(const HistoryOptions& o, Hub& hub) {
   task.letter = "N";
   task.parameters = HistoryTaskRecord(chosen).substr(1);
   task.automated = o.automated;
-  const std::string log_path = (fs::path(o.dir) / "autolog.dat").string();
+  const std::string log_path = (fs::path(o.choices.dir) / "autolog.dat").string();
   const size_t log_before = FileOrEmpty(log_path).size();
-  RunChoices choices;
-  choices.dir = o.dir;
-  choices.timeout = o.timeout;
-  choices.trace = o.trace;
-  choices.quiet = o.quiet;
-  RunTaskInPackage(task, choices, block, json, hub);
+  RunTaskInPackage(task, o.choices, block, json, hub);
 
   // What each issue's history gained, and the run's notes.
   const std::string after = FileOrEmpty(block.IssueFile);
@@ -111,31 +103,21 @@ void AddHistoryCommand(CLI::App& app, Hub& hub) {
   CLI::App* cmd = app.add_subcommand(
       "history", "fetches price history for issues of the issue file (a history task, letter N), "
                  "shows what each issue's history gained");
-  cmd->add_option("DIR", o->dir, "the package folder")->required();
+  cmd->add_option("DIR", o->choices.dir, "the package folder")->required();
   cmd->add_option("NAME", o->names, "the issues by name; all when none is named");
   cmd->add_option("--period", o->period, "only the issue records of this period; all periods")
       ->type_name("D|W|M")
       ->check(CLI::IsMember({"D", "W", "M"}));
-  const auto date_check = CLI::Validator(
-      [](std::string& text) {
-        return IsQuoteDate(text) ? std::string() : "\"" + text + "\" is not a date MM/DD/YY";
-      },
-      "");
   cmd->add_option("--from", o->from,
                   "the first day to fetch; the day after the issue's last stored day, else a "
                   "year (weekly two, monthly ten) before the last")
       ->type_name("MM/DD/YY")
-      ->check(date_check);
+      ->check(QuoteDateCheck());
   cmd->add_option("--to", o->to, "the last day to fetch; the trading day before today")
       ->type_name("MM/DD/YY")
-      ->check(date_check);
+      ->check(QuoteDateCheck());
   cmd->add_flag("--auto", o->automated, "an automated (unattended) run");
-  cmd->add_option("--timeout", o->timeout,
-                  "end the run cleanly (as Esc would) after this many seconds")
-      ->type_name("SECONDS")
-      ->check(CLI::PositiveNumber);
-  cmd->add_flag("--trace", o->trace, "write the line trace to DIR/trace/<time>.txt");
-  cmd->add_flag("--quiet", o->quiet, "no progress lines on standard error");
+  AddRunChoiceOptions(*cmd, o->choices);
   cmd->callback([o, &hub] { RunHistory(*o, hub); });
 }
 

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct RunOptions {
-  std::string dir;
+  RunChoices choices;
   std::string letter = "n";
   std::string date;
   std::string params;
@@ -35,9 +35,6 @@ struct RunOptions {
   bool resume = false;
   std::string phone1, phone2;
   bool phone1_given = false, phone2_given = false;
-  double timeout = 0;
-  bool trace = false;
-  bool quiet = false;
 };
 
 timespec WallNow() {
@@ -129,20 +126,15 @@ void RunTask(const RunOptions& o, Hub& hub) {
   qm::SharedBlock block;
   Json json;
   std::string error;
-  if (!ReadBlock(o.dir, block, json, error)) {
+  if (!ReadBlock(o.choices.dir, block, json, error)) {
     hub.Fail(kExitNotDone, error);
     return;
   }
   if (o.resume && !ReadContinuation(block, task, error)) {
-    hub.Fail(kExitNotDone, NoContinuationMessage(o.dir, error));
+    hub.Fail(kExitNotDone, NoContinuationMessage(o.choices.dir, error));
     return;
   }
-  RunChoices choices;
-  choices.dir = o.dir;
-  choices.timeout = o.timeout;
-  choices.trace = o.trace;
-  choices.quiet = o.quiet;
-  RunTaskInPackage(task, choices, block, json, hub);
+  RunTaskInPackage(task, o.choices, block, json, hub);
 }
 
 }  // namespace
@@ -204,11 +196,28 @@ void RunTaskInPackage(const Task& task, const RunChoices& o, const qm::SharedBlo
   hub.status = outcome.exit_status;
 }
 
+void AddRunChoiceOptions(CLI::App& cmd, RunChoices& choices) {
+  cmd.add_option("--timeout", choices.timeout,
+                 "end the run cleanly (as Esc would) after this many seconds")
+      ->type_name("SECONDS")
+      ->check(CLI::PositiveNumber);
+  cmd.add_flag("--trace", choices.trace, "write the line trace to DIR/trace/<time>.txt");
+  cmd.add_flag("--quiet", choices.quiet, "no progress lines on standard error");
+}
+
+CLI::Validator QuoteDateCheck() {
+  return CLI::Validator(
+      [](std::string& text) {
+        return IsQuoteDate(text) ? std::string() : "\"" + text + "\" is not a date MM/DD/YY";
+      },
+      "");
+}
+
 void AddRunCommand(CLI::App& app, Hub& hub) {
   auto o = std::make_shared<RunOptions>();
   CLI::App* cmd = app.add_subcommand("run", "writes one task into the block, runs qmlink on it, "
                                             "shows what came back");
-  cmd->add_option("DIR", o->dir, "the package folder")->required();
+  cmd->add_option("DIR", o->choices.dir, "the package folder")->required();
   CLI::Option* task =
       cmd->add_option("--task", o->letter, "the task letter: " + TaskLetterList() + "; n")
           ->type_name("LETTER")
@@ -223,12 +232,7 @@ void AddRunCommand(CLI::App& app, Hub& hub) {
   CLI::Option* date =
       cmd->add_option("--date", o->date, "the quote date of the quote letters; today")
           ->type_name("MM/DD/YY")
-          ->check(CLI::Validator(
-              [](std::string& text) {
-                return IsQuoteDate(text) ? std::string()
-                                         : "\"" + text + "\" is not a date MM/DD/YY";
-              },
-              ""));
+          ->check(QuoteDateCheck());
   CLI::Option* params =
       cmd->add_option("--params", o->params, "the rest of the task record, given whole")
           ->type_name("TEXT");
@@ -246,12 +250,7 @@ void AddRunCommand(CLI::App& app, Hub& hub) {
           ->type_name("ENTRY");
   CLI::Option* phone2 =
       cmd->add_option("--phone2", o->phone2, "the second phone entry of this run")->type_name("ENTRY");
-  cmd->add_option("--timeout", o->timeout,
-                  "end the run cleanly (as Esc would) after this many seconds")
-      ->type_name("SECONDS")
-      ->check(CLI::PositiveNumber);
-  cmd->add_flag("--trace", o->trace, "write the line trace to DIR/trace/<time>.txt");
-  cmd->add_flag("--quiet", o->quiet, "no progress lines on standard error");
+  AddRunChoiceOptions(*cmd, o->choices);
   cmd->callback([o, phone1, phone2, &hub] {
     o->phone1_given = phone1->count() > 0;
     o->phone2_given = phone2->count() > 0;
