@@ -18,6 +18,7 @@
 #include "hub/package.h"
 #include "hub/run_task.h"
 #include "line/reply_text.h"
+#include "notes/retrieval_log.h"
 #include "platform/dates.h"
 #include "run/issue_record.h"
 
@@ -72,7 +73,7 @@ void RunHistory(const HistoryOptions& o, Hub& hub) {
   task.letter = "N";
   task.parameters = HistoryTaskRecord(chosen).substr(1);
   task.automated = o.automated;
-  const std::string log_path = (fs::path(o.choices.dir) / "autolog.dat").string();
+  const std::string log_path = (fs::path(o.choices.dir) / qm::kRetrievalLogPath).string();
   const size_t log_before = FileOrEmpty(log_path).size();
   RunTaskInPackage(task, o.choices, block, json, hub);
 
