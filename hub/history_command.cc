@@ -3,6 +3,7 @@
 // runs a task, and what each issue's history gained.
 #include <time.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -74,7 +75,11 @@ void RunHistory(const HistoryOptions& o, Hub& hub) {
   task.parameters = HistoryTaskRecord(chosen).substr(1);
   task.automated = o.automated;
   const std::string log_path = (fs::path(o.choices.dir) / qm::kRetrievalLogPath).string();
-  const size_t log_before = FileOrEmpty(log_path).size();
+  // The log only grows, run after run: its size is enough to tell this
+  // run's notes from the rest.
+  std::error_code ec;
+  const std::uintmax_t log_size = fs::file_size(log_path, ec);
+  const size_t log_before = ec ? 0 : static_cast<size_t>(log_size);
   RunTaskInPackage(task, o.choices, block, json, hub);
 
   // What each issue's history gained, and the run's notes.
