@@ -97,7 +97,7 @@ void RunHistory(const HistoryOptions& o, Hub& hub) {
   const std::string log = FileOrEmpty(log_path);
   if (log.size() > log_before) {
     std::string added = log.substr(log_before);
-    for (size_t cr; (cr = added.find('\r')) != std::string::npos;) added.erase(cr, 1);
+    std::erase(added, '\r');
     hub.out << added;
   }
 }
