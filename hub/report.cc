@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "hub/block_io.h"
+#include "hub/runs_log.h"
 
 namespace hub {
 
@@ -14,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 bool IsHubRecord(const std::string& name) {
-  return name == kBlockName || name == "runs.log";
+  return name == kBlockName || name == kRunsLogName;
 }
 
 bool Before(const timespec& a, const timespec& b) {
