@@ -1,11 +1,7 @@
 // hub history DIR [--period D|W|M] [--from MM/DD/YY] [--to MM/DD/YY] [--auto]
 // [NAME...]: a history task for the chosen issues, run by qmlink as `hub run`
 // runs a task, and what each issue's history gained.
-#include <time.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
