@@ -33,6 +33,7 @@
 #include "history/quote_history_page.h"
 #include "history/request_planning.h"
 #include "history/update_rules.h"
+#include "hub/history_view.h"
 #include "hub/package.h"
 #include "line/wait.h"
 #include "platform/dates.h"
@@ -163,13 +164,15 @@ std::string MakePackage(const std::string& root, int count, std::string& record)
   }
   std::string records;
   const int16_t to = static_cast<int16_t>(qm::DateToDay(hub::TodayText()) - 1);
-  record = "N ";
+  std::vector<hub::ChosenIssue> chosen;
   for (int i = 0; i < count; ++i) {
     const char* name = kStocks[static_cast<size_t>(i) % std::size(kStocks)];
-    records += hub::IssueRecordFor(hub::SampleIssue{'S', name, false, name});
-    record += qm::EncodeHistoryEntry(qm::HistoryEntry{'D', 'S', static_cast<int16_t>(i + 1),
-                                                      static_cast<int16_t>(to - 30), to, 0});
+    const std::string issue = hub::IssueRecordFor(hub::SampleIssue{'S', name, false, name});
+    records += issue;
+    chosen.push_back(hub::ChosenIssue{static_cast<int16_t>(i + 1), qm::DecodeIssueRecord(issue),
+                                      static_cast<int16_t>(to - 30), to});
   }
+  record = hub::HistoryTaskRecord(chosen);
   std::ofstream(dir + "/" + hub::kIssueFileName, std::ios::binary | std::ios::trunc) << records;
   return dir;
 }

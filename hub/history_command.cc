@@ -1,10 +1,7 @@
 // hub history DIR [--period D|W|M] [--from MM/DD/YY] [--to MM/DD/YY] [--auto]
 // [NAME...]: a history task for the chosen issues, run by qmlink as `hub run`
 // runs a task, and what each issue's history gained.
-#include <time.h>
-
-#include <cstdlib>
-#include <ctime>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +14,10 @@
 #include "hub/history_view.h"
 #include "hub/package.h"
 #include "hub/run_task.h"
+#include "line/reply_text.h"
+#include "notes/retrieval_log.h"
+#include "platform/dates.h"
+#include "run/issue_record.h"
 
 namespace hub {
 
@@ -25,14 +26,11 @@ namespace fs = std::filesystem;
 namespace {
 
 struct HistoryOptions {
-  std::string dir;
+  RunChoices choices;
   std::string period;
   std::string from, to;
   bool automated = false;
   std::vector<std::string> names;
-  double timeout = 0;
-  bool trace = false;
-  bool quiet = false;
 };
 
 std::string FileOrEmpty(const std::string& path) {
@@ -44,7 +42,7 @@ void RunHistory(const HistoryOptions& o, Hub& hub) {
   qm::SharedBlock block;
   Json json;
   std::string error;
-  if (!ReadBlock(o.dir, block, json, error)) {
+  if (!ReadBlock(o.choices.dir, block, json, error)) {
     hub.Fail(kExitNotDone, error);
     return;
   }
@@ -72,14 +70,13 @@ void RunHistory(const HistoryOptions& o, Hub& hub) {
   task.letter = "N";
   task.parameters = HistoryTaskRecord(chosen).substr(1);
   task.automated = o.automated;
-  const std::string log_path = (fs::path(o.dir) / "autolog.dat").string();
-  const size_t log_before = FileOrEmpty(log_path).size();
-  RunChoices choices;
-  choices.dir = o.dir;
-  choices.timeout = o.timeout;
-  choices.trace = o.trace;
-  choices.quiet = o.quiet;
-  RunTaskInPackage(task, choices, hub);
+  const std::string log_path = (fs::path(o.choices.dir) / qm::kRetrievalLogPath).string();
+  // The log only grows, run after run: its size is enough to tell this
+  // run's notes from the rest.
+  std::error_code ec;
+  const std::uintmax_t log_size = fs::file_size(log_path, ec);
+  const size_t log_before = ec ? 0 : static_cast<size_t>(log_size);
+  RunTaskInPackage(task, o.choices, block, json, hub);
 
   // What each issue's history gained, and the run's notes.
   const std::string after = FileOrEmpty(block.IssueFile);
@@ -87,10 +84,8 @@ void RunHistory(const HistoryOptions& o, Hub& hub) {
     const size_t at = static_cast<size_t>(c.record_number - 1) * qm::kIssueRecordLength;
     if (at + qm::kIssueRecordLength > after.size()) continue;
     const qm::IssueRecord now = qm::DecodeIssueRecord(after.substr(at, qm::kIssueRecordLength));
-    std::string name = now.name;
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    hub.out << name << " " << now.period << ": " << c.issue.record_count << " records before, "
-            << now.record_count << " now";
+    hub.out << qm::TrimTrailing(now.name) << " " << now.period << ": " << c.issue.record_count
+            << " records before, " << now.record_count << " now";
     if (now.record_count > 0)
       hub.out << " (" << qm::DayToDate(now.first_day) << " to " << qm::DayToDate(now.last_day) << ")";
     hub.out << "\n";
@@ -98,7 +93,7 @@ void RunHistory(const HistoryOptions& o, Hub& hub) {
   const std::string log = FileOrEmpty(log_path);
   if (log.size() > log_before) {
     std::string added = log.substr(log_before);
-    for (size_t cr; (cr = added.find('\r')) != std::string::npos;) added.erase(cr, 1);
+    std::erase(added, '\r');
     hub.out << added;
   }
 }
@@ -110,31 +105,21 @@ void AddHistoryCommand(CLI::App& app, Hub& hub) {
   CLI::App* cmd = app.add_subcommand(
       "history", "fetches price history for issues of the issue file (a history task, letter N), "
                  "shows what each issue's history gained");
-  cmd->add_option("DIR", o->dir, "the package folder")->required();
+  cmd->add_option("DIR", o->choices.dir, "the package folder")->required();
   cmd->add_option("NAME", o->names, "the issues by name; all when none is named");
   cmd->add_option("--period", o->period, "only the issue records of this period; all periods")
       ->type_name("D|W|M")
       ->check(CLI::IsMember({"D", "W", "M"}));
-  const auto date_check = CLI::Validator(
-      [](std::string& text) {
-        return IsQuoteDate(text) ? std::string() : "\"" + text + "\" is not a date MM/DD/YY";
-      },
-      "");
   cmd->add_option("--from", o->from,
                   "the first day to fetch; the day after the issue's last stored day, else a "
                   "year (weekly two, monthly ten) before the last")
       ->type_name("MM/DD/YY")
-      ->check(date_check);
+      ->check(QuoteDateCheck());
   cmd->add_option("--to", o->to, "the last day to fetch; the trading day before today")
       ->type_name("MM/DD/YY")
-      ->check(date_check);
+      ->check(QuoteDateCheck());
   cmd->add_flag("--auto", o->automated, "an automated (unattended) run");
-  cmd->add_option("--timeout", o->timeout,
-                  "end the run cleanly (as Esc would) after this many seconds")
-      ->type_name("SECONDS")
-      ->check(CLI::PositiveNumber);
-  cmd->add_flag("--trace", o->trace, "write the line trace to DIR/trace/<time>.txt");
-  cmd->add_flag("--quiet", o->quiet, "no progress lines on standard error");
+  AddRunChoiceOptions(*cmd, o->choices);
   cmd->callback([o, &hub] { RunHistory(*o, hub); });
 }
 

@@ -2,12 +2,14 @@
 // remove NAME: the issue file without a hex editor.
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <CLI/CLI.hpp>
 
 #include "hub/block_io.h"
 #include "hub/commands.h"
 #include "hub/issues_edit.h"
+#include "hub/package.h"
 #include "run/last_update.h"
 
 namespace hub {
@@ -30,8 +32,8 @@ bool ReadIssueFile(const std::string& dir, Hub& hub, std::string& path, std::str
   }
   std::string record;
   const std::string record_path = qm::LastUpdatePath(block);
-  if (removing && ReadWholeFile(record_path, record) && !record.empty() &&
-      (record[0] == 'N' || record[0] == 's')) {
+  if (removing && ReadWholeFile(record_path, record) &&
+      IsHistoryLetter(std::string_view(record).substr(0, 1))) {
     hub.Fail(kExitNotDone, record_path +
                                " holds a stopped history task that names issues by their record "
                                "number: resume it first (hub run " + dir +

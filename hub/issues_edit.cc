@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "hub/package.h"
+#include "line/reply_text.h"
 #include "run/issue_entry.h"
 #include "run/issue_record.h"
 
@@ -12,11 +13,6 @@ namespace {
 
 constexpr const char* kTypes = "SXVOBTMW";
 
-std::string Trimmed(const std::string& s) {
-  const size_t end = s.find_last_not_of(' ');
-  return end == std::string::npos ? "" : s.substr(0, end + 1);
-}
-
 char PeriodOf(const qm::IssueRecord& r) { return r.period == 'W' || r.period == 'M' ? r.period : 'D'; }
 
 // The record index of name of period, or npos.
@@ -24,7 +20,7 @@ size_t Find(const std::string& file, const std::string& name, char period) {
   for (size_t at = 0; at + qm::kIssueRecordLength <= file.size(); at += qm::kIssueRecordLength) {
     const qm::IssueRecord r =
         qm::DecodeIssueRecord(std::string_view(file).substr(at, qm::kIssueRecordLength));
-    if (Trimmed(r.name) == name && PeriodOf(r) == period) return at;
+    if (qm::TrimTrailing(r.name) == name && PeriodOf(r) == period) return at;
   }
   return std::string::npos;
 }
@@ -47,7 +43,8 @@ void PrintIssues(std::ostream& out, const std::string& file) {
     const qm::IssueRecord r = qm::DecodeIssueRecord(bytes);
     char line[96];
     std::snprintf(line, sizeof line, "%3zu  %-8s  %c     %c       %-10s  %-4s  %d\n", ++n,
-                  Trimmed(r.name).c_str(), r.type, PeriodOf(r), Trimmed(r.symbol).c_str(),
+                  std::string(qm::TrimTrailing(r.name)).c_str(), r.type, PeriodOf(r),
+                  std::string(qm::TrimTrailing(r.symbol)).c_str(),
                   bytes[kNewsFlagOffset] == qm::kNewsWanted ? "yes" : "no", r.record_count);
     out << line;
   }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "driver/run_driver.h"
 #include "platform/line_settings.h"
 
 namespace hub {
@@ -72,7 +73,8 @@ bool Reap(pid_t child, Ended& ended) {
 
 std::string LineOfPort(const std::string& com_port) {
   qm::LineSettings settings;
-  if (!qm::ParseOpenText("com" + com_port + ":300", settings))
+  // The baud code does not change where the port leads.
+  if (!qm::ParseOpenText(qm::OpenTextFor(com_port, "3"), settings))
     return "port \"" + com_port + "\" (not a port number: the line cannot be opened)";
   return "port " + com_port + ": " + qm::LineTarget(settings.port);
 }

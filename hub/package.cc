@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "driver/block_file.h"
 #include "platform/dates.h"
+#include "run/fixed_field.h"
 #include "run/issue_entry.h"
 #include "run/issue_record.h"
 #include "run/last_update.h"
@@ -18,17 +20,25 @@ namespace hub {
 namespace fs = std::filesystem;
 namespace {
 
-std::string Padded(const std::string& s, size_t width) {
-  std::string out = s.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
-
 bool DaysInMonthHold(int month, int day, int year) {
   static const int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1]) return false;
   const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
   return !(month == 2 && day == 29 && !leap);
+}
+
+// The table's entry for letter, or null.
+const TaskLetter* FindTaskLetter(std::string_view letter) {
+  if (letter.size() != 1) return nullptr;
+  for (const TaskLetter& t : TaskLetters()) {
+    if (t.letter == letter[0]) return &t;
+  }
+  return nullptr;
+}
+
+bool Runs(std::string_view letter, std::string_view task) {
+  const TaskLetter* t = FindTaskLetter(letter);
+  return t != nullptr && t->task == task;
 }
 
 }  // namespace
@@ -42,13 +52,7 @@ const std::vector<TaskLetter>& TaskLetters() {
   return letters;
 }
 
-bool IsTaskLetter(std::string_view letter) {
-  if (letter.size() != 1) return false;
-  for (const TaskLetter& t : TaskLetters()) {
-    if (t.letter == letter[0]) return true;
-  }
-  return false;
-}
+bool IsTaskLetter(std::string_view letter) { return FindTaskLetter(letter) != nullptr; }
 
 std::string TaskLetterList() {
   std::string out;
@@ -62,9 +66,9 @@ std::string TaskLetterList() {
   return out + " (" + kind + ")";
 }
 
-bool IsQuoteLetter(std::string_view l) {
-  return l == "C" || l == "X" || l == "a" || l == "t" || l == "d" || l == "l";
-}
+bool IsQuoteLetter(std::string_view letter) { return Runs(letter, "quotes"); }
+
+bool IsHistoryLetter(std::string_view letter) { return Runs(letter, "history"); }
 
 bool IsQuoteDate(std::string_view text) {
   if (text.size() != 8 || text[2] != '/' || text[5] != '/') return false;
@@ -213,14 +217,22 @@ InitResult InitPackage(const std::string& dir, bool force, int16_t day, std::str
 
 std::string TaskRecordFor(const Task& task, size_t issue_count) {
   if (!task.parameters.empty()) return task.letter + task.parameters;
-  if (IsQuoteLetter(task.letter)) return task.letter + Padded(task.date, 8) + std::to_string(issue_count);
+  if (IsQuoteLetter(task.letter))
+    return task.letter + qm::FixedField(task.date, qm::kQuoteDateLength) +
+           std::to_string(issue_count);
   return task.letter;
 }
 
 bool WriteTask(const std::string& dir, const Task& task, std::string& error) {
   qm::SharedBlock block;
   Json json;
-  if (!ReadBlock(dir, block, json, error)) return false;
+  std::string task_record;
+  return ReadBlock(dir, block, json, error) &&
+         WriteTask(dir, task, block, std::move(json), task_record, error);
+}
+
+bool WriteTask(const std::string& dir, const Task& task, const qm::SharedBlock& block, Json json,
+               std::string& task_record, std::string& error) {
   std::string issues;
   if (!ReadWholeFile(block.IssueFile, issues)) {
     error = block.IssueFile + ": cannot read the issue file";
@@ -233,7 +245,8 @@ bool WriteTask(const std::string& dir, const Task& task, std::string& error) {
     for (const std::string& entry : QuoteListFor(issues)) list.push_back(qm::ToJsonText(entry));
   }
   json["IssueList"] = list;
-  json["TaskRecord"] = qm::ToJsonText(TaskRecordFor(task, list.size()));
+  task_record = TaskRecordFor(task, list.size());
+  json["TaskRecord"] = qm::ToJsonText(task_record);
   json["AutoRunCount"] = task.automated ? 1 : 0;
   json["UpdateFlag"] = 0;
   json["AbortMark"] = "";
@@ -242,17 +255,14 @@ bool WriteTask(const std::string& dir, const Task& task, std::string& error) {
   return WriteBlock(dir, json, error);
 }
 
-bool ReadContinuation(const std::string& dir, Task& task, std::string& error) {
-  qm::SharedBlock block;
-  Json json;
-  if (!ReadBlock(dir, block, json, error)) return false;
+bool ReadContinuation(const qm::SharedBlock& block, Task& task, std::string& error) {
   const std::string record_path = qm::LastUpdatePath(block);
   std::string record;
   if (!ReadWholeFile(record_path, record)) {
     error = record_path + ": no continuation record: the last quote task completed";
     return false;
   }
-  if (!record.empty() && (record[0] == 'N' || record[0] == 's')) {
+  if (IsHistoryLetter(std::string_view(record).substr(0, 1))) {
     // The history task's record: its entries move on in place.
     task.letter = record.substr(0, 1);
     task.parameters = record.substr(1);

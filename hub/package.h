@@ -27,7 +27,10 @@ const std::vector<TaskLetter>& TaskLetters();
 [[nodiscard]] bool IsTaskLetter(std::string_view letter);
 // "C X a t d l (quotes), N s (history), T (terminal), n h (no task)".
 std::string TaskLetterList();
+// Whether letter is one of the table's that runs the quote task, or the
+// history task (whose records, in lastupdt.dat too, begin with it).
 [[nodiscard]] bool IsQuoteLetter(std::string_view letter);
+[[nodiscard]] bool IsHistoryLetter(std::string_view letter);
 
 // The local date as mm/dd/yy.
 std::string TodayText();
@@ -93,12 +96,12 @@ struct Task {
   std::optional<std::vector<std::string>> issues;
 };
 
-// The continuation task that a stopped task left in the package's
-// lastupdt.dat: a quote task's, letter "X", its date and the entries still
-// to price; a history task's (first letter "N" or "s"), its whole task
-// record. Returns false with a message in error when there is none or it is
-// malformed.
-bool ReadContinuation(const std::string& dir, Task& task, std::string& error);
+// The continuation task that a stopped task left in lastupdt.dat under the
+// DataPath of block (the package's, as ReadBlock read it): a quote task's,
+// letter "X", its date and the entries still to price; a history task's
+// (first letter "N" or "s"), its whole task record. Returns false with a
+// message in error when there is none or it is malformed.
+bool ReadContinuation(const qm::SharedBlock& block, Task& task, std::string& error);
 
 // The task record for a task: the quote letters take the date and the count
 // of issues in the list.
@@ -109,6 +112,10 @@ std::string TaskRecordFor(const Task& task, size_t issue_count);
 // (UpdateFlag, AbortMark) cleared, so that what comes back is this run's.
 // Returns false with a message in error.
 bool WriteTask(const std::string& dir, const Task& task, std::string& error);
+// As WriteTask, into the block that ReadBlock read from dir as block and
+// json, which is not read again; sets task_record to the TaskRecord written.
+bool WriteTask(const std::string& dir, const Task& task, const qm::SharedBlock& block, Json json,
+               std::string& task_record, std::string& error);
 
 }  // namespace hub
 

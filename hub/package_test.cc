@@ -81,29 +81,32 @@ TEST(PackageTest, AContinuationRecordBecomesAnXTask) {
   std::filesystem::remove_all(dir);
   std::string error;
   ASSERT_EQ(InitPackage(dir, false, qm::DateToDay("12/22/26"), error), InitResult::kCreated) << error;
+  qm::SharedBlock block;
+  Json json;
+  ASSERT_TRUE(ReadBlock(dir, block, json, error)) << error;
   Task task;
-  EXPECT_FALSE(ReadContinuation(dir, task, error));  // none yet
+  EXPECT_FALSE(ReadContinuation(block, task, error));  // none yet
 
   const std::string a = "SIBM     nIBM       ", b = "XDOWIND   IND       ";
   std::ofstream(dir + "/data/lastupdt.dat", std::ios::binary) << "X12/22/26" << a << b;
-  ASSERT_TRUE(ReadContinuation(dir, task, error)) << error;
+  ASSERT_TRUE(ReadContinuation(block, task, error)) << error;
   EXPECT_EQ(task.letter, "X");
   ASSERT_TRUE(task.issues.has_value());
   EXPECT_EQ(*task.issues, (std::vector<std::string>{a, b}));
   EXPECT_EQ(TaskRecordFor(task, task.issues->size()), "X12/22/262");
 
   std::ofstream(dir + "/data/lastupdt.dat", std::ios::binary) << "X12/22/26" << "short";
-  EXPECT_FALSE(ReadContinuation(dir, task, error));
+  EXPECT_FALSE(ReadContinuation(block, task, error));
   EXPECT_NE(error.find("lastupdt.dat"), std::string::npos);
 
   // A history task's record is the next task whole, told by its letter.
   const std::string entries("DS\x01\x00\x18Q4Q\x03", 9);
   std::ofstream(dir + "/data/lastupdt.dat", std::ios::binary) << "N " << entries;
   Task history;
-  ASSERT_TRUE(ReadContinuation(dir, history, error)) << error;
+  ASSERT_TRUE(ReadContinuation(block, history, error)) << error;
   EXPECT_EQ(TaskRecordFor(history, 0), "N " + entries);
   std::ofstream(dir + "/data/lastupdt.dat", std::ios::binary) << "s " << entries;
-  ASSERT_TRUE(ReadContinuation(dir, history, error)) << error;
+  ASSERT_TRUE(ReadContinuation(block, history, error)) << error;
   EXPECT_EQ(TaskRecordFor(history, 0), "s " + entries);
   std::filesystem::remove_all(dir);
 }

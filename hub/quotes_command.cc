@@ -7,6 +7,8 @@
 #include "hub/block_io.h"
 #include "hub/commands.h"
 #include "hub/quotes_view.h"
+#include "quotes/headlines.h"
+#include "quotes/quotes_file.h"
 
 namespace hub {
 
@@ -21,9 +23,10 @@ void AddQuotesCommand(CLI::App& app, Hub& hub) {
   cmd->add_option("DIR", o->dir, "the package folder")->required();
   cmd->add_flag("--csv", o->csv, "the quotes as CSV, with a heading row (no headlines)");
   cmd->callback([o, &hub] {
+    const std::string quotes_path = o->dir + "/" + qm::kQuotesFile;
     std::string quotes;
-    if (!ReadWholeFile(o->dir + "/quotes.dat", quotes)) {
-      hub.Fail(kExitNotDone, o->dir + "/quotes.dat: none yet; a quote task writes it");
+    if (!ReadWholeFile(quotes_path, quotes)) {
+      hub.Fail(kExitNotDone, quotes_path + ": none yet; a quote task writes it");
       return;
     }
     if (o->csv) {
@@ -32,7 +35,7 @@ void AddQuotesCommand(CLI::App& app, Hub& hub) {
     }
     PrintQuotesTable(hub.out, quotes);
     std::string headlines;
-    if (ReadWholeFile(o->dir + "/headline.dat", headlines)) {
+    if (ReadWholeFile(o->dir + "/" + qm::kHeadlineFile, headlines)) {
       hub.out << "\nheadlines (headline.dat):\n";
       for (char c : headlines) {
         if (c != '\r') hub.out << c;

@@ -1,6 +1,9 @@
 #include "hub/quotes_view.h"
 
 #include <cstdio>
+#include <string_view>
+
+#include "line/reply_text.h"
 
 namespace hub {
 
@@ -19,10 +22,8 @@ constexpr Span kLast{10, 19}, kChange{20, 26}, kHigh{27, 35}, kLow{36, 44}, kVol
 constexpr size_t kMarkerColumn = 10;  // "  . . ." of the close and note forms
 constexpr size_t kFormColumns[] = {12, 22, 32, 42, 52, 62};
 
-std::string Trimmed(const std::string& s) {
-  const size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
+std::string Trimmed(std::string_view s) {
+  return std::string(qm::TrimTrailing(qm::TrimLeading(s)));
 }
 
 // The text of columns from-to, blanks around it and control characters in it

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "hub/block_io.h"
+#include "hub/runs_log.h"
 
 namespace hub {
 
@@ -14,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 bool IsHubRecord(const std::string& name) {
-  return name == kBlockName || name == "runs.log";
+  return name == kBlockName || name == kRunsLogName;
 }
 
 bool Before(const timespec& a, const timespec& b) {
@@ -58,11 +59,8 @@ std::vector<std::string> FilesWrittenSince(const std::string& dir, timespec sinc
   return out;
 }
 
-bool PrintHandBack(std::ostream& out, const std::string& dir, timespec since,
-                   std::string& error) {
-  qm::SharedBlock block;
-  Json json;
-  if (!ReadBlock(dir, block, json, error)) return false;
+void PrintHandBack(std::ostream& out, const std::string& dir, const qm::SharedBlock& block,
+                   timespec since) {
   out << "TaskRecord   \"" << Printable(block.TaskRecord) << "\"\n";
   out << "UpdateFlag   " << block.UpdateFlag << "\n";
   out << "AutoRunCount " << block.AutoRunCount << "\n";
@@ -72,7 +70,6 @@ bool PrintHandBack(std::ostream& out, const std::string& dir, timespec since,
     std::error_code ec;
     out << "written      " << path << " (" << fs::file_size(path, ec) << " bytes)\n";
   }
-  return true;
 }
 
 }  // namespace hub

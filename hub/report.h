@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "run/shared_block.h"
+
 namespace hub {
 
 // Bytes with those outside printable ASCII as "[code]", as the block's
@@ -22,11 +24,11 @@ std::vector<std::string> FilesWrittenSince(const std::string& dir, timespec sinc
 // Whether the file at path exists and was last changed at or after since.
 [[nodiscard]] bool WrittenSince(const std::string& path, timespec since);
 
-// Prints TaskRecord, UpdateFlag, AutoRunCount and AbortMark of DIR's block
-// and a "written" line for each file written at or after since. Returns false
-// with a message in error when the block cannot be read.
-[[nodiscard]] bool PrintHandBack(std::ostream& out, const std::string& dir, timespec since,
-                                 std::string& error);
+// Prints TaskRecord, UpdateFlag, AutoRunCount and AbortMark of block (DIR's,
+// as ReadBlock read it) and a "written" line for each file of DIR written at
+// or after since.
+void PrintHandBack(std::ostream& out, const std::string& dir, const qm::SharedBlock& block,
+                   timespec since);
 
 }  // namespace hub
 

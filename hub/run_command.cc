@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct RunOptions {
-  std::string dir;
+  RunChoices choices;
   std::string letter = "n";
   std::string date;
   std::string params;
@@ -35,9 +35,6 @@ struct RunOptions {
   bool resume = false;
   std::string phone1, phone2;
   bool phone1_given = false, phone2_given = false;
-  double timeout = 0;
-  bool trace = false;
-  bool quiet = false;
 };
 
 timespec WallNow() {
@@ -76,37 +73,42 @@ std::string NoContinuationMessage(const std::string& dir, const std::string& err
   return error;
 }
 
-// Puts the block's own phone entries back after a run that used others.
-void RestorePhones(const std::string& dir, const qm::SharedBlock& before, const Task& task,
-                   Hub& hub) {
-  if (!task.phone1 && !task.phone2) return;
-  qm::SharedBlock now;
+// The block as qmlink handed it back, read once for the report, the outcome
+// and the phone entries; error says why when it could not be read.
+struct HandedBack {
+  bool read = false;
+  qm::SharedBlock block;
   Json json;
   std::string error;
-  if (!ReadBlock(dir, now, json, error)) {
-    hub.err << "hub: the phone entries of this run stay in the block: " << error << "\n";
+};
+
+// Puts the block's own phone entries back after a run that used others.
+void RestorePhones(const std::string& dir, const qm::SharedBlock& before, HandedBack& after,
+                   const Task& task, Hub& hub) {
+  if (!task.phone1 && !task.phone2) return;
+  if (!after.read) {
+    hub.err << "hub: the phone entries of this run stay in the block: " << after.error << "\n";
     return;
   }
-  if (task.phone1) json["Phone1"] = qm::ToJsonText(before.Phone1);
-  if (task.phone2) json["Phone2"] = qm::ToJsonText(before.Phone2);
-  if (!WriteBlock(dir, json, error))
+  if (task.phone1) after.json["Phone1"] = qm::ToJsonText(before.Phone1);
+  if (task.phone2) after.json["Phone2"] = qm::ToJsonText(before.Phone2);
+  std::string error;
+  if (!WriteBlock(dir, after.json, error))
     hub.err << "hub: the phone entries of this run stay in the block: " << error << "\n";
 }
 
-// What the run left, read from the block qmlink handed back.
-RunFacts FactsAfter(const Ended& ended, const Task& task, const std::string& dir,
+// What the run left, from the block qmlink handed back.
+RunFacts FactsAfter(const Ended& ended, const Task& task, const HandedBack& handed,
                     const timespec& start) {
   RunFacts facts;
   facts.qmlink_ended_well = !ended.signalled && ended.code == 0;
   facts.task_letter = task.letter;
   facts.stopped_by_hub = ended.timed_out || ended.passed_signal != 0;
-  qm::SharedBlock after;
-  Json json;
-  std::string error;
-  if (!ReadBlock(dir, after, json, error)) {
+  if (!handed.read) {
     facts.qmlink_ended_well = false;
     return facts;
   }
+  const qm::SharedBlock& after = handed.block;
   facts.run_outcome = after.RunOutcome;
   facts.update_flag = after.UpdateFlag;
   facts.continuation_written = WrittenSince(qm::LastUpdatePath(after), start);
@@ -121,27 +123,26 @@ void RunTask(const RunOptions& o, Hub& hub) {
   task.automated = o.automated;
   if (o.phone1_given) task.phone1 = o.phone1;
   if (o.phone2_given) task.phone2 = o.phone2;
+  qm::SharedBlock block;
+  Json json;
   std::string error;
-  if (o.resume && !ReadContinuation(o.dir, task, error)) {
-    hub.Fail(kExitNotDone, NoContinuationMessage(o.dir, error));
+  if (!ReadBlock(o.choices.dir, block, json, error)) {
+    hub.Fail(kExitNotDone, error);
     return;
   }
-  RunChoices choices;
-  choices.dir = o.dir;
-  choices.timeout = o.timeout;
-  choices.trace = o.trace;
-  choices.quiet = o.quiet;
-  RunTaskInPackage(task, choices, hub);
+  if (o.resume && !ReadContinuation(block, task, error)) {
+    hub.Fail(kExitNotDone, NoContinuationMessage(o.choices.dir, error));
+    return;
+  }
+  RunTaskInPackage(task, o.choices, block, json, hub);
 }
 
 }  // namespace
 
-void RunTaskInPackage(const Task& task, const RunChoices& o, Hub& hub) {
-  std::string error;
-  qm::SharedBlock before, given;
-  Json json;
-  if (!ReadBlock(o.dir, before, json, error) || !WriteTask(o.dir, task, error) ||
-      !ReadBlock(o.dir, given, json, error)) {
+void RunTaskInPackage(const Task& task, const RunChoices& o, const qm::SharedBlock& before,
+                      const Json& json, Hub& hub) {
+  std::string error, task_record;
+  if (!WriteTask(o.dir, task, before, json, task_record, error)) {
     hub.Fail(kExitNotDone, error);
     return;
   }
@@ -156,7 +157,7 @@ void RunTaskInPackage(const Task& task, const RunChoices& o, Hub& hub) {
   const timespec start = WallNow();
   RunRecord record;
   record.start = LocalTimeText(start);
-  record.task = Printable(given.TaskRecord);
+  record.task = Printable(task_record);
   record.line = LineOfPort(before.ComPort);
   if (o.trace) {
     record.trace = TracePathFor(o.dir, start);
@@ -166,6 +167,8 @@ void RunTaskInPackage(const Task& task, const RunChoices& o, Hub& hub) {
 
   const Ended ended = RunQmlink(launch);
   record.end = LocalTimeText(WallNow());
+  HandedBack after;
+  after.read = ReadBlock(o.dir, after.block, after.json, after.error);
   Outcome outcome{kExitQmlinkFailed, "qmlink could not be started: " + ended.error};
   if (ended.started) {
     if (ended.timed_out) hub.err << "hub: the time limit of " << o.timeout << " s was reached\n";
@@ -173,27 +176,48 @@ void RunTaskInPackage(const Task& task, const RunChoices& o, Hub& hub) {
       hub.err << "hub: qmlink did not hand back within " << kStopGraceSeconds
               << " s and was killed\n";
     hub.out << "qmlink ended with status " << ended.code << "\n";
-    outcome = OutcomeOf(FactsAfter(ended, task, o.dir, start));
+    outcome = OutcomeOf(FactsAfter(ended, task, after, start));
     if (ended.timed_out) outcome.text += " (time limit reached)";
     if (ended.passed_signal != 0)
       outcome.text += std::string(" (") + ::strsignal(ended.passed_signal) + " passed on)";
-    if (!PrintHandBack(hub.out, o.dir, start, error)) hub.err << "hub: " << error << "\n";
+    if (after.read) {
+      PrintHandBack(hub.out, o.dir, after.block, start);
+    } else {
+      hub.err << "hub: " << after.error << "\n";
+    }
   } else {
     hub.err << "hub: " << outcome.text << "\n";
   }
   hub.out << "outcome      " << outcome.text << " (exit " << outcome.exit_status << ")\n";
-  RestorePhones(o.dir, before, task, hub);
+  RestorePhones(o.dir, before, after, task, hub);
   record.outcome = outcome.text;
   record.exit_status = outcome.exit_status;
   if (!AppendRunRecord(o.dir, record, error)) hub.err << "hub: " << error << "\n";
   hub.status = outcome.exit_status;
 }
 
+void AddRunChoiceOptions(CLI::App& cmd, RunChoices& choices) {
+  cmd.add_option("--timeout", choices.timeout,
+                 "end the run cleanly (as Esc would) after this many seconds")
+      ->type_name("SECONDS")
+      ->check(CLI::PositiveNumber);
+  cmd.add_flag("--trace", choices.trace, "write the line trace to DIR/trace/<time>.txt");
+  cmd.add_flag("--quiet", choices.quiet, "no progress lines on standard error");
+}
+
+CLI::Validator QuoteDateCheck() {
+  return CLI::Validator(
+      [](std::string& text) {
+        return IsQuoteDate(text) ? std::string() : "\"" + text + "\" is not a date MM/DD/YY";
+      },
+      "");
+}
+
 void AddRunCommand(CLI::App& app, Hub& hub) {
   auto o = std::make_shared<RunOptions>();
   CLI::App* cmd = app.add_subcommand("run", "writes one task into the block, runs qmlink on it, "
                                             "shows what came back");
-  cmd->add_option("DIR", o->dir, "the package folder")->required();
+  cmd->add_option("DIR", o->choices.dir, "the package folder")->required();
   CLI::Option* task =
       cmd->add_option("--task", o->letter, "the task letter: " + TaskLetterList() + "; n")
           ->type_name("LETTER")
@@ -208,12 +232,7 @@ void AddRunCommand(CLI::App& app, Hub& hub) {
   CLI::Option* date =
       cmd->add_option("--date", o->date, "the quote date of the quote letters; today")
           ->type_name("MM/DD/YY")
-          ->check(CLI::Validator(
-              [](std::string& text) {
-                return IsQuoteDate(text) ? std::string()
-                                         : "\"" + text + "\" is not a date MM/DD/YY";
-              },
-              ""));
+          ->check(QuoteDateCheck());
   CLI::Option* params =
       cmd->add_option("--params", o->params, "the rest of the task record, given whole")
           ->type_name("TEXT");
@@ -231,12 +250,7 @@ void AddRunCommand(CLI::App& app, Hub& hub) {
           ->type_name("ENTRY");
   CLI::Option* phone2 =
       cmd->add_option("--phone2", o->phone2, "the second phone entry of this run")->type_name("ENTRY");
-  cmd->add_option("--timeout", o->timeout,
-                  "end the run cleanly (as Esc would) after this many seconds")
-      ->type_name("SECONDS")
-      ->check(CLI::PositiveNumber);
-  cmd->add_flag("--trace", o->trace, "write the line trace to DIR/trace/<time>.txt");
-  cmd->add_flag("--quiet", o->quiet, "no progress lines on standard error");
+  AddRunChoiceOptions(*cmd, o->choices);
   cmd->callback([o, phone1, phone2, &hub] {
     o->phone1_given = phone1->count() > 0;
     o->phone2_given = phone2->count() > 0;

@@ -20,8 +20,7 @@ Outcome OutcomeOf(const RunFacts& f) {
   if (o != qm::kOutcomeTaskRun) return {kExitQmlinkFailed, "qmlink said nothing of the run"};
   // A quote or history task that did everything sets UpdateFlag; one that
   // stopped without leaving its continuation lost the rest of its list.
-  const bool history = f.task_letter == "N" || f.task_letter == "s";
-  if ((IsQuoteLetter(f.task_letter) || history) && f.update_flag != -1)
+  if ((IsQuoteLetter(f.task_letter) || IsHistoryLetter(f.task_letter)) && f.update_flag != -1)
     return {kExitNotDone, "stopped early and the rest of the list was lost: run it again"};
   return {kExitComplete, "complete"};
 }

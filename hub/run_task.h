@@ -1,14 +1,21 @@
 // One task run in a package as `hub run` runs it, for the commands that make
 // their own task (`hub run`, `hub history`): the task written into the
 // block, qmlink started in the package folder, what came back reported, the
-// run appended to runs.log, and hub's exit status from the outcome.
+// run appended to runs.log, and hub's exit status from the outcome; and the
+// options the two commands share.
 #ifndef QM_HUB_RUN_TASK_H_
 #define QM_HUB_RUN_TASK_H_
 
 #include <string>
 
+#include "hub/block_io.h"
 #include "hub/commands.h"
 #include "hub/package.h"
+
+namespace CLI {
+class App;
+class Validator;
+}  // namespace CLI
 
 namespace hub {
 
@@ -19,10 +26,19 @@ struct RunChoices {
   bool quiet = false;  // no progress lines
 };
 
-// Runs task in choices.dir and sets hub.status from the outcome (commands.h).
-// The task's phone entries, when given, are the run's only: the block's own
-// come back afterwards.
-void RunTaskInPackage(const Task& task, const RunChoices& choices, Hub& hub);
+// Adds --timeout, --trace and --quiet, after the command's own options, into
+// choices.
+void AddRunChoiceOptions(CLI::App& cmd, RunChoices& choices);
+
+// The check of an option that takes a date MM/DD/YY (IsQuoteDate).
+CLI::Validator QuoteDateCheck();
+
+// Runs task in choices.dir, whose block ReadBlock read as block and json,
+// and sets hub.status from the outcome (commands.h). The task's phone
+// entries, when given, are the run's only: the block's own come back
+// afterwards.
+void RunTaskInPackage(const Task& task, const RunChoices& choices, const qm::SharedBlock& block,
+                      const Json& json, Hub& hub);
 
 }  // namespace hub
 

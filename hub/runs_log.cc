@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "run/fixed_field.h"
+
 namespace hub {
 
 namespace {
@@ -21,12 +23,6 @@ std::string Clean(const std::string& text) {
   for (char& c : out) {
     if (c == '\t' || c == '\n' || c == '\r') c = ' ';
   }
-  return out;
-}
-
-std::string Cell(const std::string& text, size_t width) {
-  std::string out = text.substr(0, width);
-  out.resize(width, ' ');
   return out;
 }
 
@@ -108,15 +104,17 @@ std::vector<RunRecord> ReadRunRecords(const std::string& dir) {
 }
 
 void PrintRunTable(std::ostream& out, const std::vector<RunRecord>& records, size_t count) {
-  out << Cell("start", 20) << "  " << Cell("end", 8) << "  " << Cell("task", 14) << "  "
-      << "exit  outcome\n";
+  using qm::FixedField;
+  out << FixedField("start", 20) << "  " << FixedField("end", 8) << "  " << FixedField("task", 14)
+      << "  " << "exit  outcome\n";
   const size_t first = records.size() > count ? records.size() - count : 0;
   for (size_t i = first; i < records.size(); ++i) {
     const RunRecord& r = records[i];
     // The end's date is the start's but for runs that pass midnight.
     const std::string end_time = r.end.size() >= 19 ? r.end.substr(11, 8) : r.end;
-    out << Cell(r.start.substr(0, 19), 20) << "  " << Cell(end_time, 8) << "  "
-        << Cell(r.task, 14) << "  " << Cell(std::to_string(r.exit_status), 4) << "  " << r.outcome;
+    out << FixedField(r.start.substr(0, 19), 20) << "  " << FixedField(end_time, 8) << "  "
+        << FixedField(r.task, 14) << "  " << FixedField(std::to_string(r.exit_status), 4) << "  "
+        << r.outcome;
     out << "\n" << std::string(22, ' ') << "line " << r.line;
     if (!r.trace.empty()) out << "; trace " << r.trace;
     out << "\n";

@@ -1,6 +1,7 @@
 #include "hub/settings.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "driver/run_driver.h"
 #include "hub/launch.h"
@@ -135,12 +136,6 @@ const std::vector<Setting>& Settings() {
 }
 
 }  // namespace
-
-std::vector<std::string> SettingNames() {
-  std::vector<std::string> names;
-  for (const Setting& s : Settings()) names.push_back(s.name);
-  return names;
-}
 
 void PrintSettings(std::ostream& out, const qm::SharedBlock& block) {
   for (const Setting& s : Settings()) {

@@ -7,16 +7,12 @@
 
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include "run/shared_block.h"
 
 namespace hub {
 
 inline constexpr const char* kPasswordKey = "Password";
-
-// The names of the settings, in the order they are shown.
-std::vector<std::string> SettingNames();
 
 // Prints every setting of block, one a line: name, value, what it means.
 void PrintSettings(std::ostream& out, const qm::SharedBlock& block);

@@ -33,8 +33,14 @@ void ShowHandBack(const ShowOptions& o, Hub& hub) {
     hub.out << "last run     " << runs.back().start.substr(0, 19) << ": " << runs.back().outcome
             << "\n";
   }
+  qm::SharedBlock block;
+  Json json;
   std::string error;
-  if (!PrintHandBack(hub.out, o.dir, since, error)) hub.Fail(kExitNotDone, error);
+  if (!ReadBlock(o.dir, block, json, error)) {
+    hub.Fail(kExitNotDone, error);
+    return;
+  }
+  PrintHandBack(hub.out, o.dir, block, since);
 }
 
 void ShowHistory(const ShowOptions& o, Hub& hub) {
