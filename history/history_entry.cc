@@ -1,21 +1,8 @@
 #include "history/history_entry.h"
 
+#include "platform/byte_fields.h"
+
 namespace qm {
-
-namespace {
-
-int16_t GetInt16(std::string_view b, size_t at) {
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<unsigned char>(b[at]) |
-                                                    (static_cast<unsigned char>(b[at + 1]) << 8)));
-}
-
-void PutInt16(std::string& b, size_t at, int16_t v) {
-  const auto u = static_cast<uint16_t>(v);
-  b[at] = static_cast<char>(u & 0xff);
-  b[at + 1] = static_cast<char>(u >> 8);
-}
-
-}  // namespace
 
 std::string EncodeHistoryEntry(const HistoryEntry& e) {
   std::string b(kHistoryEntryLength, '\0');
