@@ -8,6 +8,7 @@
 #include "history/history_request.h"
 #include "history/request_planning.h"
 #include "history/update_rules.h"
+#include "line/reply_text.h"
 #include "line/wait.h"
 #include "platform/dates.h"
 #include "platform/price_history.h"

@@ -33,6 +33,4 @@ bool AwaitPage(Run& run, HistoryTask& task, int16_t line_limit) {
   return task.status == kReplyDone;
 }
 
-bool Holds(std::string_view reply, std::string_view text) { return Find(reply, text) != 0; }
-
 }  // namespace qm

@@ -37,10 +37,6 @@ bool SendHistoryRequest(Run& run, HistoryTask& task, std::string_view text, int1
 // task.reply, as SendHistoryRequest does.
 bool AwaitPage(Run& run, HistoryTask& task, int16_t line_limit);
 
-// Whether reply holds text anywhere: the passes tell the service's answers
-// apart by such words.
-bool Holds(std::string_view reply, std::string_view text);
-
 }  // namespace qm
 
 #endif  // QM_HISTORY_HISTORY_REQUEST_H_

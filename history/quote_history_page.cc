@@ -8,6 +8,7 @@
 #include "platform/dates.h"
 #include "platform/market_calendar.h"
 #include "platform/parse_value.h"
+#include "run/fixed_field.h"
 
 namespace qm {
 
@@ -21,7 +22,7 @@ constexpr int32_t kDateLength = 8;
 
 void ReadSplitNotice(HistoryTask& task, int32_t notice) {
   const std::string& page = task.reply;
-  std::string tail = PadOrCut(Mid(page, notice + kSplitTextAt, kSplitTextLength), kSplitTextLength);
+  std::string tail = FixedField(Mid(page, notice + kSplitTextAt, kSplitTextLength), kSplitTextLength);
   const double first = ParseNumber(MidFrom(page, notice + kSplitTextAt));
   const double second = ParseNumber(MidFrom(page, notice + kSplitSecondAt));
   // A notice without two numbers adjusts nothing (a factor of 0 would wipe
@@ -29,7 +30,7 @@ void ReadSplitNotice(HistoryTask& task, int32_t notice) {
   task.split_factor = first > 0 && second > 0 ? static_cast<float>(second / first) : 1.0f;
   const int32_t as_of = Find(page, "AS OF", notice);
   const std::string date = as_of > 0 ? std::string(Mid(page, as_of + kSplitDateAt, kDateLength)) : "";
-  tail += PadOrCut(date, kDateLength);
+  tail += FixedField(date, kDateLength);
   // Stored records are as they were traded: adjusting only the new ones would
   // mix the two, so a file that held records is left alone and only noted.
   if (task.issue_ready && task.stored_count == 0) task.split_day = DateToDay(date);

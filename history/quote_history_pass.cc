@@ -10,6 +10,7 @@
 #include "history/quote_history_page.h"
 #include "history/request_planning.h"
 #include "history/update_rules.h"
+#include "line/reply_text.h"
 #include "platform/dates.h"
 
 namespace qm {

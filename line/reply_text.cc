@@ -46,7 +46,7 @@ char CharAt(std::string_view text, int32_t pos) {
   return text[static_cast<size_t>(pos - 1)];
 }
 
-std::string PadOrCut(std::string_view text, size_t width) { return FixedField(text, width); }
+bool Holds(std::string_view reply, std::string_view text) { return Find(reply, text) != 0; }
 
 std::string_view TrimLeading(std::string_view text) {
   const size_t first = text.find_first_not_of(' ');

@@ -19,6 +19,10 @@ namespace qm {
 // is found at from itself while from lies inside the text.
 int32_t Find(std::string_view text, std::string_view what, int32_t from = 1);
 
+// Whether reply holds text anywhere: the tasks tell the service's answers
+// apart by such words.
+bool Holds(std::string_view reply, std::string_view text);
+
 // Position of the first CR that comes after position after (the search starts
 // at after + 1); 0 when there is none.
 int32_t NextCr(std::string_view text, int32_t after);
@@ -32,8 +36,6 @@ std::string_view MidFrom(std::string_view text, int32_t start);
 // The character at position pos, or '\0' outside the text.
 char CharAt(std::string_view text, int32_t pos);
 
-// text blank-padded or cut to width characters.
-std::string PadOrCut(std::string_view text, size_t width);
 std::string_view TrimLeading(std::string_view text);
 std::string_view TrimTrailing(std::string_view text);
 

@@ -6,10 +6,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "line/reply_text.h"
 #include "quotes/futures_quotes.h"
 #include "quotes/quotes_file.h"
-#include "line/reply_text.h"
 #include "quotes/request_exchange.h"
+#include "run/fixed_field.h"
 
 namespace qm {
 
@@ -75,7 +76,7 @@ void PriceAverages(Run& run, QuoteTask& task) {
         const std::string_view rest = std::string_view(work).substr(pos);
         for (const char* average : kAverages) {
           if (Find(request, average) == 0 && Find(rest, average) == 0) continue;
-          task.collected_lines.push_back(PadOrCut(average, kCollectedSymbol + 1) +
+          task.collected_lines.push_back(FixedField(average, kCollectedSymbol + 1) +
                                          std::string(kPlaceholderValue));
           ++task.i;
         }
@@ -95,10 +96,10 @@ void PriceAverages(Run& run, QuoteTask& task) {
         std::string close = ConvertQuotePrice(task, "p", l + 30);
         if (ParseNumber(close) == 0) close = low;
         const std::string volume = ConvertQuotePrice(task, "v", l + 41);
-        task.collected_lines.push_back(PadOrCut(symbol, kCollectedSymbol) + " " +
-                                       PadOrCut(high, kFieldWidth) + PadOrCut(low, kFieldWidth) +
-                                       PadOrCut(close, kFieldWidth) +
-                                       PadOrCut(volume, kFieldWidth));
+        task.collected_lines.push_back(FixedField(symbol, kCollectedSymbol) + " " +
+                                       FixedField(high, kFieldWidth) + FixedField(low, kFieldWidth) +
+                                       FixedField(close, kFieldWidth) +
+                                       FixedField(volume, kFieldWidth));
       }
     }
     ++task.i;

@@ -7,9 +7,10 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "quotes/quotes_file.h"
 #include "line/reply_text.h"
+#include "quotes/quotes_file.h"
 #include "quotes/request_exchange.h"
+#include "run/fixed_field.h"
 
 namespace qm {
 
@@ -195,7 +196,7 @@ void ScanNewsList(QuoteTask& task, int32_t h) {
         commas.Overwritten(reply, mark);
         line_ends.Overwritten(reply, mark);
       }
-      task.news_list += PadOrCut(name, kNewsNameLength);
+      task.news_list += FixedField(name, kNewsNameLength);
     }
     p = comma - kCommaToEntryStart;
   }

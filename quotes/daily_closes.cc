@@ -4,11 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "line/reply_text.h"
 #include "line/status.h"
 #include "platform/dates.h"
 #include "quotes/quotes_file.h"
-#include "line/reply_text.h"
 #include "quotes/request_exchange.h"
+#include "run/fixed_field.h"
 
 namespace qm {
 
@@ -21,8 +22,6 @@ constexpr double kNotFoundWait = 10;
 // The date of a daily line may be indented by up to this many characters.
 constexpr int kMaxDateIndent = 4;
 constexpr size_t kRejectedCodeLength = 9;
-
-bool Holds(std::string_view reply, std::string_view text) { return Find(reply, text) != 0; }
 
 bool HasSymbolLeft(std::string_view list, size_t pos) {
   return pos < list.size() && list.find_first_not_of(' ', pos) != std::string_view::npos;
@@ -106,7 +105,7 @@ void PriceDailyCloses(Run& run, QuoteTask& task) {
       const bool no_pricing = Holds(task.reply, "No pricing av");
       if (no_pricing || Holds(task.reply, "not found") || Holds(task.reply, "invalid") ||
           Holds(task.reply, "Invalid")) {
-        const std::string code = PadOrCut("W" + symbol, kRejectedCodeLength);
+        const std::string code = FixedField("W" + symbol, kRejectedCodeLength);
         if (!WriteQuotesLine(run, task, NoteLine(code, no_pricing ? kNoPricing : kSymbolInError),
                              task.i))
           break;

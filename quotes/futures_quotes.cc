@@ -4,9 +4,10 @@
 #include <cmath>
 #include <string>
 
-#include "quotes/quotes_file.h"
 #include "line/reply_text.h"
+#include "quotes/quotes_file.h"
 #include "quotes/request_exchange.h"
+#include "run/fixed_field.h"
 
 namespace qm {
 
@@ -89,7 +90,7 @@ void ReadPrices(const QuoteTask& task, int32_t g, FuturesFields& f) {
 void ReadCounts(const QuoteTask& task, int32_t g, FuturesFields& f) {
   if (const int32_t v = Find(task.reply, "V", g); v != 0) f.volume = CountAfter(task.reply, v);
   if (const int32_t n = Find(task.reply, "I", g); n != 0)
-    f.interest = PadOrCut(CountAfter(task.reply, n), kFieldWidth);
+    f.interest = FixedField(CountAfter(task.reply, n), kFieldWidth);
 }
 
 std::string FuturesLine(std::string_view code, const FuturesFields& f) {
@@ -222,10 +223,10 @@ void PriceFutures(Run& run, QuoteTask& task) {
       const std::string line = priced ? FuturesLine(code, f) : NoteLine(code, kDateNotAvailable);
       if (!WriteQuotesLine(run, task, line, task.i)) return;
     } else {
-      task.collected_lines.push_back(PadOrCut(entry, kCollectedSymbol) + " " +
-                                     PadOrCut(f.high, kFieldWidth) + PadOrCut(f.low, kFieldWidth) +
-                                     PadOrCut(f.settlement, kFieldWidth) +
-                                     PadOrCut(f.volume, kFieldWidth));
+      task.collected_lines.push_back(FixedField(entry, kCollectedSymbol) + " " +
+                                     FixedField(f.high, kFieldWidth) + FixedField(f.low, kFieldWidth) +
+                                     FixedField(f.settlement, kFieldWidth) +
+                                     FixedField(f.volume, kFieldWidth));
     }
     ++task.i;
   }
