@@ -60,7 +60,7 @@ bool Pending(const std::string& record) {
 // The end of a task that did not stop on a failure of a file.
 void EndTask(Run& run, HistoryTask& task) {
   Platform& p = run.p;
-  const Handler flag = CommFailFlagHandler(run);
+  const Handler flag = CommFailFlagHandler();
   RunStep(p.errors, flag, [&] { CloseFile(p, kChannelFile); });
   task.columns.Size(-1);
   const std::string path = LastUpdatePath(run.shared);
@@ -92,7 +92,7 @@ TaskResult RunHistoryTask(Run& run) {
   if (const int16_t failure = run.State<CommFailures>().saved_error; failure != 0) {
     // lastupdt.dat keeps what the handler saved: the record before the issue
     // that failed.
-    RunStep(run.p.errors, CommFailFlagHandler(run), [&] { CloseFile(run.p, kChannelFile); });
+    RunStep(run.p.errors, CommFailFlagHandler(), [&] { CloseFile(run.p, kChannelFile); });
     result.notes = task.notes + task.issue_key + NoteForFailure(failure);
     return result;
   }

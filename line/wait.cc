@@ -237,7 +237,7 @@ Handler CommRetryHandler(Run& run) {
   };
 }
 
-Handler CommFailFlagHandler(Run& /*run*/) {
+Handler CommFailFlagHandler() {
   return [](int16_t /*code*/, int16_t /*repeats*/) { return Resume::kNext; };
 }
 

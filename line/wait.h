@@ -99,7 +99,7 @@ struct CommFailures {
 Handler CommRetryHandler(Run& run);
 // Skips the step. (The failure flag it would set has no reader: the steps
 // that arm it go on whatever failed.)
-Handler CommFailFlagHandler(Run& run);
+Handler CommFailFlagHandler();
 // Saves record (which must outlive the handler) as LastUpdatePath (DataPath
 // + "lastupdt.dat") once, replacing the file whole (the first failure's code
 // goes to CommFailures::saved_error), and skips the step. With ignore_subscript, a

@@ -540,7 +540,7 @@ TEST_F(WaitTest, CommRetryHandlerCountsAllButARepeatedDeviceError) {
 
 TEST_F(WaitTest, CommFailFlagHandlerSkipsWithoutCounting) {
   bool next_ran = false;
-  const Handler h = CommFailFlagHandler(run);
+  const Handler h = CommFailFlagHandler();
   EXPECT_FALSE(RunStep(fake.errors, h, [] { throw PlatformError{kErrDeviceIO, "x"}; }));
   next_ran = RunStep(fake.errors, h, [] {});
   EXPECT_TRUE(next_ran);

@@ -183,7 +183,7 @@ TaskResult RunQuoteTask(Run& run) {
     if (pending) result.notes = HandBackMessage(run, task);
   }
 
-  task.handler = CommFailFlagHandler(run);
+  task.handler = CommFailFlagHandler();
   CloseQuotesFile(run, task);
   if (task.news_list != " ") FetchHeadlines(run, task);
 
