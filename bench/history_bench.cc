@@ -75,7 +75,7 @@ std::string NewPage(int16_t to) {
   std::string page = "DATE       HIGH      LOW       CLOSE     VOL 00/S\r";
   int lines = 0;
   for (int16_t d = to; lines < 12; --d) {
-    if (d % 7 == 3 || d % 7 == 4) continue;
+    if (qm::IsWeekend(d)) continue;
     char line[96];
     std::snprintf(line, sizeof line, "%s  %10s%10s%10s%10s\r", qm::DayToDate(d).c_str(), "105.25",
                   "103.5", "104", "2500");

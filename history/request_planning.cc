@@ -51,8 +51,6 @@ std::string ServiceSymbol(const IssueRecord& issue) {
   return std::string(TrimTrailing(std::string_view(issue.symbol).substr(0, kSymbolLength)));
 }
 
-bool IsWeekend(int32_t day) { return day % 7 == 3 || day % 7 == 4; }
-
 bool FailureRecorded(Run& run) { return run.State<CommFailures>().saved_error != 0; }
 
 bool PassMayTake(Database db, const HistoryEntry& e) {

@@ -83,10 +83,6 @@ void FinishGroup(HistoryTask& task, const std::vector<size_t>& taken, size_t at)
 // the entry is not to be fetched.
 bool PrepareQuoteIssue(Run& run, HistoryTask& task, const std::vector<size_t>& taken, size_t at);
 
-// Whether day is a Saturday or a Sunday (day numbers modulo 7 of 3 and 4):
-// the quote-history pages go by weekdays, holidays included.
-bool IsWeekend(int32_t day);
-
 // The number of 12-line pages back from yesterday's trading day to day: the
 // weekdays before it, less one in every 30 days, divided by 12, plus 1.
 int16_t CountHistoryPages(const HistoryTask& task, int16_t day);

@@ -13,9 +13,9 @@
 
 namespace qm {
 
-// Values of HistoryColumns::stored: a row as loaded from the file, and a
-// "not traded" row already mended, which counts whatever its low.
-inline constexpr uint8_t kRowLoaded = 1;
+// A value of HistoryColumns::stored beside kRowLoaded (platform/
+// price_history.h): a "not traded" row already mended, which counts whatever
+// its low.
 inline constexpr uint8_t kRowSettled = 2;
 
 // The futures roots and indexes whose history reaches back beyond the

@@ -30,6 +30,9 @@ struct CalendarDate {
 // 60 to 69, or a date before 01/01/1970 or after 09/17/2059.
 int16_t DateToDay(std::string_view date);
 
+// Whether day is a Saturday or a Sunday (day numbers modulo 7 of 3 and 4).
+inline bool IsWeekend(int32_t day) { return day % 7 == 3 || day % 7 == 4; }
+
 // The date of a day number as 8 characters mm/dd/yy; "00/00/00" for a day
 // number of 0 or less, which DateToDay reads back as kNoDay.
 std::string DayToDate(int16_t day);

@@ -204,7 +204,7 @@ LoadedHistory LoadHistory(Platform& p, const std::string& path, char field_code,
       continue;
     }
     columns.Put(row, r);
-    columns.stored[static_cast<size_t>(row)] = 1;
+    columns.stored[static_cast<size_t>(row)] = kRowLoaded;
   }
   return loaded;
 }

@@ -58,6 +58,10 @@ std::vector<PriceRecord> DecodePriceFile(char field_code, std::string_view bytes
 // half to even, held within the 32-bit range.
 int32_t WholeNumber(float value);
 
+// A row of HistoryColumns::stored that holds a record as loaded from the
+// file (0: a row no load filled, or one a page has replaced since).
+inline constexpr uint8_t kRowLoaded = 1;
+
 // The seven work columns and, beside them, whether a row holds a record that
 // was loaded from the file and that no page has replaced since.
 struct HistoryColumns {
