@@ -23,12 +23,6 @@ int32_t FindInRecord(std::string_view text, std::string_view tag, int32_t from, 
 
 }  // namespace
 
-double DecimalDivisor(char decimal_code) {
-  int32_t n = static_cast<unsigned char>(decimal_code) - 65;
-  if (n < 0) n = static_cast<int32_t>(std::lround(ParseNumber(std::string(1, decimal_code)) + 25));
-  return std::pow(10.0, n % 8);
-}
-
 float ConvertFuturesPrice(std::string_view text, char price_code, double divisor) {
   const double v = ParseNumber(text);
   const auto whole = static_cast<int64_t>(std::llround(v));

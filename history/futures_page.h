@@ -23,10 +23,6 @@ inline constexpr char kFuturesDone[] = "done";
 // "0" the value divided by divisor; any other code gives 0.
 float ConvertFuturesPrice(std::string_view text, char price_code, double divisor);
 
-// The divisor of price code "0" for a decimal code: 10 to the power
-// (code - 65) mod 8, a digit counting as its value + 25 ("A" 1, "C" 100,
-// "0" 10, "7" 1).
-double DecimalDivisor(char decimal_code);
 
 // Reads task.reply: sets task.request to "done" when the page is the last
 // (or has no header) and to "" otherwise, takes the price and decimal codes

@@ -4,6 +4,7 @@
 
 #include "gtest/gtest.h"
 #include "history/history_testing.h"
+#include "line/reply_text.h"
 
 namespace qm {
 namespace {

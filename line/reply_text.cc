@@ -1,5 +1,6 @@
 #include "line/reply_text.h"
 
+#include <cmath>
 #include <limits>
 
 #include "platform/parse_value.h"
@@ -44,6 +45,12 @@ std::string_view MidFrom(std::string_view text, int32_t start) {
 char CharAt(std::string_view text, int32_t pos) {
   if (pos < 1 || static_cast<size_t>(pos) > text.size()) return '\0';
   return text[static_cast<size_t>(pos - 1)];
+}
+
+double DecimalDivisor(char decimal_code) {
+  int32_t n = static_cast<unsigned char>(decimal_code) - 65;
+  if (n < 0) n = static_cast<int32_t>(std::lround(ParseNumber(std::string(1, decimal_code)) + 25));
+  return std::pow(10.0, n % 8);
 }
 
 bool Holds(std::string_view reply, std::string_view text) { return Find(reply, text) != 0; }

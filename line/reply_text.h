@@ -39,6 +39,11 @@ char CharAt(std::string_view text, int32_t pos);
 std::string_view TrimLeading(std::string_view text);
 std::string_view TrimTrailing(std::string_view text);
 
+// The divisor that a futures record's price code "0" takes from the decimal
+// code after it: 10 to the power (code - 65) mod 8, a digit counting as its
+// value + 25 ("A" 1, "C" 100, "0" 10, "7" 1).
+double DecimalDivisor(char decimal_code);
+
 // ParseNumber (platform/parse_value.h) as a single, held at the largest
 // single when it is larger.
 float ReadSingle(std::string_view text);

@@ -52,13 +52,6 @@ std::string CountAfter(std::string_view reply, int32_t pos) {
   return DecimalText(ParseNumber(MidFrom(reply, pos + 1))) + "^";
 }
 
-void SetDivisor(QuoteTask& task, int32_t g) {
-  const char c = CharAt(task.reply, g + 2);
-  int32_t n = static_cast<unsigned char>(c) - 65;
-  if (n < 0) n = RoundToInt32(ParseNumber(std::string(1, c))) + 25;
-  task.decimal_divisor = std::pow(10.0, n % 8);
-}
-
 struct FuturesFields {
   std::string high = std::string(kFieldWidth, ' ');
   std::string low = std::string(kFieldWidth, ' ');
@@ -196,7 +189,7 @@ void PriceFutures(Run& run, QuoteTask& task) {
       ++task.i;
       continue;
     }
-    if (CharAt(task.reply, g + 1) == '0') SetDivisor(task, g);
+    if (CharAt(task.reply, g + 1) == '0') task.decimal_divisor = DecimalDivisor(CharAt(task.reply, g + 2));
     ReadPrices(task, g, f);
 
     const char d = entry.empty() ? ' ' : entry.back();
