@@ -95,6 +95,17 @@ bool RunStep(ErrorState& state, const Handler& handler, Step&& step) {
   }
 }
 
+// RunStep with code taking the code of each failure the handler is given, for
+// the routines that must say afterwards which failure stopped them.
+template <class Step>
+bool RunStepNoting(ErrorState& state, const Handler& handler, int16_t& code, Step&& step) {
+  const Handler noting = [&](int16_t failure, int16_t repeats) {
+    code = failure;
+    return handler(failure, repeats);
+  };
+  return RunStep(state, noting, std::forward<Step>(step));
+}
+
 }  // namespace qm
 
 #endif  // QM_PLATFORM_ERRORS_H_

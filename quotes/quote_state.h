@@ -162,11 +162,7 @@ std::string NoteEntry(std::string_view key, char code);
 // failure stopped them.
 template <class Step>
 bool RunTaskStep(Run& run, QuoteTask& task, int16_t& code, Step&& step) {
-  const Handler noting = [&](int16_t failure, int16_t repeats) {
-    code = failure;
-    return task.handler(failure, repeats);
-  };
-  return RunStep(run.p.errors, noting, std::forward<Step>(step));
+  return RunStepNoting(run.p.errors, task.handler, code, std::forward<Step>(step));
 }
 
 // The fields of entry p (from 1) of the shared IssueList, blank-padded where

@@ -65,12 +65,8 @@ void OpenCapture(Run& run, Session& ss, const Handler& handler) {
   int16_t failure = 0;
   bool opened = false;
   if (IsSafeCaptureName(name)) {
-    const Handler noting = [&](int16_t code, int16_t repeats) {
-      failure = code;
-      return handler(code, repeats);
-    };
-    opened = RunStep(run.p.errors, noting,
-                     [&] { OpenFile(run.p, kChannelFile, name, FileMode::kOutput); });
+    opened = RunStepNoting(run.p.errors, handler, failure,
+                           [&] { OpenFile(run.p, kChannelFile, name, FileMode::kOutput); });
   }
   if (opened) {
     ss.save_mode = asked;
