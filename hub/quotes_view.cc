@@ -73,7 +73,10 @@ bool ParseQuoteLine(const std::string& line, QuoteRow& row) {
   row = QuoteRow{};
   row.type = line[0];
   row.issue = Field(line, 2, 9);
-  const bool marked = line.compare(kMarkerColumn - 1, 7, "  . . .") == 0;
+  // A line cut short (a full disk, a file edited by hand) is read as far as
+  // it goes.
+  const bool marked = line.size() >= kMarkerColumn - 1 + 7 &&
+                      line.compare(kMarkerColumn - 1, 7, "  . . .") == 0;
   const bool formatted = row.type == 'W' || row.type == 'V' || row.type == 'X';
   if (!formatted) {
     row.last = Field(line, kLast);
@@ -119,7 +122,11 @@ void PrintQuotesTable(std::ostream& out, const std::string& quotes_text) {
   for (const std::string& line : Lines(quotes_text)) {
     QuoteRow r;
     if (!ParseQuoteLine(line, r)) {
-      if (!Trimmed(line).empty()) out << "quote date: " << Trimmed(line.substr(4)) << "\n";
+      if (line.rfind("DATE", 0) == 0) {
+        out << "quote date: " << Trimmed(line.substr(4)) << "\n";
+      } else if (!Trimmed(line).empty()) {
+        out << "line not read: " << Trimmed(line) << "\n";
+      }
       continue;
     }
     out << r.type << " " << Cell(r.issue, 9) << " ";

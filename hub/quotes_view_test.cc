@@ -55,6 +55,28 @@ TEST(QuotesViewTest, EachFormIsSplitByItsColumns) {
   EXPECT_FALSE(ParseQuoteLine("DATE     12/21/26  MONDAY", r));
 }
 
+// quotes.dat cut short anywhere (a full disk, a hand edit) is shown as far
+// as it goes, never a crash.
+TEST(QuotesViewTest, ShortLinesAreShownAsFarAsTheyGo) {
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"S\r\n", "line not read: S"},
+      {"SIBM\r\n", "S IBM"},
+      {"WXOM    \r\n", "W XOM"},
+      {"VCRUDE   . .\r\n", "V CRUDE"},
+      {"DATE     12/24\r\n", "quote date: 12/24"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream table, csv;
+    EXPECT_NO_THROW(PrintQuotesTable(table, c.text)) << c.text;
+    EXPECT_NO_THROW(PrintQuotesCsv(csv, c.text)) << c.text;
+    EXPECT_NE(table.str().find(c.shown), std::string::npos) << c.text << "\n" << table.str();
+  }
+}
+
 TEST(QuotesViewTest, CsvQuotesWhatHoldsACommaAndSkipsTheDateLine) {
   std::ostringstream out;
   PrintQuotesCsv(out, "DATE     12/21/26  MONDAY\r\nWNO,PE     . . .               no pricing\r\n");
