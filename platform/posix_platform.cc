@@ -150,6 +150,9 @@ void PosixPlatform::AwaitRoomyTerminal() {
     // resize that came before the poll began.
     ::poll(&p, key_fd_ >= 0 ? 1 : 0, 500);
     CheckSignals();
+    // A stop signal makes every key read Esc: the run leaves as from the dial
+    // menu, whether or not the terminal ever grows.
+    if (stop_signal_ != 0) return;
     CollectKeys();
     SettleEscape(MonotonicSeconds() + kEscapeWaitSeconds);
     while (decoder_.HasKey()) {

@@ -26,6 +26,18 @@ screen | grep -qF -- "- Access Quenmarke -" || fail "the title is not drawn"
 keys Escape
 wait_for "hub done: 1" 30
 
+# A stop signal while the terminal is too small ends the run at once, as Esc
+# would, instead of waiting for a resize until hub's grace time runs out.
+tmux -L "$sock" kill-server
+sock="${sock}s"
+tmux -L "$sock" new-session -d -x 60 -y 20 -s qm "bash $work/run.sh"
+wait_for "needs 80x25, this terminal is 60x20" 10
+hub_pid=$(pgrep -f "hub run $work/pkg" | head -1)
+[ -n "$hub_pid" ] || fail "no hub"
+kill -TERM "$hub_pid"
+wait_for "hub done:" 10
+screen | grep -qF "was killed" && fail "qmlink did not hand back on SIGTERM"
+
 # Standard input a terminal, standard output a file: said once, on standard
 # error, that nothing is drawn.
 tmux -L "$sock" kill-server
@@ -40,4 +52,4 @@ wait_for "the run is headless" 10
 [ "$(screen | grep -c "the run is headless")" -eq 1 ] || fail "not said once"
 keys C-c
 wait_for "second done" 30
-echo "ok: a small terminal is named, the screen drawn whole after a resize; a headless run says so"
+echo "ok: a small terminal is named, the screen drawn whole after a resize, SIGTERM ends the wait; a headless run says so"
