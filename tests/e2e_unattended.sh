@@ -79,6 +79,11 @@ case $case in
     grep -q "priced" "$work/run.err" || fail "the run never got on line"
     qmlink_pid=$(pgrep -P "$hub_pid" qmlink || true)
     [ -n "$qmlink_pid" ] || fail "no qmlink under hub"
+    # The line's own processes (the shell of exec: and the host under it),
+    # not every service host on the machine: other runs may have theirs.
+    line_pids=$(pgrep -P "$qmlink_pid" || true)
+    for p in $line_pids; do line_pids="$line_pids $(pgrep -P "$p" || true)"; done
+    [ -n "$line_pids" ] || fail "no service host under qmlink"
     kill -TERM "$hub_pid"
     set +e
     timeout 60 tail --pid="$hub_pid" -f /dev/null
@@ -86,8 +91,12 @@ case $case in
     s=$?
     set -e
     kill -0 "$qmlink_pid" 2>/dev/null && fail "qmlink is still there"
-    pgrep -f "qmhost --stdio --connect-delay 0.3 --today 2026-12-21 --pace 1200" >/dev/null &&
-      fail "the service host is still there"
+    # An ended host whose parent went first may stay a zombie where nothing
+    # reaps orphans (a container without an init): it counts as ended.
+    for p in $line_pids; do
+      state=$(ps -o stat= -p "$p" 2>/dev/null || true)
+      [ -n "$state" ] && [ "${state#Z}" = "$state" ] && fail "the service host is still there"
+    done
     block_parses "$work/pkg/block.json"
     [ "$s" != 0 ] || fail "a run stopped by SIGTERM gave 0"
     grep -q "Terminated passed on" "$work/run.out" || fail "the outcome does not say the signal was passed on"
