@@ -16,13 +16,13 @@
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/host_fuzz.h"
-#include "host/database_table.h"
-#include "host/databases.h"
-#include "host/futures_page.h"
-#include "host/line_session.h"
-#include "host/market.h"
-#include "host/page_text.h"
-#include "host/tickvault.h"
+#include "host/service/database_table.h"
+#include "host/service/databases.h"
+#include "host/service/futures_page.h"
+#include "host/line/line_session.h"
+#include "host/market/market.h"
+#include "host/service/page_text.h"
+#include "host/service/tickvault.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "host/call.h"
-#include "host/modem.h"
-#include "host/networks.h"
-#include "host/service.h"
-#include "host/typed_line.h"
+#include "host/line/call.h"
+#include "host/line/modem.h"
+#include "host/line/networks.h"
+#include "host/service/service.h"
+#include "host/service/typed_line.h"
 
 namespace qmhost::fuzzing {
 

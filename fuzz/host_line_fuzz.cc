@@ -14,9 +14,9 @@
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/host_fuzz.h"
-#include "host/databases.h"
-#include "host/line_session.h"
-#include "host/market.h"
+#include "host/service/databases.h"
+#include "host/line/line_session.h"
+#include "host/market/market.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/host_fuzz.h"
-#include "host/call.h"
-#include "host/modem.h"
+#include "host/line/call.h"
+#include "host/line/modem.h"
 
 namespace {
 

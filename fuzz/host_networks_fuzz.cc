@@ -10,7 +10,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/host_fuzz.h"
-#include "host/call.h"
+#include "host/line/call.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "host/databases.h"
-#include "host/market_days.h"
+#include "host/service/databases.h"
+#include "host/market/market_days.h"
 #include "host/options.h"
-#include "host/replay.h"
-#include "host/server.h"
+#include "host/replay/replay.h"
+#include "host/line/server.h"
 
 namespace {
 

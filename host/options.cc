@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "host/databases.h"
-#include "host/page_text.h"
+#include "host/service/databases.h"
+#include "host/service/page_text.h"
 
 namespace qmhost {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "host/call.h"
-#include "host/market.h"
+#include "host/line/call.h"
+#include "host/market/market.h"
 
 namespace qmhost {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "host/databases.h"
+#include "host/service/databases.h"
 
 namespace qmhost {
 namespace {

@@ -32,6 +32,6 @@ try hub_to_host hub/package.cc host/market.h
 ok="$tmp/ok"
 mkdir -p "$ok/driver" "$ok/tests"
 printf '#include "quotes/quote_task.h"\n#include "platform/files.h"\n' >"$ok/driver/run_driver.cc"
-printf '#include "host/line_session.h"\n' >"$ok/tests/harness_test.cc"
+printf '#include "host/line/line_session.h"\n' >"$ok/tests/harness_test.cc"
 "$check" "$ok" >/dev/null
 echo "layers: this tree passes; $refused trees with an include against the layers refused"

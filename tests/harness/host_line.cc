@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "host/databases.h"
+#include "host/service/databases.h"
 
 namespace qm::harness {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/line_session.h"
+#include "host/line/line_session.h"
 #include "host/options.h"
 #include "platform/fake_platform.h"
 
