@@ -12,10 +12,17 @@
 
 #include "host/market/market.h"
 #include "host/market/market_terms.h"
-#include "host/service/news.h"
 #include "host/market/universe.h"
 
 namespace qmhost {
+
+// One headline: its day and minute, and its two lines.
+struct Headline {
+  Day day = 0;
+  int minute = 0;     // of the day, 0 to 1439
+  std::string first;  // the two lines of the headline, without stamp or indent
+  std::string second;
+};
 
 // A day as the headlines write it: "DEC 22".
 std::string DayText(Day day);

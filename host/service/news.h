@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/market/market.h"
+#include "host/market/news_words.h"
 
 namespace qmhost {
 
@@ -20,13 +21,6 @@ inline constexpr char kHeadlineMark = 28;
 
 // Headline pairs on one page of ".SYMBOL NN".
 inline constexpr size_t kHeadlinesPerPage = 8;
-
-struct Headline {
-  Day day = 0;
-  int minute = 0;     // of the day, 0 to 1439
-  std::string first;  // the two lines of the headline, without stamp or indent
-  std::string second;
-};
 
 // The company name the news and profiles use for a stock ("IBM CORP").
 std::string CompanyName(const Market& market, const Issue& issue);
