@@ -83,6 +83,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qmhost: %s\n", error.c_str());
     return kExitUsage;
   }
+  // After the databases are installed: the lines take the service's
+  // handlers with the rest of the dialogues' settings.
+  const qmhost::ServeSettings serve{options.config, options.pace_baud, options.verbose};
   if (!InstallStopHandlers()) {
     std::perror("qmhost: pipe");
     return kExitFailure;
@@ -97,14 +100,14 @@ int main(int argc, char** argv) {
     }
     std::printf("listening on %s:%u\n", options.listen_address.c_str(), port);
     std::fflush(stdout);
-    const int status = qmhost::ServeListener(fd, options, stop_pipe[0]);
+    const int status = qmhost::ServeListener(fd, serve, stop_pipe[0]);
     ::close(fd);
     return status;
   }
 
   RawTerminal terminal;
   terminal.Enter(STDIN_FILENO);
-  const int status = qmhost::ServeStream(STDIN_FILENO, STDOUT_FILENO, options, stop_pipe[0]);
+  const int status = qmhost::ServeStream(STDIN_FILENO, STDOUT_FILENO, serve, stop_pipe[0]);
   terminal.Leave(STDIN_FILENO);
   return status;
 }

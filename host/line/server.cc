@@ -47,9 +47,9 @@ double Now() {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void Log(const Options& options, Connection& c) {
+void Log(const ServeSettings& settings, Connection& c) {
   for (const std::string& note : LineTakeNotes(c.line)) {
-    if (options.verbose) std::fprintf(stderr, "qmhost: line %d: %s\n", c.id, note.c_str());
+    if (settings.verbose) std::fprintf(stderr, "qmhost: line %d: %s\n", c.id, note.c_str());
   }
 }
 
@@ -72,7 +72,7 @@ void Write(Connection& c) {
   c.pending_pos = 0;
 }
 
-void Read(Connection& c, const Options& options) {
+void Read(Connection& c, const ServeSettings& settings) {
   char buf[kReadChunk];
   const ssize_t n = ::read(c.in_fd, buf, sizeof buf);
   if (n > 0) {
@@ -80,16 +80,16 @@ void Read(Connection& c, const Options& options) {
     return;
   }
   if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
-  if (options.verbose) std::fprintf(stderr, "qmhost: line %d: caller closed the line\n", c.id);
+  if (settings.verbose) std::fprintf(stderr, "qmhost: line %d: caller closed the line\n", c.id);
   c.input_ended = true;
 }
 
 // Ticks the line, writes what is due, and decides whether it is finished.
-void Service(Connection& c, const Options& options, double now) {
+void Service(Connection& c, const ServeSettings& settings, double now) {
   LineTick(c.line, now);
   if (c.pending.empty()) c.pending = LineTakeOutput(c.line, now);
   if (!c.pending.empty()) Write(c);
-  Log(options, c);
+  Log(settings, c);
   if (c.input_ended && c.pending.empty() && LineBacklog(c.line) == 0 &&
       LineNextTimer(c.line) == std::numeric_limits<double>::infinity()) {
     c.dead = true;
@@ -101,13 +101,13 @@ void Close(Connection& c) {
 }
 
 std::unique_ptr<Connection> NewConnection(int id, int in_fd, int out_fd, bool is_socket,
-                                          const Options& options) {
+                                          const ServeSettings& settings) {
   auto c = std::make_unique<Connection>();
   c->id = id;
   c->in_fd = in_fd;
   c->out_fd = out_fd;
   c->is_socket = is_socket;
-  LineOpen(c->line, &options.config, options.pace_baud);
+  LineOpen(c->line, &settings.config, settings.pace_baud);
   return c;
 }
 
@@ -120,7 +120,7 @@ bool ShortOfResources(int error) {
 
 // Runs lines until stop_fd is readable, or (listen_fd -1) no line is left.
 int Loop(std::vector<std::unique_ptr<Connection>>& lines, int listen_fd, int stop_fd,
-         const Options& options) {
+         const ServeSettings& settings) {
   int next_id = static_cast<int>(lines.size()) + 1;
   // While accepting is held, the listener stays out of the poll until a line
   // closes or the retry time comes.
@@ -129,10 +129,10 @@ int Loop(std::vector<std::unique_ptr<Connection>>& lines, int listen_fd, int sto
   bool accept_failing = false;  // said so on standard error, once until one succeeds
   for (;;) {
     const double now = Now();
-    for (auto& c : lines) Service(*c, options, now);
+    for (auto& c : lines) Service(*c, settings, now);
     for (auto it = lines.begin(); it != lines.end();) {
       if ((*it)->dead) {
-        if (options.verbose) std::fprintf(stderr, "qmhost: line %d: ended\n", (*it)->id);
+        if (settings.verbose) std::fprintf(stderr, "qmhost: line %d: ended\n", (*it)->id);
         Close(**it);
         it = lines.erase(it);
         accept_held = false;
@@ -184,8 +184,8 @@ int Loop(std::vector<std::unique_ptr<Connection>>& lines, int listen_fd, int sto
       if (fd >= 0) {
         accept_failing = false;
         const int id = next_id++;
-        if (options.verbose) std::fprintf(stderr, "qmhost: line %d: caller connected\n", id);
-        lines.push_back(NewConnection(id, fd, fd, true, options));
+        if (settings.verbose) std::fprintf(stderr, "qmhost: line %d: caller connected\n", id);
+        lines.push_back(NewConnection(id, fd, fd, true, settings));
       } else if (ShortOfResources(errno)) {
         if (!accept_failing) {
           std::fprintf(stderr, "qmhost: cannot take a call: %s; waiting until a line closes\n",
@@ -202,7 +202,7 @@ int Loop(std::vector<std::unique_ptr<Connection>>& lines, int listen_fd, int sto
       const pollfd& in = fds[k];
       const pollfd& out = c.in_fd == c.out_fd ? fds[k] : fds[k + 1];
       k += c.in_fd == c.out_fd ? 1 : 2;
-      if ((in.events & POLLIN) && (in.revents & (POLLIN | POLLHUP | POLLERR))) Read(c, options);
+      if ((in.events & POLLIN) && (in.revents & (POLLIN | POLLHUP | POLLERR))) Read(c, settings);
       if ((out.events & POLLOUT) && (out.revents & (POLLOUT | POLLHUP | POLLERR))) Write(c);
     }
   }
@@ -239,15 +239,15 @@ int OpenListener(const std::string& address, uint16_t port, uint16_t& bound_port
   return fd;
 }
 
-int ServeListener(int listen_fd, const Options& options, int stop_fd) {
+int ServeListener(int listen_fd, const ServeSettings& settings, int stop_fd) {
   std::vector<std::unique_ptr<Connection>> lines;
-  return Loop(lines, listen_fd, stop_fd, options);
+  return Loop(lines, listen_fd, stop_fd, settings);
 }
 
-int ServeStream(int in_fd, int out_fd, const Options& options, int stop_fd) {
+int ServeStream(int in_fd, int out_fd, const ServeSettings& settings, int stop_fd) {
   std::vector<std::unique_ptr<Connection>> lines;
-  lines.push_back(NewConnection(1, in_fd, out_fd, false, options));
-  return Loop(lines, -1, stop_fd, options);
+  lines.push_back(NewConnection(1, in_fd, out_fd, false, settings));
+  return Loop(lines, -1, stop_fd, settings);
 }
 
 }  // namespace qmhost

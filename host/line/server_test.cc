@@ -62,12 +62,12 @@ int Connect(uint16_t port) {
 class ListeningHost {
  public:
   ListeningHost() {
-    options_.config.connect_delay = 0;
+    settings_.config.connect_delay = 0;
     std::string error;
     listen_fd_ = OpenListener("127.0.0.1", 0, port_, error);
     EXPECT_GE(listen_fd_, 0) << error;
     EXPECT_EQ(::pipe(stop_), 0);
-    thread_ = std::thread([this] { status_ = ServeListener(listen_fd_, options_, stop_[0]); });
+    thread_ = std::thread([this] { status_ = ServeListener(listen_fd_, settings_, stop_[0]); });
   }
   ~ListeningHost() {
     const char byte = 0;
@@ -81,7 +81,7 @@ class ListeningHost {
   uint16_t port() const { return port_; }
 
  private:
-  Options options_;
+  ServeSettings settings_;
   int listen_fd_ = -1;
   uint16_t port_ = 0;
   int stop_[2] = {-1, -1};
@@ -135,9 +135,9 @@ TEST(ServerTest, StreamLineEndsWithItsInput) {
   int in[2], out[2];
   ASSERT_EQ(::pipe(in), 0);
   ASSERT_EQ(::pipe(out), 0);
-  Options options;
+  ServeSettings settings;
   int status = -1;
-  std::thread t([&] { status = ServeStream(in[0], out[1], options, -1); });
+  std::thread t([&] { status = ServeStream(in[0], out[1], settings, -1); });
   const std::string command = "ATZ\r";
   ASSERT_EQ(::write(in[1], command.data(), command.size()), 4);
   ::close(in[1]);
