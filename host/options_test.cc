@@ -157,5 +157,39 @@ TEST(OptionsTest, BadCommandLinesAreRefused) {
   }
 }
 
+// The command line knows the databases by the table's names
+// (database_table.h): --help lists every entry's prefix, and --unavailable
+// and --no-enter take the names, whatever the case and with or without "//".
+TEST(DatabaseTableTest, UnavailableTakesTheNamesOfTheTable) {
+  for (const DatabaseEntry& e : DatabaseTable())
+    EXPECT_NE(UsageText().find(e.prefix), std::string::npos) << e.prefix;
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    std::vector<std::string> unavailable;
+  } cases[] = {
+      {{"--unavailable=RQT"}, true, {"//RQT"}},
+      {{"--unavailable", "tickvault,//QMA"}, true, {"//TICKVAULT", "//QMA"}},
+      {{"--unavailable=QMA,QMA"}, true, {"//QMA"}},
+      {{"--unavailable=RQT", "--no-enter=QMA"}, true, {"//RQT", "//QMA"}},
+      {{"--unavailable"}, false, {}},
+      {{"--unavailable="}, false, {}},
+      {{"--unavailable=RQT,"}, false, {}},
+      {{"--unavailable=NOSUCH"}, false, {}},
+  };
+  for (const Case& k : cases) {
+    std::vector<std::string> args = {"--stdio"};
+    args.insert(args.end(), k.args.begin(), k.args.end());
+    Options o;
+    std::string error;
+    EXPECT_EQ(ParseOptions(args, o, error), k.ok) << args[1];
+    if (k.ok) {
+      EXPECT_EQ(o.unavailable, k.unavailable) << args[1];
+    } else {
+      EXPECT_FALSE(error.empty()) << args[1];
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qmhost

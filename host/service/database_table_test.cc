@@ -8,7 +8,6 @@
 
 #include "gtest/gtest.h"
 #include "host/service/databases.h"
-#include "host/options.h"
 #include "host/service/page_text.h"
 #include "host/line/test_caller.h"
 
@@ -96,8 +95,6 @@ TEST(DatabaseTableTest, EveryEntryIsComplete) {
   EXPECT_EQ(AllDatabaseNames().size(), DatabaseTable().size());
   for (const std::string& n : DatabaseNames())
     EXPECT_NE(std::find(AllDatabaseNames().begin(), AllDatabaseNames().end(), n), AllDatabaseNames().end());
-  for (const DatabaseEntry& e : DatabaseTable())
-    EXPECT_TRUE(Holds(UsageText(), std::string(e.prefix).c_str())) << e.prefix;
 }
 
 TEST(DatabaseTableTest, AnAddedEntryIsEnteredPromptedAndKeepsItsOwnState) {
@@ -130,35 +127,6 @@ TEST(DatabaseTableTest, EachEntryIsUnavailableInItsOwnWay) {
   EXPECT_TRUE(Holds(down, "COUNTER OFF"));
   EXPECT_FALSE(Holds(down, "ENTER"));
   EXPECT_TRUE(Holds(AskService(c, "A"), "INVALID QUERY"));
-}
-
-TEST(DatabaseTableTest, UnavailableTakesTheNamesOfTheTable) {
-  struct Case {
-    std::vector<std::string> args;
-    bool ok;
-    std::vector<std::string> unavailable;
-  } cases[] = {
-      {{"--unavailable=RQT"}, true, {"//RQT"}},
-      {{"--unavailable", "tickvault,//QMA"}, true, {"//TICKVAULT", "//QMA"}},
-      {{"--unavailable=QMA,QMA"}, true, {"//QMA"}},
-      {{"--unavailable=RQT", "--no-enter=QMA"}, true, {"//RQT", "//QMA"}},
-      {{"--unavailable"}, false, {}},
-      {{"--unavailable="}, false, {}},
-      {{"--unavailable=RQT,"}, false, {}},
-      {{"--unavailable=NOSUCH"}, false, {}},
-  };
-  for (const Case& k : cases) {
-    std::vector<std::string> args = {"--stdio"};
-    args.insert(args.end(), k.args.begin(), k.args.end());
-    Options o;
-    std::string error;
-    EXPECT_EQ(ParseOptions(args, o, error), k.ok) << args[1];
-    if (k.ok) {
-      EXPECT_EQ(o.unavailable, k.unavailable) << args[1];
-    } else {
-      EXPECT_FALSE(error.empty()) << args[1];
-    }
-  }
 }
 
 }  // namespace
