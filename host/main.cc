@@ -1,6 +1,8 @@
 // qmhost: the service host. Parses the options, then serves modem lines on
 // a TCP port or on standard input and output until stopped (SIGINT, SIGTERM)
 // or, with --stdio, until the input ends.
+// With the command line (options.h) it stands above the host's rooms
+// (replay/, line/, service/, market/) and may use any of them.
 #include <fcntl.h>
 #include <signal.h>
 #include <termios.h>

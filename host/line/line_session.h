@@ -1,3 +1,12 @@
+// The host's line room (host/line/): one call from the modem's side. The
+// modem's commands and answers (modem.h) and its phone book, the far end a
+// dialled number reaches (call.h) with the Telenet and Tymnet dialogues
+// (networks.h), the line session below, and the server that puts lines on
+// a TCP port or on standard input and output (server.h); for tests, a
+// caller on a line (test_caller.h), which every room's tests may use. It may
+// use the service (host/service/) and the market (host/market/) below it,
+// never the replay or the command line above it.
+//
 // One modem line as the server sees it: the modem (with its call) plus what
 // the line itself does: 7-bit reception, the caller's XON/XOFF while a call is
 // on line, pacing to a line speed, and a bounded queue of bytes for the

@@ -1,3 +1,11 @@
+// The host's market room (host/market/): the prices behind every database.
+// The known universe (universe.h), the synthetic series, events and market
+// (synthetic_series.h, synthetic_events.h, synthetic_market.h), market days
+// (market_days.h) and terms (market_terms.h), the fixed-income, derived and
+// averages pricing (synthetic_derived.h), the headlines' wording
+// (news_words.h) and the --data-dir price files (price_files.h). It is the
+// bottom room: it uses no other room of the host.
+//
 // The prices behind every database of the service: a synthetic market made
 // from a seed, which prices the universe of known issues (universe.h) on
 // any trading day the same way every time, and daily prices read from CSV

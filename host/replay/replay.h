@@ -1,3 +1,8 @@
+// The host's replay room (host/replay/): qmhost --replay, with a command
+// line of its own. It stands beside the line and takes of it only the TCP
+// listener (host/line/server.h); it may use the service and the market
+// below too, never qmhost's command line above it.
+//
 // qmhost --replay TRACE: the service's side of a recorded call, played back.
 // The trace is the one qmlink writes (QMLINK_TRACE; its format is described
 // with the program's trace writer, and only its text is shared): each call

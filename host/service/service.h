@@ -1,3 +1,13 @@
+// The host's service room (host/service/): what a caller meets once put
+// through. The logon and the query loop (below), the line a caller types
+// (typed_line.h) and the box every dialogue writes into (outbox.h), the
+// table of databases (database_table.h, databases.h) and each database's
+// page layouts and entry (quote_pages, averages_page, futures_page,
+// tickvault, quote_history, news, documents), the text tools the pages are
+// written with (page_text.h), and, for tests, the program's own page readers
+// (page_readers.h, history_readers.h). It may use only the market
+// (host/market/) below it.
+//
 // The Quenmarke service as a caller meets it once a network (or the direct
 // line) has put the call through: the name prompt, the password mask, the
 // opening notice and the query loop, ended by "DISC". Queries are answered
