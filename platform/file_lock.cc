@@ -74,14 +74,6 @@ void NameHolder(int fd) {
     (void)::ftruncate(fd, static_cast<off_t>(text.size()));
 }
 
-int FlockNow(int fd) {
-  int r;
-  do {
-    r = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (r != 0 && errno == EINTR);
-  return r == 0 ? 0 : errno;
-}
-
 // The living holder a lock file names, waiting a little for one to be written.
 int32_t LivingHolder(const std::string& path) {
   for (int i = 0; i < kHolderReads; ++i) {
@@ -104,6 +96,14 @@ std::string FolderOf(const std::string& path) {
 }
 
 }  // namespace
+
+int FlockNow(int fd) {
+  int r;
+  do {
+    r = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  return r == 0 ? 0 : errno;
+}
 
 bool ProcessLives(int32_t pid) {
   if (pid <= 0) return false;

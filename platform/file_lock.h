@@ -31,6 +31,10 @@ inline constexpr const char* kUucpLockFolder = "/var/lock";
 // True when process pid runs (it may be another user's); a zombie has ended.
 [[nodiscard]] bool ProcessLives(int32_t pid);
 
+// flock(fd, LOCK_EX | LOCK_NB) across interruptions: 0 when locked, else the
+// errno (EWOULDBLOCK: another open file description holds it).
+int FlockNow(int fd);
+
 // Opens path (created when missing) and locks it without waiting. kTaken:
 // fd is the lock's descriptor, close-on-exec, and the file names this
 // process. kHeld: fd is -1 and holder the living pid the file names, else

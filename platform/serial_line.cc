@@ -6,7 +6,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -130,11 +129,7 @@ void SerialLine::OpenDevice(const std::string& path, const LineSettings& setting
   if (fd < 0) throw fail(-1, std::strerror(errno));
   // Programs that lock no file lock the device itself; a device that takes
   // no flock at all is used unlocked.
-  int locked;
-  do {
-    locked = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (locked != 0 && errno == EINTR);
-  if (locked != 0 && errno == EWOULDBLOCK) {
+  if (FlockNow(fd) == EWOULDBLOCK) {
     const int32_t holder = FlockHolder(fd);
     throw fail(fd, "in use by another program (" +
                        (holder > 0 ? "pid " + std::to_string(holder) + " holds" : std::string("it holds")) +
