@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -105,6 +106,9 @@ void SerialLine::OpenDevice(const std::string& path, const LineSettings& setting
   speed_t speed;
   if (!SpeedCode(settings.baud, speed))
     throw Unavailable(path, "speed " + std::to_string(settings.baud) + " not supported");
+  // A device that is not there has no lock to take (nor one to name).
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) throw Unavailable(path, errno);
   // The lock file first, as terminal programs make it: opening the port
   // may already disturb a call that another program has made on it.
   std::string lock_file;
@@ -131,9 +135,8 @@ void SerialLine::OpenDevice(const std::string& path, const LineSettings& setting
   // no flock at all is used unlocked.
   if (FlockNow(fd) == EWOULDBLOCK) {
     const int32_t holder = FlockHolder(fd);
-    throw fail(fd, "in use by another program (" +
-                       (holder > 0 ? "pid " + std::to_string(holder) + " holds" : std::string("it holds")) +
-                       " a lock on the device)");
+    const std::string who = holder > 0 ? "pid " + std::to_string(holder) : std::string("it");
+    throw fail(fd, "in use by another program (" + who + " holds a lock on the device)");
   }
   termios t;
   if (::tcgetattr(fd, &t) != 0) {
