@@ -2,7 +2,8 @@
 // block the menu program wrote, opens the issue file as channel 3, runs the
 // run driver on the terminal (or headless), writes the block back and, when
 // QMLINK_HUB names a command, hands control to it with the block's path.
-// QMLINK_PAGE_MODE=1 keeps the TICKVAULT history pages in page mode.
+// QMLINK_PAGE_MODE=1 keeps the TICKVAULT history pages in page mode. The
+// package is locked for the whole run (package_lock.h).
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "driver/block_file.h"
+#include "driver/package_lock.h"
 #include "run/run.h"
 #include "driver/run_driver.h"
 #include "run/shared_block.h"
@@ -31,11 +33,14 @@ constexpr const char* kUsage =
     "Runs one task of the shared block in BLOCKFILE (written by the menu\n"
     "program, see hub(1)), then writes the block back.\n"
     "Exit status: 0 handed back; 1 the block could not be written back; 2 a bad\n"
-    "block; 3 stopped after more than 100 failures of the machine.\n"
+    "block; 3 stopped after more than 100 failures of the machine; 4 the package\n"
+    "is in use by another run (its pid is named), or its lock DataPath/qmlink.lock\n"
+    "cannot be made: nothing was written.\n"
     "Environment: QMLINK_COM<N> the line of port N (a device, tcp:HOST:PORT or\n"
     "exec:COMMAND); QMLINK_TRACE a file to append the line trace to;\n"
     "QMLINK_SCREEN a file to append screen dumps to; QMLINK_QUIET=1 no progress\n"
-    "lines; QMLINK_HUB a command to hand control to at the end.\n";
+    "lines; QMLINK_HUB a command to hand control to at the end; QMLINK_LOCK_FD\n"
+    "the descriptor of the package's lock that the menu program hands over.\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -71,6 +76,13 @@ int main(int argc, char** argv) {
   if (const char* mode = std::getenv("QMLINK_PAGE_MODE"); mode != nullptr && std::string(mode) == "1")
     shared.ForcePageMode = true;
   auto platform = qm::MakePosixPlatform();
+  // Before anything is written, the screen log and the trace included: a
+  // second run on the package leaves no mark.
+  if (!qm::LockPackage(*platform, shared, path)) {
+    platform->Shutdown();
+    return qm::kQmlinkExitPackageLocked;
+  }
+  if (const char* log = std::getenv("QMLINK_SCREEN"); log != nullptr) platform->OpenScreenLog(log);
   qm::TraceFile trace;
   if (const char* trace_path = std::getenv("QMLINK_TRACE");
       trace_path != nullptr && *trace_path != '\0') {

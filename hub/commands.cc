@@ -19,7 +19,9 @@ constexpr const char* kFooter =
     "could not be read or written; hub run: left before logon, or the rest of\n"
     "the list was lost: run it again); 2 usage; hub run also 3 stopped early\n"
     "(resume with --resume), 4 could not log on, 5 the line could not be\n"
-    "opened, 6 qmlink failed (its status 1 or 3, or a signal).\n"
+    "opened, 6 qmlink failed (its status 1 or 3, or a signal); run, history, set,\n"
+    "issues add and remove, init --force also 7 the package is in use by another\n"
+    "run (its pid is named; nothing was done).\n"
     "Environment: QMLINK (the qmlink to start; default beside hub),\n"
     "QMLINK_COM<N> (the line of port N: a device, tcp:HOST:PORT or exec:COMMAND).";
 

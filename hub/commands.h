@@ -20,7 +20,8 @@ namespace hub {
 
 // hub's exit status. A run's status tells its outcome (run_outcome.h); the
 // other commands use 0, 1 (not done: a file could not be read or written)
-// and 2 (usage).
+// and 2 (usage); every command that writes the package 7 when another run
+// holds its lock (package_lock.h).
 inline constexpr int kExitComplete = 0;
 inline constexpr int kExitNotDone = 1;
 inline constexpr int kExitUsage = 2;
@@ -28,6 +29,7 @@ inline constexpr int kExitStoppedEarly = 3;
 inline constexpr int kExitNoLogon = 4;
 inline constexpr int kExitLineNotOpened = 5;
 inline constexpr int kExitQmlinkFailed = 6;
+inline constexpr int kExitPackageInUse = 7;
 
 struct Hub {
   std::ostream& out;

@@ -13,6 +13,7 @@
 #include "hub/commands.h"
 #include "hub/history_view.h"
 #include "hub/package.h"
+#include "hub/package_lock.h"
 #include "hub/run_task.h"
 #include "line/reply_text.h"
 #include "notes/retrieval_log.h"
@@ -42,10 +43,9 @@ void RunHistory(const HistoryOptions& o, Hub& hub) {
   qm::SharedBlock block;
   Json json;
   std::string error;
-  if (!ReadBlock(o.choices.dir, block, json, error)) {
-    hub.Fail(kExitNotDone, error);
-    return;
-  }
+  // Before the issue records are read: the days to fetch follow from them.
+  PackageLock lock;
+  if (!LockPackage(o.choices.dir, hub, lock, block, json)) return;
   std::string issues;
   if (!ReadWholeFile(block.IssueFile, issues)) {
     hub.Fail(kExitNotDone, block.IssueFile + ": cannot read the issue file");
@@ -76,7 +76,7 @@ void RunHistory(const HistoryOptions& o, Hub& hub) {
   std::error_code ec;
   const std::uintmax_t log_size = fs::file_size(log_path, ec);
   const size_t log_before = ec ? 0 : static_cast<size_t>(log_size);
-  RunTaskInPackage(task, o.choices, block, json, hub);
+  RunTaskInPackage(task, o.choices, block, json, lock, hub);
 
   // What each issue's history gained, and the run's notes.
   const std::string after = FileOrEmpty(block.IssueFile);

@@ -6,6 +6,7 @@
 
 #include "hub/commands.h"
 #include "hub/package.h"
+#include "hub/package_lock.h"
 #include "platform/dates.h"
 
 namespace hub {
@@ -30,6 +31,10 @@ void AddInitCommand(CLI::App& app, Hub& hub) {
   cmd->callback([o, &hub] {
     std::string error;
     const int16_t day = qm::DateToDay(o->date.empty() ? TodayText() : o->date);
+    // A new package over one that a run is using would be written back
+    // over by it, or read half made.
+    PackageLock lock;
+    if (o->force && !LockPackageFolder(o->dir, hub, lock)) return;
     switch (InitPackage(o->dir, o->force, day, error)) {
       case InitResult::kCreated:
         hub.out << "package created in " << o->dir << "\n";

@@ -10,6 +10,7 @@
 #include "hub/commands.h"
 #include "hub/issues_edit.h"
 #include "hub/package.h"
+#include "hub/package_lock.h"
 #include "run/last_update.h"
 
 namespace hub {
@@ -17,16 +18,19 @@ namespace hub {
 namespace {
 
 // The block's IssueFile and its bytes; false (status set) when either
-// cannot be read. A removal shifts the records after it, and a stopped
-// history task names its issues by record number: with one waiting in
-// lastupdt.dat, a removal is refused so that its resume does not fetch into
-// the wrong issues' files.
+// cannot be read. With lock, read under the package's lock, taken here and
+// held for the write (false, 7, while another run holds it). A removal
+// shifts the records after it, and a stopped history task names its issues
+// by record number: with one waiting in lastupdt.dat, a removal is refused so
+// that its resume does not fetch into the wrong issues' files.
 bool ReadIssueFile(const std::string& dir, Hub& hub, std::string& path, std::string& bytes,
-                   bool removing = false) {
+                   PackageLock* lock = nullptr, bool removing = false) {
   qm::SharedBlock block;
   Json json;
   std::string error;
-  if (!ReadBlock(dir, block, json, error)) {
+  if (lock != nullptr) {
+    if (!LockPackage(dir, hub, *lock, block, json)) return false;
+  } else if (!ReadBlock(dir, block, json, error)) {
     hub.Fail(kExitNotDone, error);
     return false;
   }
@@ -103,7 +107,8 @@ void AddIssuesCommand(CLI::App& app, Hub& hub) {
     if (o->news) change.news = true;
     if (o->no_news) change.news = false;
     std::string path, bytes;
-    if (!ReadIssueFile(o->dir, hub, path, bytes)) return;
+    PackageLock lock;
+    if (!ReadIssueFile(o->dir, hub, path, bytes, &lock)) return;
     bool added = false;
     const std::string out = AddOrChangeIssue(bytes, change, added);
     if (const std::string why = CheckIssueChange(change, added); !why.empty()) {
@@ -122,7 +127,8 @@ void AddIssuesCommand(CLI::App& app, Hub& hub) {
       ->check(CLI::IsMember({"D", "W", "M"}));
   remove->callback([o, &hub] {
     std::string path, bytes;
-    if (!ReadIssueFile(o->dir, hub, path, bytes, /*removing=*/true)) return;
+    PackageLock lock;
+    if (!ReadIssueFile(o->dir, hub, path, bytes, &lock, /*removing=*/true)) return;
     bool found = false;
     const std::string out = RemoveIssue(bytes, o->name, o->period[0], found);
     if (!found) {

@@ -1,5 +1,6 @@
 #include "hub/launch.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 
 #include "driver/run_driver.h"
+#include "platform/file_lock.h"
 #include "platform/line_settings.h"
 
 namespace hub {
@@ -102,6 +104,10 @@ Ended RunQmlink(const Launch& launch) {
       ::_exit(kCannotStart);
     }
     ::unsetenv("QMLINK_HUB");
+    ::unsetenv(qm::kInheritedLockVariable);
+    // The one descriptor qmlink is to inherit: hub's others stay close-on-exec.
+    if (launch.lock_fd >= 0 && ::fcntl(launch.lock_fd, F_SETFD, 0) == 0)
+      ::setenv(qm::kInheritedLockVariable, std::to_string(launch.lock_fd).c_str(), 1);
     for (const auto& [name, value] : launch.env) ::setenv(name.c_str(), value.c_str(), 1);
     ::execl(launch.qmlink.c_str(), launch.qmlink.c_str(), launch.block.c_str(),
             static_cast<char*>(nullptr));

@@ -43,6 +43,9 @@ struct Launch {
   std::string block;   // the block's path, its one argument
   std::vector<std::pair<std::string, std::string>> env;  // set in its environment
   double time_limit = 0;  // seconds; 0: none. Then SIGTERM, as Esc would stop it.
+  // The package lock hub holds, inherited by qmlink and named to it in
+  // QMLINK_LOCK_FD; -1 for none.
+  int lock_fd = -1;
 };
 
 struct Ended {

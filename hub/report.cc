@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "driver/package_lock.h"
 #include "hub/block_io.h"
 #include "hub/runs_log.h"
 
@@ -14,8 +15,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The block, hub's own records and the package's lock, which every run
+// touches: none is a file the run wrote.
 bool IsHubRecord(const std::string& name) {
-  return name == kBlockName || name == kRunsLogName;
+  return name == kBlockName || name == kRunsLogName || name == qm::kPackageLockName;
 }
 
 bool Before(const timespec& a, const timespec& b) {

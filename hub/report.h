@@ -17,8 +17,8 @@ namespace hub {
 // modem strings spell them.
 std::string Printable(const std::string& bytes);
 
-// The regular files of DIR, DIR/data and DIR/history (the block and hub's own
-// records left out) last changed at or after since.
+// The regular files of DIR, DIR/data and DIR/history (the block, hub's own
+// records and the package's lock left out) last changed at or after since.
 std::vector<std::string> FilesWrittenSince(const std::string& dir, timespec since);
 
 // Whether the file at path exists and was last changed at or after since.

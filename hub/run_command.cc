@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include "driver/block_file.h"
+#include "driver/package_lock.h"
 #include "hub/commands.h"
 #include "hub/launch.h"
 #include "hub/package.h"
@@ -102,6 +103,7 @@ RunFacts FactsAfter(const Ended& ended, const Task& task, const HandedBack& hand
                     const timespec& start) {
   RunFacts facts;
   facts.qmlink_ended_well = !ended.signalled && ended.code == 0;
+  facts.package_in_use = !ended.signalled && ended.code == qm::kQmlinkExitPackageLocked;
   facts.task_letter = task.letter;
   facts.stopped_by_hub = ended.timed_out || ended.passed_signal != 0;
   if (!handed.read) {
@@ -126,21 +128,21 @@ void RunTask(const RunOptions& o, Hub& hub) {
   qm::SharedBlock block;
   Json json;
   std::string error;
-  if (!ReadBlock(o.choices.dir, block, json, error)) {
-    hub.Fail(kExitNotDone, error);
-    return;
-  }
+  // Before the continuation is read: a run that holds the package may be
+  // rewriting it.
+  PackageLock lock;
+  if (!LockPackage(o.choices.dir, hub, lock, block, json)) return;
   if (o.resume && !ReadContinuation(block, task, error)) {
     hub.Fail(kExitNotDone, NoContinuationMessage(o.choices.dir, error));
     return;
   }
-  RunTaskInPackage(task, o.choices, block, json, hub);
+  RunTaskInPackage(task, o.choices, block, json, lock, hub);
 }
 
 }  // namespace
 
 void RunTaskInPackage(const Task& task, const RunChoices& o, const qm::SharedBlock& before,
-                      const Json& json, Hub& hub) {
+                      const Json& json, const PackageLock& lock, Hub& hub) {
   std::string error, task_record;
   if (!WriteTask(o.dir, task, before, json, task_record, error)) {
     hub.Fail(kExitNotDone, error);
@@ -152,6 +154,7 @@ void RunTaskInPackage(const Task& task, const RunChoices& o, const qm::SharedBlo
   launch.dir = o.dir;
   launch.block = fs::absolute(fs::path(o.dir) / kBlockName).string();
   launch.time_limit = o.timeout;
+  launch.lock_fd = lock.fd();
   SetDefaultLines(hub.self);
 
   const timespec start = WallNow();

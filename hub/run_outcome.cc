@@ -7,6 +7,7 @@
 namespace hub {
 
 Outcome OutcomeOf(const RunFacts& f) {
+  if (f.package_in_use) return {kExitPackageInUse, "the package is in use by another run"};
   if (!f.qmlink_ended_well)
     return {kExitQmlinkFailed, f.stopped_by_hub ? "qmlink stopped before it handed back"
                                                 : "qmlink failed"};

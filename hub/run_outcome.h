@@ -17,6 +17,7 @@ struct RunFacts {
   int update_flag = 0;             // the block's UpdateFlag
   bool continuation_written = false;  // lastupdt.dat written by this run
   bool stopped_by_hub = false;        // the time limit, or a signal passed on
+  bool package_in_use = false;        // qmlink could not take the package's lock
 };
 
 struct Outcome {

@@ -27,6 +27,9 @@ TEST(RunOutcomeTest, EachWayARunEndsHasItsStatus) {
   };
   RunFacts killed = facts(qm::kOutcomeTaskRun, "C", 0, false);
   killed.qmlink_ended_well = false;
+  RunFacts locked = facts("", "C", 0, false);
+  locked.qmlink_ended_well = false;
+  locked.package_in_use = true;
   const Case cases[] = {
       {"quotes priced", facts(qm::kOutcomeTaskRun, "C", -1, false), kExitComplete, "complete"},
       {"no task", facts(qm::kOutcomeTaskRun, "n", 0, false), kExitComplete, "complete"},
@@ -44,6 +47,7 @@ TEST(RunOutcomeTest, EachWayARunEndsHasItsStatus) {
        "the line could not be opened"},
       {"left", facts(qm::kOutcomeLeft, "C", 0, false), kExitNotDone, "left before logon"},
       {"killed", killed, kExitQmlinkFailed, "qmlink failed"},
+      {"package in use", locked, kExitPackageInUse, "in use by another run"},
       {"silent", facts("", "C", 0, false), kExitQmlinkFailed, "said nothing"},
   };
   for (const Case& c : cases) {

@@ -11,6 +11,7 @@
 #include "hub/block_io.h"
 #include "hub/commands.h"
 #include "hub/package.h"
+#include "hub/package_lock.h"
 
 namespace CLI {
 class App;
@@ -33,12 +34,13 @@ void AddRunChoiceOptions(CLI::App& cmd, RunChoices& choices);
 // The check of an option that takes a date MM/DD/YY (IsQuoteDate).
 CLI::Validator QuoteDateCheck();
 
-// Runs task in choices.dir, whose block ReadBlock read as block and json,
-// and sets hub.status from the outcome (commands.h). The task's phone
-// entries, when given, are the run's only: the block's own come back
-// afterwards.
+// Runs task in choices.dir, whose block LockPackage read as block and json
+// under lock, and sets hub.status from the outcome (commands.h). qmlink
+// inherits the lock and takes it over (package_lock.h); hub keeps holding it
+// until the run is recorded. The task's phone entries, when given, are the
+// run's only: the block's own come back afterwards.
 void RunTaskInPackage(const Task& task, const RunChoices& choices, const qm::SharedBlock& block,
-                      const Json& json, Hub& hub);
+                      const Json& json, const PackageLock& lock, Hub& hub);
 
 }  // namespace hub
 

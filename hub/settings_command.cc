@@ -12,6 +12,7 @@
 #include "hub/block_io.h"
 #include "hub/commands.h"
 #include "hub/launch.h"
+#include "hub/package_lock.h"
 #include "hub/settings.h"
 
 namespace hub {
@@ -69,10 +70,10 @@ void Set(const std::string& dir, const std::string& key, const std::string& type
   qm::SharedBlock block;
   Json json;
   std::string error;
-  if (!ReadBlock(dir, block, json, error)) {
-    hub.Fail(kExitNotDone, error);
-    return;
-  }
+  // A run that holds the package writes its block back at the end, over
+  // whatever was set meanwhile.
+  PackageLock lock;
+  if (!LockPackage(dir, hub, lock, block, json)) return;
   json[key] = qm::ToJsonText(bytes);
   // The block as qmlink will read it must still parse.
   if (!qm::ParseBlock(json.dump(), block, json, error)) {

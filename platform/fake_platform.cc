@@ -283,4 +283,20 @@ void FakePlatform::FileRename(const std::string& from, const std::string& to) {
   files[to] = std::move(data);
 }
 
+Lock FakePlatform::TakeLock(const std::string& path, int32_t& holder) {
+  holder = 0;
+  if (on_file_op) on_file_op("lock", path);
+  if (auto it = open_errors.find(path); it != open_errors.end()) throw PlatformError{it->second, path};
+  if (!locks.empty()) {
+    if (locks.front() == path) return Lock::kTaken;
+    throw PlatformError{kErrFileAlreadyOpen, path + ": the platform holds " + locks.front()};
+  }
+  if (lock_holder != 0) {
+    holder = lock_holder;
+    return Lock::kHeld;
+  }
+  locks.push_back(path);
+  return Lock::kTaken;
+}
+
 }  // namespace qm

@@ -71,10 +71,16 @@ class FakePlatform : public Platform {
   // fails, as a real disk does.
   bool partial_writes = false;
   // Called before every file primitive with its name ("open", "write",
-  // "truncate", "sync", "rename", "remove") and the path: a test may throw
+  // "truncate", "sync", "rename", "remove", "lock") and the path: a test may throw
   // from it to stop the program at that point, as a kill would.
   std::function<void(const char* op, const std::string& path)> on_file_op;
   int32_t syncs = 0;  // FileSync calls
+
+  // --- Locks. TakeLock finds the lock held by lock_holder when it is not 0
+  // (another run's pid), and throws the code open_errors holds for its path;
+  // the paths it took are in locks. No lock file appears among files.
+  int32_t lock_holder = 0;
+  std::vector<std::string> locks;
 
   // --- Tones sounded, as (hz, ticks).
   std::vector<std::pair<int, int>> tones;
@@ -109,6 +115,7 @@ class FakePlatform : public Platform {
   void FileTruncate(int handle, int64_t length) override;
   void FileSync(int handle) override;
   void FileRename(const std::string& from, const std::string& to) override;
+  Lock TakeLock(const std::string& path, int32_t& holder) override;
 
  private:
   struct Arrival {

@@ -54,6 +54,12 @@ enum class FileAccess : int8_t {
   kUpdate = 3,  // read and write, created when missing
 };
 
+// How Platform::TakeLock ended.
+enum class Lock : int8_t {
+  kTaken = 0,  // the program holds it now
+  kHeld = 1,   // another process holds it
+};
+
 // The state of one file channel (files.h); kept here so that every platform
 // carries its own channels.
 struct FileChannel {
@@ -147,6 +153,14 @@ class Platform {
   // Renames from to to in one step, replacing to; a reader sees the old file
   // or the new one, never a mix, and the new name lasts a crash.
   virtual void FileRename(const std::string& from, const std::string& to) = 0;
+
+  // An exclusive lock on the file at path (created when missing), held until
+  // the program ends: taken at once or not at all, never waited for. kHeld
+  // sets holder to the pid of the process that holds it, 0 when that cannot
+  // be told. Throws PlatformError when the lock file cannot be made. A
+  // platform holds one lock: a second call for its path is kTaken, for
+  // another path kErrFileAlreadyOpen.
+  virtual Lock TakeLock(const std::string& path, int32_t& holder) = 0;
 };
 
 // Seconds from start to now on the seconds-since-midnight clock, across one

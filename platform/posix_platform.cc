@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/file_lock.h"
 #include "platform/line_trace.h"
 #include "platform/posix_signals.h"
 
@@ -65,12 +66,9 @@ PosixPlatform::PosixPlatform(const PosixOptions& options) {
   ::localtime_r(&wall.tv_sec, &local);
   day_start_ = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + wall.tv_nsec / 1e9;
 
-  if (!options.screen_log_path.empty()) {
-    screen_log = std::fopen(options.screen_log_path.c_str(), "a");
-    if (screen_log == nullptr)
-      std::fprintf(stderr, "qmlink: screen log %s: %s\n", options.screen_log_path.c_str(),
-                   std::strerror(errno));
-  }
+  OpenScreenLog(options.screen_log_path);
+  inherited_lock_fd_ = options.inherited_lock_fd;
+  line_.UseLockFolder(options.serial_lock_folder);
   if (options.key_fd >= 0 && ::fcntl(options.key_fd, F_GETFD) != -1) key_fd_ = options.key_fd;
   quiet_ = options.quiet;
   // Before curses starts, so that it finds the signals taken and installs no
@@ -97,7 +95,15 @@ PosixPlatform::PosixPlatform(const PosixOptions& options) {
 
 PosixPlatform::~PosixPlatform() {
   Shutdown();
+  ReleaseFileLock(lock_fd_);
   if (g_live == this) g_live = nullptr;
+}
+
+void PosixPlatform::OpenScreenLog(const std::string& path) {
+  if (path.empty() || screen_log != nullptr) return;
+  screen_log = std::fopen(path.c_str(), "a");
+  if (screen_log == nullptr)
+    std::fprintf(stderr, "qmlink: screen log %s: %s\n", path.c_str(), std::strerror(errno));
 }
 
 void PosixPlatform::Shutdown() {
@@ -366,6 +372,26 @@ void PosixPlatform::FileRename(const std::string& from, const std::string& to) {
   PosixFiles::Rename(from, to);
 }
 
+Lock PosixPlatform::TakeLock(const std::string& path, int32_t& holder) {
+  holder = 0;
+  if (lock_fd_ >= 0) {
+    if (path == lock_path_) return Lock::kTaken;
+    throw PlatformError{kErrFileAlreadyOpen, path + ": the platform holds " + lock_path_};
+  }
+  // The menu program's descriptor, when it is open on this very file, is
+  // the lock already; any other is left alone, and the lock taken as usual
+  // (refused while the menu program holds it on another descriptor).
+  if (AdoptFileLock(inherited_lock_fd_, path)) {
+    lock_fd_ = inherited_lock_fd_;
+    inherited_lock_fd_ = -1;
+    lock_path_ = path;
+    return Lock::kTaken;
+  }
+  const Lock got = TakeFileLock(path, lock_fd_, holder);
+  if (got == Lock::kTaken) lock_path_ = path;
+  return got;
+}
+
 bool HasTerminal() { return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1; }
 
 std::unique_ptr<PosixPlatform> MakePosixPlatform() {
@@ -382,8 +408,13 @@ std::unique_ptr<PosixPlatform> MakePosixPlatform() {
     std::fputs("qmlink: standard output is not a terminal: the run is headless (nothing is "
                "drawn; keys are read from standard input as they come)\n",
                stderr);
-  if (const char* log = std::getenv("QMLINK_SCREEN"); log != nullptr && *log != '\0')
-    options.screen_log_path = log;
+  if (const char* fd = std::getenv(kInheritedLockVariable); fd != nullptr) {
+    char* end = nullptr;
+    const long n = std::strtol(fd, &end, 10);
+    if (end != fd && *end == '\0' && n > STDERR_FILENO && n < INT_MAX)
+      options.inherited_lock_fd = static_cast<int>(n);
+    ::unsetenv(kInheritedLockVariable);
+  }
   return std::make_unique<PosixPlatform>(options);
 }
 

@@ -15,6 +15,12 @@
 // terminal restored and the block written back by the main routine, which
 // then ends the process by that signal (StopSignal). A second stop signal
 // shuts down and ends the process at once.
+//
+// Locks. TakeLock flocks a lock file (file_lock.h) and holds it until the
+// platform goes away: Shutdown keeps it, so that the block is written back
+// under it, and the process's end drops it whatever ends the process. A
+// descriptor inherited from the menu program that holds the same lock
+// (QMLINK_LOCK_FD) is taken over instead of a second lock being refused.
 #ifndef QM_PLATFORM_POSIX_PLATFORM_H_
 #define QM_PLATFORM_POSIX_PLATFORM_H_
 
@@ -45,6 +51,10 @@ struct PosixOptions {
   bool handle_signals = true;
   // No progress lines on standard error (QMLINK_QUIET).
   bool quiet = false;
+  // A descriptor of a lock the menu program holds and hands over; -1 none.
+  int inherited_lock_fd = -1;
+  // Where devices' UUCP lock files are made; "" for none (serial_line.h).
+  std::string serial_lock_folder = kUucpLockFolder;
 };
 
 class PosixPlatform : public Platform {
@@ -57,9 +67,12 @@ class PosixPlatform : public Platform {
   ~PosixPlatform() override;
 
   // Gives the terminal back (endwin), closes the line and the screen log and
-  // removes the signal handlers. Afterwards the platform is headless. Safe to
-  // call more than once.
+  // removes the signal handlers; the lock stays. Afterwards the platform is
+  // headless. Safe to call more than once.
   void Shutdown();
+  // Opens path for DumpScreen to append to ("" for none); a file that cannot
+  // be opened is named on standard error and left out.
+  void OpenScreenLog(const std::string& path);
   [[nodiscard]] bool OnTerminal() const { return terminal_.active(); }
   // The stop signal that is ending the run, or 0.
   [[nodiscard]] int StopSignal() const { return stop_signal_; }
@@ -92,6 +105,7 @@ class PosixPlatform : public Platform {
   void FileTruncate(int handle, int64_t length) override;
   void FileSync(int handle) override;
   void FileRename(const std::string& from, const std::string& to) override;
+  Lock TakeLock(const std::string& path, int32_t& holder) override;
 
  private:
   // Acts on a stop signal that has arrived (does not return then) and on a
@@ -126,6 +140,9 @@ class PosixPlatform : public Platform {
   // Set when the stop is noted, so that the Idle at hand returns and its
   // caller reads the Esc.
   bool stop_news_ = false;
+  int inherited_lock_fd_ = -1;
+  int lock_fd_ = -1;        // the lock TakeLock took, -1 none
+  std::string lock_path_;
   double day_start_ = 0;   // local seconds since midnight when made
   double mono_start_ = 0;  // monotonic seconds when made
 };
@@ -134,7 +151,9 @@ class PosixPlatform : public Platform {
 bool HasTerminal();
 
 // The platform of a run: on the terminal when there is one, keys from
-// standard input, the screen log named by QMLINK_SCREEN. Standard input,
+// standard input, the lock descriptor QMLINK_LOCK_FD names (the variable is
+// then removed, so that no command of the run sees it). The caller opens the
+// screen log (QMLINK_SCREEN) once the run may write. Standard input,
 // output and error that are closed are first pointed at /dev/null, so that no
 // file or line takes their numbers.
 std::unique_ptr<PosixPlatform> MakePosixPlatform();

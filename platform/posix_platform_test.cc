@@ -11,11 +11,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <functional>
 #include <string>
 
 #include "gtest/gtest.h"
+#include "platform/file_lock.h"
 
 namespace qm {
 namespace {
@@ -29,6 +31,7 @@ PosixOptions Quiet(int key_fd = -1) {
   o.console = Console::kHeadless;
   o.key_fd = key_fd;
   o.handle_signals = false;
+  o.serial_lock_folder = "";  // the machine's /var/lock is not the tests'
   return o;
 }
 
@@ -146,6 +149,52 @@ TEST(PosixLineTest, DeviceLineOnAPseudoTerminal) {
             "NO CARRIER\r\n");
   EXPECT_EQ(SendCode(p, "x"), kErrDeviceIO);
   p.CloseLine();
+}
+
+Lock TakeLockOn(Platform& p, const std::string& path, int32_t& holder) {
+  holder = -1;
+  return p.TakeLock(path, holder);
+}
+
+// The menu program holds the package's lock and hands its descriptor down:
+// the run takes it over; any other run, in this process or not, is refused.
+TEST(PosixLockTest, TheMenuProgramsLockIsTakenOverAndAnyOtherRefused) {
+  std::string dir = (std::filesystem::temp_directory_path() / "qmplockXXXXXX").string();
+  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  const std::string path = dir + "/qmlink.lock";
+  int menu_fd = -1;
+  int32_t holder = 0;
+  ASSERT_EQ(TakeFileLock(path, menu_fd, holder), Lock::kTaken);
+  {
+    PosixOptions handed = Quiet();
+    handed.inherited_lock_fd = menu_fd;
+    PosixPlatform run(handed);
+    EXPECT_EQ(TakeLockOn(run, path, holder), Lock::kTaken);
+    EXPECT_EQ(TakeLockOn(run, path, holder), Lock::kTaken) << "taking it again is harmless";
+    try {
+      TakeLockOn(run, dir + "/another.lock", holder);
+      ADD_FAILURE() << "a second lock";
+    } catch (const PlatformError& e) {
+      EXPECT_EQ(e.code, kErrFileAlreadyOpen);
+    }
+    PosixPlatform other(Quiet());
+    EXPECT_EQ(TakeLockOn(other, path, holder), Lock::kHeld);
+    EXPECT_EQ(holder, ::getpid());
+    run.Shutdown();
+    EXPECT_EQ(TakeLockOn(other, path, holder), Lock::kHeld) << "the block is written back after Shutdown";
+  }
+  // The run's end dropped it.
+  PosixPlatform next(Quiet());
+  EXPECT_EQ(TakeLockOn(next, path, holder), Lock::kTaken);
+  // A descriptor of another file is no lock to take over, and is left open.
+  const int stray = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  PosixOptions wrong = Quiet();
+  wrong.inherited_lock_fd = stray;
+  PosixPlatform refused(wrong);
+  EXPECT_EQ(TakeLockOn(refused, path, holder), Lock::kHeld);
+  EXPECT_NE(::fcntl(stray, F_GETFD), -1);
+  ::close(stray);
+  std::filesystem::remove_all(dir);
 }
 
 class TcpLineTest : public ::testing::Test {

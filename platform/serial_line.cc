@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -105,14 +106,42 @@ void SerialLine::OpenDevice(const std::string& path, const LineSettings& setting
   speed_t speed;
   if (!SpeedCode(settings.baud, speed))
     throw Unavailable(path, "speed " + std::to_string(settings.baud) + " not supported");
+  // A device that is not there has no lock to take (nor one to name).
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) throw Unavailable(path, errno);
+  // The lock file first, as terminal programs make it: opening the port
+  // may already disturb a call that another program has made on it.
+  std::string lock_file;
+  if (!lock_folder_.empty()) {
+    lock_file = UucpLockPath(lock_folder_, path);
+    int32_t holder = 0;
+    bool made = false;
+    if (TakeUucpLock(lock_file, holder, made) == Lock::kHeld)
+      throw Unavailable(path, "in use by another program (" +
+                                  (holder > 0 ? "pid " + std::to_string(holder) + " holds "
+                                              : std::string("being locked: ")) +
+                                  lock_file + ")");
+    if (!made) lock_file.clear();
+  }
+  auto fail = [&](int fd, const std::string& why) {
+    if (fd >= 0) ::close(fd);
+    if (!lock_file.empty()) ReleaseUucpLock(lock_file);
+    return Unavailable(path, why);
+  };
   // Without O_NONBLOCK the open would wait for carrier detect.
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw Unavailable(path, errno);
+  if (fd < 0) throw fail(-1, std::strerror(errno));
+  // Programs that lock no file lock the device itself; a device that takes
+  // no flock at all is used unlocked.
+  if (FlockNow(fd) == EWOULDBLOCK) {
+    const int32_t holder = FlockHolder(fd);
+    const std::string who = holder > 0 ? "pid " + std::to_string(holder) : std::string("it");
+    throw fail(fd, "in use by another program (" + who + " holds a lock on the device)");
+  }
   termios t;
   if (::tcgetattr(fd, &t) != 0) {
     const int err = errno;
-    ::close(fd);
-    throw Unavailable(path, err == ENOTTY ? "not a serial device" : std::strerror(err));
+    throw fail(fd, err == ENOTTY ? "not a serial device" : std::strerror(err));
   }
   ::cfmakeraw(&t);
   t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
@@ -125,11 +154,7 @@ void SerialLine::OpenDevice(const std::string& path, const LineSettings& setting
   t.c_cc[VTIME] = 0;
   ::cfsetispeed(&t, speed);
   ::cfsetospeed(&t, speed);
-  if (::tcsetattr(fd, TCSANOW, &t) != 0) {
-    const int err = errno;
-    ::close(fd);
-    throw Unavailable(path, err);
-  }
+  if (::tcsetattr(fd, TCSANOW, &t) != 0) throw fail(fd, std::strerror(errno));
   if (settings.rts_suppressed && settings.cs_timeout_ms == 0) {
     // Pseudo-terminals and some adapters have no modem lines; that is fine.
     int rts = TIOCM_RTS;
@@ -138,6 +163,7 @@ void SerialLine::OpenDevice(const std::string& path, const LineSettings& setting
   ::tcflush(fd, TCIOFLUSH);
   fd_ = fd;
   kind_ = Kind::kDevice;
+  uucp_lock_ = lock_file;
 }
 
 void SerialLine::OpenTcp(const std::string& address) {
@@ -372,8 +398,12 @@ void SerialLine::EndChild() {
 
 void SerialLine::Close() {
   if (fd_ < 0) return;
-  ::close(fd_);
+  ::close(fd_);  // and with it the flock
   fd_ = -1;
+  if (!uucp_lock_.empty()) {
+    ReleaseUucpLock(uucp_lock_);
+    uucp_lock_.clear();
+  }
   EndChild();
   dead_ = false;
   received_.clear();

@@ -4,7 +4,9 @@
 // service stand-in are reached). Bytes are read into a buffer as soon as they
 // arrive and kept until the program reads them. A line whose far end goes
 // away (end of file, a reset connection, a hung-up device) is dead: it
-// delivers "NO CARRIER" CR LF once, as a modem would, and refuses sends.
+// delivers "NO CARRIER" CR LF once, as a modem would, and refuses sends. A
+// device is locked while it is open, as terminal programs lock a port
+// (file_lock.h), so that two programs never dial on one modem.
 #ifndef QM_PLATFORM_SERIAL_LINE_H_
 #define QM_PLATFORM_SERIAL_LINE_H_
 
@@ -13,7 +15,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "platform/file_lock.h"
 #include "platform/line_settings.h"
 
 namespace qm {
@@ -44,9 +48,12 @@ class SerialLine {
   ~SerialLine() { Close(); }
 
   // Opens target: "tcp:HOST:PORT", "exec:COMMAND" or a device path, the
-  // device set up from settings. Throws PlatformError: kErrFileAlreadyOpen
-  // when open, kErrBadFileName for an empty or malformed target,
-  // kErrDeviceUnavailable when it cannot be opened.
+  // device set up from settings and locked: its UUCP lock file made in the
+  // lock folder (when that takes one), then flock on it. Throws
+  // PlatformError: kErrFileAlreadyOpen when open, kErrBadFileName for an
+  // empty or malformed target, kErrDeviceUnavailable when it cannot be opened
+  // or another program holds either lock (the detail says which, and its pid
+  // when the lock file names one).
   void Open(const std::string& target, const LineSettings& settings, ChildErrors child_errors);
   [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
   // True while the line has died and TakeDeathNote has not yet told of it.
@@ -74,9 +81,13 @@ class SerialLine {
   // that the far end hung up or the command ended.
   [[nodiscard]] std::string DeathReason() const;
 
-  // Closes the line; an exec: command is ended and reaped. Unread bytes are
-  // dropped. Harmless when closed.
+  // Closes the line; an exec: command is ended and reaped, a device's locks
+  // dropped. Unread bytes are dropped. Harmless when closed.
   void Close();
+
+  // The folder of the devices' UUCP lock files (kUucpLockFolder until set);
+  // "" for none, the flock alone.
+  void UseLockFolder(std::string folder) { lock_folder_ = std::move(folder); }
 
  private:
   enum class Kind : int8_t { kDevice = 0, kTcp = 1, kExec = 2 };
@@ -94,6 +105,8 @@ class SerialLine {
   int death_errno_ = 0;       // 0: the far end went away, no error
   pid_t child_ = -1;
   std::string received_;
+  std::string lock_folder_ = kUucpLockFolder;
+  std::string uucp_lock_;  // the UUCP lock file this line made, "" for none
 };
 
 }  // namespace qm

@@ -7,7 +7,9 @@
 # trace of a logon holds no password byte; a recorded run replayed against
 # qmhost --replay writes byte-identical files; numbers that never answer end
 # an automated run with 4 in bounded time and a line in autolog.dat, and so
-# does a line that is dead from the start.
+# does a line that is dead from the start; a second run beside one that holds
+# the package is refused at once (hub 7, qmlink 4) and writes nothing, and
+# the run killed by kill -9 leaves no lock behind.
 # usage: e2e_unattended.sh BINDIR CASE
 set -euo pipefail
 bin=$1 case=$2
@@ -30,6 +32,28 @@ status_of() {  # status_of NAME COMMAND...: runs it, keeps out and err
   set -e
   echo $s
 }
+# Starts a slow quote run in the background (hub_pid) and waits until its
+# qmlink (qmlink_pid) has taken the package over and opened its line.
+start_slow_run() {
+  env -i PATH=/usr/bin:/bin HOME="$work" QMLINK_COM1="exec:$host --pace 1200" \
+    "$bin/hub" run "$work/pkg" --task C --date 12/21/26 --auto </dev/null \
+    >"$work/first.out" 2>"$work/first.err" &
+  hub_pid=$!
+  qmlink_pid=
+  for _ in $(seq 100); do
+    qmlink_pid=$(pgrep -P "$hub_pid" qmlink || true)
+    [ -n "$qmlink_pid" ] && [ "$(cat "$work/pkg/data/qmlink.lock" 2>/dev/null)" = "$qmlink_pid" ] &&
+      pgrep -P "$qmlink_pid" >/dev/null && break
+    sleep 0.1
+  done
+  [ -n "$qmlink_pid" ] || fail "no qmlink under hub"
+  [ "$(cat "$work/pkg/data/qmlink.lock")" = "$qmlink_pid" ] || fail "qmlink did not take the lock over"
+}
+# What a run beside it would write: hub's block, its records, the log.
+package_marks() {
+  (cd "$work/pkg" && sha1sum block.json issues.dat runs.log autolog.dat 2>/dev/null; ls -d trace 2>/dev/null) || true
+}
+millis() { echo $(($(date +%s%N) / 1000000)); }
 block_parses() {
   python3 -c 'import json,sys; json.load(open(sys.argv[1]))' "$1" || fail "the block is not whole"
 }
@@ -237,6 +261,41 @@ STANDIN
     ! grep -q "stopped after more than" "$work/run.err" || fail "a fatal stop"
     grep -qF "Line failed." "$work/pkg/autolog.dat" || fail "the line's failure is not in autolog.dat"
     grep -qF "exec:$work/no-such-modem" "$work/pkg/autolog.dat" || fail "autolog.dat does not name it"
+    ;;
+  locked)
+    start_slow_run
+    lock="$work/pkg/data/qmlink.lock"
+    # The line's own processes never hold the lock: it is not handed on.
+    line_pids=$(pgrep -P "$qmlink_pid" || true)
+    for p in $line_pids; do line_pids="$line_pids $(pgrep -P "$p" || true)"; done
+    for p in $line_pids; do
+      ls -l "/proc/$p/fd" 2>/dev/null | grep -qF "$lock" && fail "the service host holds the lock"
+    done
+    before=$(package_marks)
+    start=$(millis)
+    s=$(status_of second QMLINK_COM1="exec:$host" "$bin/hub" run "$work/pkg" --task C --date 12/21/26 \
+      --auto --trace)
+    [ $(($(millis) - start)) -lt 3000 ] || fail "the second run was not refused at once"
+    [ "$s" = 7 ] || fail "the second run: exit $s, not 7"
+    grep -qxF "hub: the package $work/pkg is in use by another run: pid $qmlink_pid holds $lock; nothing was done" \
+      "$work/second.err" || fail "the refusal does not name the package and the holder"
+    [ ! -s "$work/second.out" ] || fail "the refused run reported a run"
+    # qmlink started on the block by hand, as another menu program would.
+    s=$(status_of direct "$bin/qmlink" "$work/pkg/block.json")
+    [ "$s" = 4 ] || fail "a second qmlink: exit $s, not 4"
+    grep -qxF "qmlink: the package $work/pkg/block.json is in use by another run: pid $qmlink_pid holds $lock; nothing was done" \
+      "$work/direct.err" || fail "qmlink's refusal does not name the package and the holder"
+    [ "$(package_marks)" = "$before" ] || fail "a refused run wrote into the package"
+    # kill -9 of the whole run: the lock file stays, naming the killed
+    # holder, but the lock went with it and the next run works.
+    kill -KILL "$hub_pid" "$qmlink_pid"
+    set +e
+    wait "$hub_pid" 2>/dev/null
+    set -e
+    [ "$(cat "$lock")" = "$qmlink_pid" ] || fail "the lock file names another pid"
+    s=$(status_of next QMLINK_COM1="exec:$host" "$bin/hub" run "$work/pkg" --task n --auto)
+    [ "$s" = 0 ] || fail "the run after a kill -9: exit $s"
+    grep -q "outcome      complete (exit 0)" "$work/next.out" || fail "no outcome line"
     ;;
   *) fail "unknown case" ;;
 esac
