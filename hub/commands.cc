@@ -43,6 +43,7 @@ void AddSetCommand(CLI::App& app, Hub& hub);
 void AddQuotesCommand(CLI::App& app, Hub& hub);
 void AddIssuesCommand(CLI::App& app, Hub& hub);
 void AddCheckCommand(CLI::App& app, Hub& hub);
+void AddChartCommand(CLI::App& app, Hub& hub);
 
 const std::vector<AddCommand>& Commands() {
   static const std::vector<AddCommand> commands = {
@@ -50,6 +51,7 @@ const std::vector<AddCommand>& Commands() {
       AddRunCommand,
       AddHistoryCommand,
       AddShowCommand,
+      AddChartCommand,
       AddLogCommand,
       AddSettingsCommand,
       AddSetCommand,
