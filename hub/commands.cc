@@ -44,6 +44,7 @@ void AddQuotesCommand(CLI::App& app, Hub& hub);
 void AddIssuesCommand(CLI::App& app, Hub& hub);
 void AddCheckCommand(CLI::App& app, Hub& hub);
 void AddChartCommand(CLI::App& app, Hub& hub);
+void AddCompletionCommand(CLI::App& app, Hub& hub);
 
 const std::vector<AddCommand>& Commands() {
   static const std::vector<AddCommand> commands = {
@@ -58,6 +59,7 @@ const std::vector<AddCommand>& Commands() {
       AddQuotesCommand,
       AddIssuesCommand,
       AddCheckCommand,
+      AddCompletionCommand,
   };
   return commands;
 }
