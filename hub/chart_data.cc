@@ -417,8 +417,26 @@ std::vector<ValueTick> ValueTicks(const Scale& scale, double length, double spac
       return ticks;
     }
   }
-  // Linear steps, placed on the scale as it is (a log scale over less than
-  // a factor of ten reads well with them too).
+  if (scale.log) {
+    // Within a factor of ten: round values from the bottom up, each as far
+    // above the one before as the spacing asks; the room a log scale gives
+    // the low values is used, the crowding at the top avoided.
+    static constexpr double kMantissas[] = {1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6, 8};
+    double previous = -1e300;
+    for (int e = static_cast<int>(std::floor(std::log10(scale.low)));
+         e <= static_cast<int>(std::ceil(std::log10(scale.high))); ++e) {
+      for (double m : kMantissas) {
+        const double v = m * std::pow(10, e);
+        if (v < scale.low || v > scale.high) continue;
+        const double at = scale.Position(v) * length;
+        if (at - previous < spacing) continue;
+        previous = at;
+        ticks.push_back({v, Fixed(v, v)});
+      }
+    }
+    return ticks;
+  }
+  // Linear steps, as round as the room allows.
   double step = RoundStep((scale.high - scale.low) / most);
   for (int tries = 0; tries < 8; ++tries) {
     ticks.clear();
@@ -511,8 +529,11 @@ std::vector<DateTick> DateTicks(const ChartSeries& s, double slot_width, double 
                                                                                   : 2;
     const bool last_choice = &c == &kChoices[std::size(kChoices) - 1];
     if (total / static_cast<double>(units) < chars * char_width + gap && !last_choice) continue;
-    Place(at, [&](size_t i) { return label(c.level, s.slots[i].day); }, false,
-          c.level == Level::kDay);
+    // A label that names its slot alone goes under its bar.
+    const bool own = (c.level == Level::kDay && s.period == 'D') ||
+                     (c.level == Level::kWeek && s.period == 'W') ||
+                     (c.level == Level::kMonth && s.period == 'M');
+    Place(at, [&](size_t i) { return label(c.level, s.slots[i].day); }, false, own);
     // The second row: the month and year under days and weeks, the year
     // under months and quarters; years need none. The first slot is
     // labelled too when its period's start lies before the range.

@@ -218,6 +218,8 @@ TEST(ChartDataTest, ValueTicksAreRoundAndSpaced) {
       {"log over decades", {9, 1100, true}, 400, 30, false,
        {"10", "20", "50", "100", "200", "500", "1000"}},
       {"log, crowded", {0.9, 110000, true}, 100, 30, false, {"1", "100", "10000"}},
+      {"log within a decade", {115, 370, true}, 460, 35, false, {"120", "150", "200", "250", "300"}},
+      {"log of cents", {0.21, 0.95, true}, 300, 35, false, {"0.25", "0.3", "0.4", "0.5", "0.6", "0.8"}},
       {"volumes", {0, 1.65e6, false}, 120, 28, true, {"0", "500k", "1M", "1.5M"}},
   };
   for (const Case& c : cases) {

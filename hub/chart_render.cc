@@ -181,12 +181,13 @@ class Painter {
   void Gaps() {
     for (const ChartGap& g : s_.gaps) {
       double x0 = Edge(g.first), x1 = Edge(g.last + 1);
-      if (x1 - x0 < 3) {
+      const bool narrow = x1 - x0 < 3;
+      if (narrow) {
         const double mid = (x0 + x1) / 2;
         x0 = mid - 1.5;
         x1 = mid + 1.5;
       }
-      Colour(cr_, kGap, 0.22);
+      Colour(cr_, kGap, narrow ? 0.5 : 0.22);
       for (const Pane& p : panes_) cairo_rectangle(cr_, x0, p.top, x1 - x0, p.bottom - p.top);
       cairo_fill(cr_);
       Colour(cr_, kGap);
@@ -198,9 +199,9 @@ class Painter {
 
   void PriceBars(const Pane& p) {
     const bool bars = s_.fields.high && s_.fields.low;
-    const double tick = std::clamp(slot_width_ * 0.38, 1.0, 7.0);
+    const double tick = std::clamp(slot_width_ * 0.3, 1.0, 14.0);
     const bool ticks = slot_width_ >= 3;
-    const double width = slot_width_ >= 14 ? 2 : slot_width_ >= 7 ? 1.5 : 1;
+    const double width = slot_width_ >= 30 ? 3 : slot_width_ >= 14 ? 2 : slot_width_ >= 7 ? 1.5 : 1;
     cairo_save(cr_);
     cairo_rectangle(cr_, left_, p.top, right_ - left_, p.bottom - p.top);
     cairo_clip(cr_);
