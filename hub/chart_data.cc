@@ -254,7 +254,9 @@ bool BuildChartSeries(const IssueHistory& h, int16_t from, int16_t to,
     if (n.day < s.slots.front().first_day || n.day > s.slots.back().last_day) continue;
     s.splits.push_back({slot_of(n.day), n.day, n.new_shares, n.old_shares, true});
   }
-  for (size_t i = 1; i < s.records.size(); ++i) {
+  // Only shares split; an option's or a future's price may halve in a day.
+  const bool shares = s.type == 'S' || s.type == 'M' || s.type == 'W';
+  for (size_t i = 1; shares && i < s.records.size(); ++i) {
     ChartSplit split;
     const qm::PriceRecord* before = i >= 2 ? &s.records[i - 2] : nullptr;
     const qm::PriceRecord* after = i + 1 < s.records.size() ? &s.records[i + 1] : nullptr;
@@ -396,45 +398,38 @@ std::vector<ValueTick> ValueTicks(const Scale& scale, double length, double spac
   std::vector<ValueTick> ticks;
   if (!(length > 0) || !(spacing > 0) || !(scale.high > scale.low)) return ticks;
   const double most = std::max(1.0, std::floor(length / spacing));
-  if (scale.log && scale.high / scale.low > 10) {
-    // Per decade: 1, 2, 5 when there is room for them, else 1, else every
-    // second or fifth power of ten.
-    const double decades = std::log10(scale.high / scale.low);
-    static const std::vector<std::vector<double>> kSteps = {{1, 2, 5}, {1, 3}, {1}};
-    for (const std::vector<double>& per : kSteps) {
-      if (decades * static_cast<double>(per.size()) > most && per.size() > 1) continue;
-      int every = 1;
-      while (decades / every > most) every = every == 1 ? 2 : every == 2 ? 5 : every * 2;
-      for (int e = static_cast<int>(std::floor(std::log10(scale.low)));
-           e <= static_cast<int>(std::ceil(std::log10(scale.high))); ++e) {
-        if (e % every != 0) continue;
-        for (double m : per) {
-          const double v = m * std::pow(10, e);
-          if (v < scale.low || v > scale.high) continue;
-          ticks.push_back({v, Fixed(v, v)});
-        }
-      }
-      return ticks;
-    }
-  }
   if (scale.log) {
-    // Within a factor of ten: round values from the bottom up, each as far
-    // above the one before as the spacing asks; the room a log scale gives
-    // the low values is used, the crowding at the top avoided.
-    static constexpr double kMantissas[] = {1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6, 8};
-    double previous = -1e300;
-    for (int e = static_cast<int>(std::floor(std::log10(scale.low)));
-         e <= static_cast<int>(std::ceil(std::log10(scale.high))); ++e) {
-      for (double m : kMantissas) {
-        const double v = m * std::pow(10, e);
-        if (v < scale.low || v > scale.high) continue;
-        const double at = scale.Position(v) * length;
-        if (at - previous < spacing) continue;
-        previous = at;
-        ticks.push_back({v, Fixed(v, v)});
+    // The densest of these sets of round values per decade whose
+    // neighbours all keep the spacing, else the powers of ten, every so
+    // many; a range too narrow for two of them gets linear steps.
+    static const std::vector<std::vector<double>> kSets = {
+        {1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6, 8}, {1, 1.5, 2, 3, 4, 5, 6, 8}, {1, 1.5, 2, 3, 5, 7},
+        {1, 2, 3, 5}, {1, 2, 5}, {1, 3}, {1}};
+    const int first = static_cast<int>(std::floor(std::log10(scale.low)));
+    const int last = static_cast<int>(std::ceil(std::log10(scale.high)));
+    const auto fits = [&](const std::vector<ValueTick>& t) {
+      for (size_t i = 1; i < t.size(); ++i)
+        if ((scale.Position(t[i].value) - scale.Position(t[i - 1].value)) * length < spacing)
+          return false;
+      return t.size() >= 2;
+    };
+    for (size_t k = 0; k < std::size(kSets); ++k) {
+      for (int every = 1; every <= (k + 1 == std::size(kSets) ? 1000 : 1);
+           every = every == 1 ? 2 : every == 2 ? 5 : every * 10) {
+        ticks.clear();
+        for (int e = first; e <= last; ++e) {
+          if (e % every != 0) continue;
+          for (double m : kSets[k]) {
+            const double v = m * std::pow(10, e);
+            if (v >= scale.low && v <= scale.high) ticks.push_back({v, Fixed(v, v)});
+          }
+        }
+        if (k == 0 && ticks.size() < 2) break;  // too narrow a range
+        if (fits(ticks)) return ticks;
       }
+      if (k == 0 && ticks.size() < 2) break;
     }
-    return ticks;
+    ticks.clear();
   }
   // Linear steps, as round as the room allows.
   double step = RoundStep((scale.high - scale.low) / most);

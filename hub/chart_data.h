@@ -71,11 +71,11 @@ std::vector<NotedSplit> NotedSplits(const std::string& log, const std::string& n
 
 // The series of h's records whose days lie from from to to (kNoDay: from the
 // first record, to the last): the slots of every trading period of the
-// range, the gaps among them, the noted splits that fall within it and those
-// the prices show (a record whose close stands to the one before it as a
-// split's terms would, 2:1, 3:2, 1:10 and the like, its whole bar beyond the
-// last one's, and the next record's close in line with it), a split that
-// both show once, as noted. A record dated 0 is left out. False with error
+// range, the gaps among them, the noted splits that fall within it and, for
+// shares (types S, M and W), those the prices show (a record whose close
+// stands to the one before it as a split's terms would, 2:1, 3:2, 1:10 and
+// the like, its whole bar beyond the last one's, and the closes before and
+// after in line with it), a split that both show once, as noted. A record dated 0 is left out. False with error
 // when no record lies in the range.
 [[nodiscard]] bool BuildChartSeries(const IssueHistory& h, int16_t from, int16_t to,
                                     const std::vector<NotedSplit>& noted, ChartSeries& series,

@@ -146,9 +146,10 @@ TEST(ChartDataTest, SplitsAreReadFromTheNotesOfTheIssue) {
   EXPECT_TRUE(NotedSplits(log, "GE", 'S').empty());
 }
 
-// A close that stands to the one before as a split's terms would, its whole
-// bar beyond the last and the next close in line with it, shows a split; a
-// big move, a single bad record, or what the notes name already do not.
+// A share's close that stands to the one before as a split's terms would,
+// its whole bar beyond the last and the next close in line with it, shows a
+// split; a big move, a single bad record, what the notes name already, or
+// an option's or a future's halving do not.
 TEST(ChartDataTest, SplitsAreReadFromThePrices) {
   const auto series = [](std::vector<float> closes) {
     std::vector<qm::PriceRecord> records = Daily("11/02/26", "12/31/26");
@@ -177,6 +178,10 @@ TEST(ChartDataTest, SplitsAreReadFromThePrices) {
       {"noted, the prices adjusted", {50, 51, 49, 50, 51, 50, 50, 52}, {{seventh, 2, 1}}, {{6, true}}, 2, 1},
   };
   for (const Case& c : cases) {
+    for (char type : {'O', 'V', 'X'}) {
+      const ChartSeries other = Build(History('D', series(c.closes), type));
+      EXPECT_TRUE(other.splits.empty()) << c.name << ", type " << type;
+    }
     const ChartSeries s = Build(History('D', series(c.closes)), qm::kNoDay, qm::kNoDay, c.noted);
     ASSERT_EQ(s.splits.size(), c.splits.size()) << c.name;
     for (size_t i = 0; i < c.splits.size(); ++i) {
@@ -216,8 +221,11 @@ TEST(ChartDataTest, ValueTicksAreRoundAndSpaced) {
       {"cents", {0.237, 0.326, false}, 200, 40, false, {"0.24", "0.26", "0.28", "0.30", "0.32"}},
       {"few rows", {117, 206, false}, 15, 2.5, false, {"120", "140", "160", "180", "200"}},
       {"log over decades", {9, 1100, true}, 400, 30, false,
-       {"10", "20", "50", "100", "200", "500", "1000"}},
+       {"10", "20", "30", "50", "100", "200", "300", "500", "1000"}},
       {"log, crowded", {0.9, 110000, true}, 100, 30, false, {"1", "100", "10000"}},
+      {"log, a narrow range", {100.2, 100.9, true}, 300, 35, false, {"100.2", "100.3", "100.4", "100.5", "100.6", "100.7", "100.8", "100.9"}},
+      {"log over a decade, tall", {17, 190, true}, 460, 35, false,
+       {"20", "30", "50", "70", "100", "150"}},
       {"log within a decade", {115, 370, true}, 460, 35, false, {"120", "150", "200", "250", "300"}},
       {"log of cents", {0.21, 0.95, true}, 300, 35, false, {"0.25", "0.3", "0.4", "0.5", "0.6", "0.8"}},
       {"volumes", {0, 1.65e6, false}, 120, 28, true, {"0", "500k", "1M", "1.5M"}},

@@ -23,6 +23,7 @@ constexpr Rgb kGap{0.96, 0.55, 0.10};
 constexpr Rgb kSplit{0.45, 0.20, 0.68};
 constexpr Rgb kOpenInterest{0.12, 0.30, 0.68};
 constexpr Rgb kCloseLine{0.35, 0.35, 0.40};
+constexpr Rgb kVolume{0.40, 0.48, 0.58};
 
 constexpr double kPaneGap = 10;
 
@@ -135,6 +136,7 @@ class Painter {
     if (price) PriceBars(panes_[at++]);
     if (volume) CountBars(panes_[at++], false);
     if (interest) CountBars(panes_[at++], true);
+    for (const Pane& p : panes_) PaneName(p);
     Splits();
     DateLabels(bottom);
   }
@@ -172,7 +174,18 @@ class Painter {
       if (y < p.top + label_size_ * 0.6 || y > p.bottom + label_size_ * 0.4) continue;
       Text(cr_, right_ + 6, y, t.label);
     }
-    if (*p.name != '\0') Text(cr_, left_ + 4, p.top + label_size_ + 2, p.name);
+  }
+
+  // A pane's name in its corner, on a white ground over its bars.
+  void PaneName(const Pane& p) {
+    if (*p.name == '\0') return;
+    Font(cr_, label_size_);
+    const double w = TextWidth(cr_, p.name);
+    Colour(cr_, {1, 1, 1}, 0.85);
+    cairo_rectangle(cr_, left_ + 2, p.top + 2, w + 4, label_size_ + 3);
+    cairo_fill(cr_);
+    Colour(cr_, kFaint);
+    Text(cr_, left_ + 4, p.top + label_size_ + 2, p.name);
   }
 
   // The periods without a record, shaded in every pane and marked under
@@ -279,6 +292,22 @@ class Painter {
         previous = slot;
       }
       cairo_stroke(cr_);
+    } else if (slot_width_ < 1.5) {
+      // More records than pixels: a column a pixel, the highest volume of
+      // its records, in one colour (overlapping bars of two colours would
+      // blend into a block that tells nothing).
+      std::vector<double> highest(static_cast<size_t>(std::ceil(right_ - left_)) + 1, 0);
+      for (size_t i = 0; i < s_.records.size(); ++i) {
+        const auto x = static_cast<size_t>(std::max(0.0, X(s_.record_slot[i]) - left_));
+        if (x < highest.size()) highest[x] = std::max(highest[x], double(s_.records[i].volume));
+      }
+      for (size_t x = 0; x < highest.size(); ++x) {
+        if (highest[x] <= 0) continue;
+        const double y = p.Y(highest[x]);
+        cairo_rectangle(cr_, left_ + static_cast<double>(x), y, 1, p.bottom - y);
+      }
+      Colour(cr_, kVolume, 0.7);
+      cairo_fill(cr_);
     } else {
       const double width = std::max(1.0, slot_width_ * 0.7);
       for (bool down : {false, true}) {
