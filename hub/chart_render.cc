@@ -2,6 +2,7 @@
 
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cctype>
@@ -309,7 +310,7 @@ class Painter {
       Colour(cr_, kVolume, 0.7);
       cairo_fill(cr_);
     } else {
-      const double width = std::max(1.0, slot_width_ * 0.7);
+      const double width = std::clamp(slot_width_ * 0.7, 1.0, 24.0);
       for (bool down : {false, true}) {
         for (size_t i = 0; i < s_.records.size(); ++i) {
           if (Down(s_, i) != down || s_.records[i].volume <= 0) continue;
@@ -444,6 +445,11 @@ bool RenderChart(const ChartSeries& series, const ChartLook& look, ChartFormat f
   cairo_surface_finish(surface);
   if (ok) ok = !Failed(cairo_surface_status(surface), error);
   cairo_surface_destroy(surface);
+  // The fonts cairo found through fontconfig stay in caches of both for
+  // the rest of the program; with no cairo object left, they are let go,
+  // so that a picture costs no memory after it is drawn.
+  cairo_debug_reset_static_data();
+  FcFini();
   return ok;
 }
 
