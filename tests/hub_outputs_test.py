@@ -47,8 +47,8 @@ def check(ok, what):
     return ok
 
 
-def hub(*args, status=0):
-    r = subprocess.run([HUB, *args], capture_output=True)
+def hub(*args, status=0, cwd=None):
+    r = subprocess.run([HUB, *args], capture_output=True, cwd=cwd)
     check(r.returncode == status,
           f"hub {' '.join(args)}: status {r.returncode}, not {status}: {r.stderr.decode()}")
     return r
@@ -222,6 +222,9 @@ def charts(pkg, work, issues):
     hub("chart", pkg, "IBM", "-o", f"{work}/wide.png", "--size", "1600x900")
     head = open(f"{work}/wide.png", "rb").read(24)
     check(head[12:16] == b"IHDR" and struct.unpack(">II", head[16:24]) == (1600, 900), "1600x900")
+    # Without -o: NAME-PERIOD.png in the current folder.
+    hub("chart", pkg, "ATT8.75", cwd=work)
+    check(os.path.exists(f"{work}/ATT8.75-D.png"), "the chart's default file name")
     # A range: the bars are the range's records.
     records = show_json(pkg, "IBM", "D", "--from", "2026-03-02", "--to", "09/30/26")["records"]
     hub("chart", pkg, "IBM", "--from", "2026-03-02", "--to", "09/30/26", "-o", f"{work}/r.svg")
