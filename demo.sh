@@ -5,7 +5,7 @@
 # the embedded service host; shows quotes.dat, headline.dat and the
 # autolog.dat line. Then a history run of a stock, an average, a futures
 # contract and an issue only TICKVAULT has, daily and monthly, and one
-# issue's history as a table.
+# issue's history as a table and as a chart.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/build.sh >/dev/null
@@ -30,5 +30,9 @@ table=$("$bin/hub" show "$pkg" IBM --period M)
 echo "$table" | head -n 2
 echo "$table" | tail -n 12
 echo
+echo "--- and as a chart (hub chart $pkg IBM --period M -o $pkg/IBM-M.png)"
+"$bin/hub" chart "$pkg" IBM --period M -o "$pkg/IBM-M.png"
+echo
 echo "the package is in $pkg (the run's screens are in screen.txt;"
-echo "hub show $pkg NAME [--period D|W|M] [--csv] shows any issue's history)"
+echo "hub show $pkg NAME [--period D|W|M] [--csv | --json | --chart] shows any issue's history,"
+echo "hub chart $pkg NAME [--period D|W|M] [-o FILE.png|FILE.svg] draws it)"

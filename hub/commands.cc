@@ -45,6 +45,8 @@ void AddSetCommand(CLI::App& app, Hub& hub);
 void AddQuotesCommand(CLI::App& app, Hub& hub);
 void AddIssuesCommand(CLI::App& app, Hub& hub);
 void AddCheckCommand(CLI::App& app, Hub& hub);
+void AddChartCommand(CLI::App& app, Hub& hub);
+void AddCompletionCommand(CLI::App& app, Hub& hub);
 
 const std::vector<AddCommand>& Commands() {
   static const std::vector<AddCommand> commands = {
@@ -52,12 +54,14 @@ const std::vector<AddCommand>& Commands() {
       AddRunCommand,
       AddHistoryCommand,
       AddShowCommand,
+      AddChartCommand,
       AddLogCommand,
       AddSettingsCommand,
       AddSetCommand,
       AddQuotesCommand,
       AddIssuesCommand,
       AddCheckCommand,
+      AddCompletionCommand,
   };
   return commands;
 }

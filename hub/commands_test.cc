@@ -79,6 +79,18 @@ TEST_F(CommandsTest, UsageErrorsAreNamed) {
       {{"history", "pkg", "--from", "12/32/26"}, "\"12/32/26\" is not a date"},
       {{"show", "pkg", "--csv"}, "name the issue"},
       {{"show", "pkg", "IBM", "--period", "Y"}, "--period"},
+      {{"show", "pkg", "--chart"}, "name the issue"},
+      {{"show", "pkg", "IBM", "--ascii"}, "--ascii and --width shape the --chart"},
+      {{"show", "pkg", "IBM", "--csv", "--json"}, "excludes"},
+      {{"show", "pkg", "IBM", "--chart", "--width", "60"}, "--width"},
+      {{"show", "pkg", "IBM", "--from", "2026-02-30"}, "is not a day MM/DD/YY or YYYY-MM-DD"},
+      {{"chart", "pkg"}, "NAME is required"},
+      {{"chart", "pkg", "IBM", "-o", "ibm.jpeg"}, "ibm.jpeg: the chart is written as PNG"},
+      {{"chart", "pkg", "IBM", "--size", "100x100"}, "--size \"100x100\" is not a size WxH"},
+      {{"chart", "pkg", "IBM", "--to", "12/32/26"}, "is not a day"},
+      {{"quotes", "pkg", "--csv", "--json"}, "excludes"},
+      {{"issues", "pkg", "list", "--json", "--names"}, "excludes"},
+      {{"completion", "zsh"}, "SHELL"},
   };
   for (const Case& c : cases) {
     const Result r = Call(c.args);
@@ -170,6 +182,13 @@ TEST_F(CommandsTest, SettingsNeverShowThePasswordAndSetChecksEachValue) {
   const Result shown = Call({"settings", dir_});
   EXPECT_EQ(shown.status, 0);
   EXPECT_EQ(shown.out.find("DEMO123456"), std::string::npos) << shown.out;
+  const Result json = Call({"settings", dir_, "--json"});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.out.find("DEMO123456"), std::string::npos) << json.out;
+  const Json settings = Json::parse(json.out);
+  EXPECT_TRUE(settings["Password"]["value"].is_null());
+  EXPECT_EQ(settings["Password"]["stored"], true);
+  EXPECT_EQ(settings["Phone1"]["value"], "25550102");
   EXPECT_NE(shown.out.find("Password            (stored)"), std::string::npos) << shown.out;
   EXPECT_NE(shown.out.find("Phone1              \"25550102\"  Telenet"), std::string::npos);
 

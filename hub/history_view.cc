@@ -6,6 +6,7 @@
 
 #include "history/history_entry.h"
 #include "history/history_files.h"
+#include "driver/block_file.h"
 #include "hub/block_io.h"
 #include "platform/dates.h"
 #include "platform/market_calendar.h"
@@ -38,13 +39,6 @@ std::string Decimal(float value) {
   return std::string(buf, r.ptr);
 }
 
-std::string IsoDate(int16_t day) {
-  const qm::CalendarDate d = qm::DayToCalendar(day);
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
-  return buf;
-}
-
 std::string CsvField(const std::string& field) {
   if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
   std::string out = "\"";
@@ -56,6 +50,14 @@ std::string CsvField(const std::string& field) {
 }
 
 }  // namespace
+
+std::string IsoDate(int16_t day) {
+  if (day <= 0) return "";
+  const qm::CalendarDate d = qm::DayToCalendar(day);
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
+  return buf;
+}
 
 bool ChooseHistoryIssues(const std::string& issue_file, const HistoryChoice& choice,
                          const std::string& today, std::vector<ChosenIssue>& chosen,
@@ -133,21 +135,42 @@ bool ReadIssueHistory(const std::string& issue_file_path, const std::string& his
     error = issue_file_path + ": cannot read the issue file";
     return false;
   }
+  std::string periods;  // of the records named name
   for (size_t k = 0; k < issues.size() / qm::kIssueRecordLength; ++k) {
     const qm::IssueRecord r =
         qm::DecodeIssueRecord(issues.substr(k * qm::kIssueRecordLength, qm::kIssueRecordLength));
-    if (Trimmed(r.name) != name || r.period != period) continue;
+    if (Trimmed(r.name) != name) continue;
+    if (r.period != period) {
+      periods += std::string(periods.empty() ? "" : ", ") + r.period;
+      continue;
+    }
     history.record_number = static_cast<int16_t>(k + 1);
     history.issue = r;
     history.path = qm::PriceFileName(history_path, r);
     std::string bytes;
     history.records.clear();
-    if (r.record_count > 0 && ReadWholeFile(history.path, bytes))
+    history.file_found = ReadWholeFile(history.path, bytes);
+    history.file_bytes = bytes.size();
+    if (r.record_count > 0 && history.file_found)
       history.records = qm::DecodePriceFile(r.field_code, bytes, r.record_count);
     return true;
   }
   error = "no issue named " + name + " of period " + period + " in " + issue_file_path;
+  if (!periods.empty()) error += " (" + name + " has records of period " + periods + ")";
   return false;
+}
+
+std::string HistoryFileProblem(const IssueHistory& h) {
+  const std::string name = Trimmed(h.issue.name);
+  const std::string counted = "its issue record counts " + std::to_string(h.issue.record_count) +
+                              " records";
+  if (h.issue.record_count <= 0)
+    return name + " has no " + PeriodName(h.issue.period) +
+           " history yet (its issue record counts no records; hub history fetches it)";
+  if (!h.file_found) return h.path + ": no such file, though " + counted;
+  if (h.file_bytes == 0) return h.path + ": the file is empty, though " + counted;
+  if (h.records.empty()) return h.path + ": holds no whole record, though " + counted;
+  return "";
 }
 
 std::vector<std::string> HistoryColumnNames(char field_code) {
@@ -172,6 +195,36 @@ std::vector<std::string> HistoryFields(char field_code, const qm::PriceRecord& r
   if (l.volume >= 0) fields.push_back(std::to_string(r.volume));
   if (l.open_interest >= 0) fields.push_back(std::to_string(r.open_interest));
   return fields;
+}
+
+Json HistoryJson(const IssueHistory& h) {
+  const qm::IssueRecord& r = h.issue;
+  const qm::PriceLayout& l = qm::LayoutFor(r.field_code);
+  const auto text = [](const std::string& bytes) { return Json(qm::ToJsonText(Trimmed(bytes))); };
+  // A single's shortest decimals, not the double it widens to.
+  const auto price = [](bool held, float v) { return held ? Json(std::stod(Decimal(v))) : Json(nullptr); };
+  const auto count = [](bool held, int32_t v) { return held ? Json(v) : Json(nullptr); };
+  Json doc = Json::object();
+  doc["name"] = text(r.name);
+  doc["type"] = std::string(1, r.type);
+  doc["symbol"] = text(r.symbol);
+  doc["period"] = std::string(1, r.period);
+  doc["field_code"] = std::string(1, r.field_code);
+  doc["record_count"] = r.record_count;
+  doc["file"] = h.path;
+  doc["columns"] = HistoryColumnNames(r.field_code);
+  Json records = Json::array();
+  for (const qm::PriceRecord& p : h.records) {
+    records.push_back({{"date", IsoDate(p.day)},
+                       {"open", price(l.open >= 0, p.open)},
+                       {"high", price(l.high >= 0, p.high)},
+                       {"low", price(l.low >= 0, p.low)},
+                       {"close", price(l.close >= 0, p.close)},
+                       {"volume", count(l.volume >= 0, p.volume)},
+                       {"open_interest", count(l.open_interest >= 0, p.open_interest)}});
+  }
+  doc["records"] = records;
+  return doc;
 }
 
 void PrintHistoryTable(std::ostream& out, const IssueHistory& h) {

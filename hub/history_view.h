@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hub/block_io.h"
 #include "platform/price_history.h"
 #include "run/issue_record.h"
 
@@ -49,16 +50,28 @@ struct IssueHistory {
   int16_t record_number = 0;
   qm::IssueRecord issue;
   std::string path;
+  bool file_found = false;  // the price file could be read
+  size_t file_bytes = 0;    // its length
   std::vector<qm::PriceRecord> records;
 };
 
 // Reads the history of the issue named name (case as in the file, trailing
 // blanks ignored) of period from the package whose issue file and
 // HistoryPath are given: its record count of records, as the next run would
-// load them. False with error when there is no such issue record.
+// load them (a missing or shorter file gives what it has). False with error
+// when there is no such issue record; the error names the periods of the
+// issue's other records.
 [[nodiscard]] bool ReadIssueHistory(const std::string& issue_file_path,
                                     const std::string& history_path, const std::string& name,
                                     char period, IssueHistory& history, std::string& error);
+
+// Why the history cannot be drawn or shown as the issue record has it: the
+// record counts no records, or the file is missing, empty or holds no whole
+// record though it counts some; "" when records were read.
+std::string HistoryFileProblem(const IssueHistory& history);
+
+// The date of a day number as yyyy-mm-dd; "" for no day (0 or less).
+std::string IsoDate(int16_t day);
 
 // The column names of a FieldCode's records: "date", then those it holds of
 // "open", "high", "low", "close", "volume", "open_interest".
@@ -67,6 +80,13 @@ std::vector<std::string> HistoryColumnNames(char field_code);
 // A record's fields as text by those columns: the date yyyy-mm-dd, prices
 // in their shortest decimals, volume and open interest as integers.
 std::vector<std::string> HistoryFields(char field_code, const qm::PriceRecord& record);
+
+// The history as one JSON object: the issue (name, type, symbol, period,
+// field_code, record_count as its issue record counts them, file), then
+// "columns" (HistoryColumnNames) and "records", each with every key of
+// date, open, high, low, close, volume, open_interest: prices and counts as
+// numbers, null where the layout holds no such field; dates yyyy-mm-dd.
+Json HistoryJson(const IssueHistory& history);
 
 // The history as a table with a heading line, columns right-aligned.
 void PrintHistoryTable(std::ostream& out, const IssueHistory& history);

@@ -155,7 +155,7 @@ TEST(HistoryViewTest, AnIssuesHistoryAsATableAndAsCsv) {
   PrintHistoryCsv(csv, h);
   EXPECT_EQ(csv.str(), "date,high,low,close\r\n2026-12-18,10.5,9.25,10\r\n2026-12-21,10.5,9.25,10.125\r\n");
   EXPECT_FALSE(ReadIssueHistory(dir + "/issues.dat", dir + "/history/", "IBM", 'M', h, error));
-  EXPECT_EQ(error, "no issue named IBM of period M in " + dir + "/issues.dat");
+  EXPECT_EQ(error, "no issue named IBM of period M in " + dir + "/issues.dat (IBM has records of period D)");
   std::filesystem::remove_all(dir);
 }
 

@@ -76,9 +76,27 @@ void AddIssuesCommand(CLI::App& app, Hub& hub) {
   cmd->add_option("DIR", o->dir, "the package folder")->required();
 
   CLI::App* list = cmd->add_subcommand("list", "the issues, one a line");
-  list->callback([o, &hub] {
+  auto json = std::make_shared<bool>(false), names = std::make_shared<bool>(false);
+  CLI::Option* as_json = list->add_flag("--json", *json, "the records as one JSON document");
+  list->add_flag("--names", *names, "only the issues' names, each once (for shell completion)")
+      ->excludes(as_json);
+  list->callback([o, json, names, &hub] {
     std::string path, bytes;
-    if (ReadIssueFile(o->dir, hub, path, bytes)) PrintIssues(hub.out, bytes);
+    if (!ReadIssueFile(o->dir, hub, path, bytes)) return;
+    if (*names) {
+      for (const std::string& n : IssueNames(bytes)) hub.out << n << "\n";
+    } else if (*json) {
+      qm::SharedBlock block;
+      Json ignored;
+      std::string error;
+      if (!ReadBlock(o->dir, block, ignored, error)) {
+        hub.Fail(kExitNotDone, error);
+        return;
+      }
+      hub.out << IssuesJson(bytes, block.HistoryPath).dump(2) << "\n";
+    } else {
+      PrintIssues(hub.out, bytes);
+    }
   });
 
   CLI::App* add = cmd->add_subcommand(

@@ -1,7 +1,11 @@
 #include "hub/issues_edit.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "driver/block_file.h"
+#include "history/history_files.h"
+#include "hub/history_view.h"
 #include "hub/package.h"
 #include "line/reply_text.h"
 #include "run/issue_entry.h"
@@ -51,6 +55,38 @@ void PrintIssues(std::ostream& out, const std::string& file) {
   if (file.size() % qm::kIssueRecordLength != 0)
     out << "(the file ends with " << file.size() % qm::kIssueRecordLength
         << " bytes of a cut-off record)\n";
+}
+
+Json IssuesJson(const std::string& file, const std::string& history_path) {
+  Json issues = Json::array();
+  int n = 0;
+  for (size_t at = 0; at + qm::kIssueRecordLength <= file.size(); at += qm::kIssueRecordLength) {
+    const std::string bytes = file.substr(at, qm::kIssueRecordLength);
+    const qm::IssueRecord r = qm::DecodeIssueRecord(bytes);
+    const std::string symbol(qm::TrimTrailing(r.symbol));
+    issues.push_back({{"record", ++n},
+                      {"name", qm::ToJsonText(std::string(qm::TrimTrailing(r.name)))},
+                      {"type", qm::ToJsonText(std::string(1, r.type))},
+                      {"period", std::string(1, PeriodOf(r))},
+                      {"symbol", symbol.empty() ? Json(nullptr) : Json(qm::ToJsonText(symbol))},
+                      {"news", bytes[kNewsFlagOffset] == qm::kNewsWanted},
+                      {"field_code", qm::ToJsonText(std::string(1, r.field_code))},
+                      {"record_count", r.record_count},
+                      {"first_day", r.first_day > 0 ? Json(IsoDate(r.first_day)) : Json(nullptr)},
+                      {"last_day", r.last_day > 0 ? Json(IsoDate(r.last_day)) : Json(nullptr)},
+                      {"file", qm::ToJsonText(qm::PriceFileName(history_path, r))}});
+  }
+  return Json{{"issues", issues}, {"cut_off_bytes", file.size() % qm::kIssueRecordLength}};
+}
+
+std::vector<std::string> IssueNames(const std::string& file) {
+  std::vector<std::string> names;
+  for (size_t at = 0; at + qm::kIssueRecordLength <= file.size(); at += qm::kIssueRecordLength) {
+    const std::string name(
+        qm::TrimTrailing(qm::DecodeIssueRecord(file.substr(at, qm::kIssueRecordLength)).name));
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  return names;
 }
 
 std::string CheckIssueChange(const IssueChange& c, bool adding) {

@@ -8,12 +8,25 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
+
+#include "hub/block_io.h"
 
 namespace hub {
 
 // Prints the records of the file's bytes as a table; a cut-off last record
 // is named, not shown.
 void PrintIssues(std::ostream& out, const std::string& file);
+
+// The records as one JSON object: "issues", one a record in file order, each
+// with record (its number, from 1), name, type, period, symbol (null when
+// blank), news (true or false), field_code, record_count, first_day and
+// last_day (yyyy-mm-dd, null for none) and the price file under
+// history_path; "cut_off_bytes", the bytes of a cut-off last record (0).
+Json IssuesJson(const std::string& file, const std::string& history_path);
+
+// The issues' names, each once, in file order.
+std::vector<std::string> IssueNames(const std::string& file);
 
 struct IssueChange {
   std::string name;                 // 1-8 characters, no blanks

@@ -1,4 +1,4 @@
-// hub quotes DIR [--csv]: the last quotes.dat and headline.dat.
+// hub quotes DIR [--csv | --json]: the last quotes.dat and headline.dat.
 #include <memory>
 #include <string>
 
@@ -15,13 +15,18 @@ namespace hub {
 void AddQuotesCommand(CLI::App& app, Hub& hub) {
   struct Options {
     std::string dir;
-    bool csv = false;
+    bool csv = false, json = false;
   };
   auto o = std::make_shared<Options>();
   CLI::App* cmd = app.add_subcommand(
       "quotes", "prints the last quotes.dat (type, issue, the values) and headline.dat");
   cmd->add_option("DIR", o->dir, "the package folder")->required();
-  cmd->add_flag("--csv", o->csv, "the quotes as CSV, with a heading row (no headlines)");
+  CLI::Option* csv = cmd->add_flag(
+      "--csv", o->csv,
+      "the quotes as CSV (RFC 4180, CR LF): type, issue, status, news, last, change, open, high, "
+      "low, close, volume, open_interest, yield, pe, date, quote_date (no headlines)");
+  cmd->add_flag("--json", o->json, "the quotes and the headlines as one JSON document")
+      ->excludes(csv);
   cmd->callback([o, &hub] {
     const std::string quotes_path = o->dir + "/" + qm::kQuotesFile;
     std::string quotes;
@@ -33,9 +38,14 @@ void AddQuotesCommand(CLI::App& app, Hub& hub) {
       PrintQuotesCsv(hub.out, quotes);
       return;
     }
-    PrintQuotesTable(hub.out, quotes);
     std::string headlines;
-    if (ReadWholeFile(o->dir + "/" + qm::kHeadlineFile, headlines)) {
+    const bool have_headlines = ReadWholeFile(o->dir + "/" + qm::kHeadlineFile, headlines);
+    if (o->json) {
+      hub.out << QuotesJson(quotes, have_headlines ? &headlines : nullptr).dump(2) << "\n";
+      return;
+    }
+    PrintQuotesTable(hub.out, quotes);
+    if (have_headlines) {
       hub.out << "\nheadlines (headline.dat):\n";
       for (char c : headlines) {
         if (c != '\r') hub.out << c;

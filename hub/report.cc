@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "driver/block_file.h"
 #include "driver/package_lock.h"
 #include "hub/block_io.h"
 #include "hub/runs_log.h"
@@ -73,6 +74,23 @@ void PrintHandBack(std::ostream& out, const std::string& dir, const qm::SharedBl
     std::error_code ec;
     out << "written      " << path << " (" << fs::file_size(path, ec) << " bytes)\n";
   }
+}
+
+Json HandBackJson(const std::string& dir, const qm::SharedBlock& block, timespec since) {
+  Json doc = Json::object();
+  doc["TaskRecord"] = qm::ToJsonText(block.TaskRecord);
+  doc["UpdateFlag"] = block.UpdateFlag;
+  doc["AutoRunCount"] = block.AutoRunCount;
+  doc["AbortMark"] = qm::ToJsonText(block.AbortMark);
+  doc["LineError"] = block.LineError.empty() ? Json(nullptr) : Json(qm::ToJsonText(block.LineError));
+  Json written = Json::array();
+  for (const std::string& path : FilesWrittenSince(dir, since)) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    written.push_back({{"path", path}, {"bytes", ec ? Json(nullptr) : Json(size)}});
+  }
+  doc["written"] = written;
+  return doc;
 }
 
 }  // namespace hub

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hub/block_io.h"
 #include "run/shared_block.h"
 
 namespace hub {
@@ -29,6 +30,11 @@ std::vector<std::string> FilesWrittenSince(const std::string& dir, timespec sinc
 // or after since.
 void PrintHandBack(std::ostream& out, const std::string& dir, const qm::SharedBlock& block,
                    timespec since);
+
+// The same as one JSON object: TaskRecord, UpdateFlag, AutoRunCount,
+// AbortMark, LineError (null when empty) and "written", an object a file
+// with its "path" and "bytes".
+Json HandBackJson(const std::string& dir, const qm::SharedBlock& block, timespec since);
 
 }  // namespace hub
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "driver/block_file.h"
 #include "run/fixed_field.h"
 
 namespace hub {
@@ -119,6 +120,27 @@ void PrintRunTable(std::ostream& out, const std::vector<RunRecord>& records, siz
     if (!r.trace.empty()) out << "; trace " << r.trace;
     out << "\n";
   }
+}
+
+Json RunRecordsJson(const std::vector<RunRecord>& records, size_t count) {
+  const auto iso = [](std::string t) {
+    if (t.size() > 10 && t[10] == ' ') t[10] = 'T';
+    return t;
+  };
+  Json runs = Json::array();
+  const size_t first = records.size() > count ? records.size() - count : 0;
+  for (size_t i = first; i < records.size(); ++i) {
+    const RunRecord& r = records[i];
+    runs.push_back({{"start", iso(r.start)},
+                    {"end", iso(r.end)},
+                    {"task", qm::ToJsonText(r.task)},
+                    {"task_letter", r.task.empty() ? Json(nullptr) : Json(qm::ToJsonText(r.task.substr(0, 1)))},
+                    {"line", qm::ToJsonText(r.line)},
+                    {"outcome", qm::ToJsonText(r.outcome)},
+                    {"exit_status", r.exit_status},
+                    {"trace", r.trace.empty() ? Json(nullptr) : Json(qm::ToJsonText(r.trace))}});
+  }
+  return Json{{"runs", runs}};
 }
 
 }  // namespace hub

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "hub/block_io.h"
+
 namespace hub {
 
 inline constexpr const char* kRunsLogName = "runs.log";
@@ -43,6 +45,12 @@ std::vector<RunRecord> ReadRunRecords(const std::string& dir);
 
 // The last count records as a table with a heading.
 void PrintRunTable(std::ostream& out, const std::vector<RunRecord>& records, size_t count);
+
+// The last count records as one JSON object: "runs", oldest first, each with
+// start and end (yyyy-mm-ddThh:mm:ss.mmm, local time), task (the task
+// record), task_letter, line, outcome, exit_status (a number) and trace
+// (null when none).
+Json RunRecordsJson(const std::vector<RunRecord>& records, size_t count);
 
 }  // namespace hub
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "driver/block_file.h"
 #include "driver/run_driver.h"
 #include "hub/launch.h"
 #include "hub/report.h"
@@ -153,6 +154,21 @@ void PrintSettings(std::ostream& out, const qm::SharedBlock& block) {
     if (!meaning.empty()) out << "  " << meaning;
     out << "\n";
   }
+}
+
+Json SettingsJson(const qm::SharedBlock& block) {
+  Json doc = Json::object();
+  for (const Setting& s : Settings()) {
+    const std::string& value = block.*s.member;
+    if (s.member == &qm::SharedBlock::Password) {
+      doc[s.name] = {{"value", nullptr}, {"meaning", nullptr}, {"stored", !value.empty()}};
+      continue;
+    }
+    const std::string meaning = s.meaning(value);
+    doc[s.name] = {{"value", qm::ToJsonText(value)},
+                   {"meaning", meaning.empty() ? Json(nullptr) : Json(qm::ToJsonText(meaning))}};
+  }
+  return doc;
 }
 
 std::string CheckSetting(const std::string& name, const std::string& value) {

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "hub/block_io.h"
 #include "run/shared_block.h"
 
 namespace hub {
@@ -16,6 +17,11 @@ inline constexpr const char* kPasswordKey = "Password";
 
 // Prints every setting of block, one a line: name, value, what it means.
 void PrintSettings(std::ostream& out, const qm::SharedBlock& block);
+
+// The same as one JSON object, a key a setting: its "value" (null for the
+// password, which is never shown) and "meaning" (null when there is none);
+// the password's "stored" says whether one is.
+Json SettingsJson(const qm::SharedBlock& block);
 
 // Checks value (bytes, as the block holds them) for the setting name.
 // Returns "" when it may be set, else why not (naming the key).

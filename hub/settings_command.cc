@@ -92,11 +92,13 @@ void Set(const std::string& dir, const std::string& key, const std::string& type
 
 void AddSettingsCommand(CLI::App& app, Hub& hub) {
   auto dir = std::make_shared<std::string>();
+  auto as_json = std::make_shared<bool>(false);
   CLI::App* cmd = app.add_subcommand(
       "settings", "shows the block's settings: phones, port and its line, baud, dial mode, modem "
                   "strings, whether a password is stored");
   cmd->add_option("DIR", *dir, "the package folder")->required();
-  cmd->callback([dir, &hub] {
+  cmd->add_flag("--json", *as_json, "the settings as one JSON document (never the password)");
+  cmd->callback([dir, as_json, &hub] {
     qm::SharedBlock block;
     Json json;
     std::string error;
@@ -106,7 +108,11 @@ void AddSettingsCommand(CLI::App& app, Hub& hub) {
     }
     // The lines as a run of hub would open them.
     SetDefaultLines(hub.self);
-    PrintSettings(hub.out, block);
+    if (*as_json) {
+      hub.out << SettingsJson(block).dump(2) << "\n";
+    } else {
+      PrintSettings(hub.out, block);
+    }
   });
 }
 
