@@ -174,20 +174,23 @@ TaskResult RunQuoteTask(Run& run) {
   }
 
   const bool pending = !too_long && AnyPending(task);
-  if (too_long) {
-    result.notes = std::string(kProblemMark) + RunStatusMessage(task.run_status);
-  } else if (pending || task.news_list != " ") {
-    // Also for a complete list whose headlines are still to come: a stop in
-    // the headline pass leaves a record that asks them again.
-    CommitContinuation(run, task);
-    if (pending) result.notes = HandBackMessage(run, task);
-  }
+  // Also for a complete list whose headlines are still to come: a stop in
+  // the headline pass leaves a record that asks them again.
+  if (!too_long && (pending || task.news_list != " ")) CommitContinuation(run, task);
 
   task.handler = CommFailFlagHandler();
   CloseQuotesFile(run, task);
-  if (task.news_list != " ") FetchHeadlines(run, task);
+  const int16_t headlines_owed = task.news_list != " " ? FetchHeadlines(run, task) : 0;
 
-  if (!pending) {
+  if (too_long) {
+    result.notes = std::string(kProblemMark) + RunStatusMessage(task.run_status);
+  } else if (pending || headlines_owed != 0) {
+    // Stopped early: what is owed waits in the continuation; what was passed
+    // over is named now as well as when the list completes.
+    if (task.run_status >= 0) task.run_status = headlines_owed;
+    result.notes = StopNotes(run, task);
+  }
+  if (!pending && headlines_owed == 0) {
     if (!too_long) result.notes = task.notes;
     sh.UpdateFlag = -1;
     DeleteContinuation(run, task);

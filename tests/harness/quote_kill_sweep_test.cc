@@ -1,9 +1,9 @@
 // Whole automated quote runs against the service host on the virtual clock,
-// killed before each file operation of the run, and of a resume; the menu
-// program then resumes from lastupdt.dat (or, with none, runs the task
-// again) until the list is complete. The quote lines must come out as an
-// unbroken run's at every point, none of them twice.
-#include <algorithm>
+// on a day without headlines and on one with, killed before each file
+// operation of the run, and of a resume; the menu program then resumes from
+// lastupdt.dat (or, with none, runs the task again) until the list is
+// complete. The quote lines must come out as an unbroken run's, in its
+// order, none of them twice, and headline.dat as its, at every point.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,10 +26,10 @@ struct Killing {
 };
 
 // One run; true when it was killed.
-bool RunOnce(Disk& disk, SharedBlock& shared, Killing& k) {
+bool RunOnce(Disk& disk, SharedBlock& shared, const MarketDay& day, Killing& k) {
   k.ops = 0;
   try {
-    RunQmlink(disk, shared, {}, [&k](FakePlatform& fake) {
+    RunQmlink(disk, shared, {"--today", day.host_today}, [&k](FakePlatform& fake) {
       fake.on_file_op = [&k](const char*, const std::string&) {
         if (k.ops == k.at) throw Killed{};
         ++k.ops;
@@ -43,90 +43,98 @@ bool RunOnce(Disk& disk, SharedBlock& shared, Killing& k) {
 
 // After a run: resumes from lastupdt.dat, or runs the task again when a
 // killed run left none, until the list is complete. The quote lines without
-// the date line, in order of text, or an empty list when it never completes.
-std::vector<std::string> PlayOn(Disk& disk, bool killed, int& resumable) {
+// the date line, in the order a user reading quotes.dat meets them, and
+// headline.dat; an empty list when it never completes.
+std::vector<std::string> PlayOn(Disk& disk, const MarketDay& day, bool killed, int& resumable) {
   for (int run = 0; run < kMaxRuns; ++run) {
     SharedBlock shared = PackageBlock();
     Killing none;
     if (WriteResumeTask(disk, shared, true)) {
       if (killed) ++resumable;
     } else if (killed) {
-      WriteQuoteTask(shared, 'C', kQuoteDate, PackageIssues(disk), true);
+      WriteQuoteTask(shared, 'C', day.quote_date, PackageIssues(disk), true);
     } else {
       std::vector<std::string> lines;
       for (const std::string& line : TextLines(disk["quotes.dat"]))
         if (line.rfind("DATE", 0) != 0) lines.push_back(line);
-      std::sort(lines.begin(), lines.end());
+      lines.push_back("headline.dat: " + disk["headline.dat"]);
       return lines;
     }
-    killed = RunOnce(disk, shared, none);
+    killed = RunOnce(disk, shared, day, none);
   }
   return {};
 }
 
-class QuoteKillSweepTest : public ::testing::Test {
+class QuoteKillSweepTest : public ::testing::TestWithParam<MarketDay> {
  protected:
   void SetUp() override {
     Disk disk = PackageDisk();
     SharedBlock shared = PackageBlock();
-    WriteQuoteTask(shared, 'C', kQuoteDate, PackageIssues(disk), true);
+    WriteQuoteTask(shared, 'C', day_.quote_date, PackageIssues(disk), true);
     Killing none;
-    ASSERT_FALSE(RunOnce(disk, shared, none));
+    ASSERT_FALSE(RunOnce(disk, shared, day_, none));
     ops_ = none.ops;
     int unused = 0;
-    want_ = PlayOn(disk, false, unused);
+    want_ = PlayOn(disk, day_, false, unused);
     ASSERT_GT(want_.size(), 10u);
   }
+  const MarketDay day_ = GetParam();
   int ops_ = 0;
   std::vector<std::string> want_;
 };
 
-TEST_F(QuoteKillSweepTest, AKillBeforeEveryFileOperationResumesToTheSameQuotes) {
+TEST_P(QuoteKillSweepTest, AKillBeforeEveryFileOperationResumesToTheSameQuotes) {
   int identical = 0, resumable = 0;
   for (int k = 0; k < ops_; ++k) {
     Disk disk = PackageDisk();
     SharedBlock shared = PackageBlock();
-    WriteQuoteTask(shared, 'C', kQuoteDate, PackageIssues(disk), true);
+    WriteQuoteTask(shared, 'C', day_.quote_date, PackageIssues(disk), true);
     Killing kill{k};
-    ASSERT_TRUE(RunOnce(disk, shared, kill)) << k;
-    const std::vector<std::string> got = PlayOn(disk, true, resumable);
+    ASSERT_TRUE(RunOnce(disk, shared, day_, kill)) << k;
+    const std::vector<std::string> got = PlayOn(disk, day_, true, resumable);
     EXPECT_EQ(got, want_) << "killed before file operation " << k;
     identical += got == want_;
   }
-  std::printf("qmlink killed before file operation k, k = 0..%d: %d left a record to resume, "
-              "%d resumed to identical quote lines\n",
-              ops_ - 1, resumable, identical);
+  std::printf("qmlink killed before file operation k, k = 0..%d of %s: %d left a record to "
+              "resume, %d resumed to identical quote lines (in order) and headlines\n",
+              ops_ - 1, day_.quote_date, resumable, identical);
   EXPECT_EQ(identical, ops_);
 }
 
-TEST_F(QuoteKillSweepTest, AKillBeforeEveryFileOperationOfAResumeResumesToTheSameQuotes) {
+TEST_P(QuoteKillSweepTest, AKillBeforeEveryFileOperationOfAResumeResumesToTheSameQuotes) {
   // The host breaks the first run off after its eighth answer.
   Disk broken = PackageDisk();
   SharedBlock shared = PackageBlock();
-  WriteQuoteTask(shared, 'C', kQuoteDate, PackageIssues(broken), true);
-  RunQmlink(broken, shared, {"--drop-after", "8"});
+  WriteQuoteTask(shared, 'C', day_.quote_date, PackageIssues(broken), true);
+  RunQmlink(broken, shared, {"--today", day_.host_today, "--drop-after", "8"});
   ASSERT_EQ(broken.count(LastUpdatePath(shared)), 1u);
   Disk probe = broken;
   SharedBlock resume = PackageBlock();
   ASSERT_TRUE(WriteResumeTask(probe, resume, true));
   Killing count;
-  ASSERT_FALSE(RunOnce(probe, resume, count));
+  ASSERT_FALSE(RunOnce(probe, resume, day_, count));
   int identical = 0, resumable = 0;
   for (int k = 0; k < count.ops; ++k) {
     Disk disk = broken;
     SharedBlock s = PackageBlock();
     ASSERT_TRUE(WriteResumeTask(disk, s, true));
     Killing kill{k};
-    ASSERT_TRUE(RunOnce(disk, s, kill)) << k;
-    const std::vector<std::string> got = PlayOn(disk, true, resumable);
+    ASSERT_TRUE(RunOnce(disk, s, day_, kill)) << k;
+    const std::vector<std::string> got = PlayOn(disk, day_, true, resumable);
     EXPECT_EQ(got, want_) << "resume killed before file operation " << k;
     identical += got == want_;
   }
-  std::printf("resume killed before file operation k, k = 0..%d: %d left a record to resume, "
-              "%d resumed to identical quote lines\n",
-              count.ops - 1, resumable, identical);
+  std::printf("resume killed before file operation k, k = 0..%d of %s: %d left a record to "
+              "resume, %d resumed to identical quote lines (in order) and headlines\n",
+              count.ops - 1, day_.quote_date, resumable, identical);
   EXPECT_EQ(identical, count.ops);
 }
+
+INSTANTIATE_TEST_SUITE_P(Days, QuoteKillSweepTest, ::testing::Values(kQuietDay, kNewsDay),
+                         [](const auto& info) {
+                           return std::string(info.param.quote_date == kQuoteDate ? "QuietDay"
+                                                                                  : "NewsDay");
+                         });
 
 }  // namespace
 }  // namespace qm::harness
