@@ -112,11 +112,13 @@ bool CopyIssueHeadlines(Run& run, QuoteTask& task, HeadlineFile& file, std::stri
 
 int16_t FetchHeadlines(Run& run, QuoteTask& task) {
   // Earlier runs' issues first: they came before this task's in the list.
+  // The task's own issues that an earlier run dealt with are among those.
   std::vector<std::string> entries = task.earlier_news;
   const size_t own = static_cast<size_t>(
       std::clamp<int32_t>(task.issue_count, 0, static_cast<int32_t>(run.shared.IssueList.size())));
-  entries.insert(entries.end(), run.shared.IssueList.begin(),
-                 run.shared.IssueList.begin() + static_cast<std::ptrdiff_t>(own));
+  for (size_t k = 0; k < own; ++k)
+    if (k >= task.issues.size() || task.issues[k] != IssueState::kEarlier)
+      entries.push_back(run.shared.IssueList[k]);
 
   HeadlineFile file;
   std::string stamp;

@@ -22,15 +22,17 @@ bool IsContinuation(const QuoteTask& task) {
   return task.letter.size() == 1 && task.letter[0] == kQuoteContinuationLetter;
 }
 
-bool ContinuationWritten(const QuoteTask& task) { return !task.committed_record.empty(); }
+bool ContinuationWritten(const QuoteTask& task) { return task.record_written; }
 
 bool ContinuationKept(const QuoteTask& task) {
   return IsContinuation(task) || ContinuationWritten(task);
 }
 
 void MarkWritten(QuoteTask& task, int32_t p) {
-  if (p >= 1 && static_cast<size_t>(p) <= task.issues.size())
-    task.issues[static_cast<size_t>(p - 1)] = IssueState::kWritten;
+  if (p < 1 || static_cast<size_t>(p) > task.issues.size()) return;
+  IssueState& state = task.issues[static_cast<size_t>(p - 1)];
+  if (state == IssueState::kPending) task.dealt_since.push_back(p);
+  state = IssueState::kWritten;
 }
 
 void PassOver(const Run& run, QuoteTask& task, int32_t p, char code) {
@@ -38,6 +40,7 @@ void PassOver(const Run& run, QuoteTask& task, int32_t p, char code) {
   IssueState& state = task.issues[static_cast<size_t>(p - 1)];
   if (state != IssueState::kPending) return;
   state = IssueState::kPassedOver;
+  task.dealt_since.push_back(p);
   NoteIssue(run, task, p, code);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "notes/retrieval_notes.h"
 #include "platform/library.h"
 #include "quotes/quote_testing.h"
 
@@ -260,6 +261,23 @@ TEST_F(RunQuoteTaskTest, UnknownTypesAndUnmatchedBatchesNeverStallTheTask) {
             "DATE     12/22/26  14:05:11 EST\r\nSGENELEC   98.25   -.50   9911  1.1\r\n");
   // The issues passed over are named, each with the reason.
   EXPECT_EQ(Back(), " ODD       VIBM       S");
+  EXPECT_EQ(Record(), "(none)");
+  EXPECT_EQ(shared.UpdateFlag, -1);
+}
+
+// A list longer than a 16-bit count is dealt with to its end: read as a
+// 16-bit number its count would stop the task at the 32767th issue, and the
+// task would call itself complete.
+TEST_F(RunQuoteTaskTest, AListLongerThanASixteenBitCountIsDealtWithWhole) {
+  constexpr int kIssues = 40000;
+  shared.IssueList.assign(kIssues, Entry('Z', "ODD", "ODD"));
+  shared.TaskRecord = "C12/22/26" + std::to_string(kIssues);
+  service.On(",DATE", kDatePage);
+  service.On("//RQT", kEntered);
+  Result(RunQuoteTask(run));
+  // No database serves the letter: each is named, none is left out.
+  EXPECT_EQ(result.notes.size(), size_t{kIssues} * kNoteEntryLength);
+  EXPECT_EQ(result.notes.substr(result.notes.size() - kNoteEntryLength), "ODD       V");
   EXPECT_EQ(Record(), "(none)");
   EXPECT_EQ(shared.UpdateFlag, -1);
 }
