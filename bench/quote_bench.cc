@@ -30,6 +30,7 @@
 
 #include "bench/bench_clock.h"
 #include "bench/bench_runs.h"
+#include "bench/quote_packages.h"
 #include "hub/package.h"
 #include "platform/dates.h"
 
@@ -42,56 +43,15 @@ constexpr int kLimitIssues = 10000;
 constexpr double kLimitGrowth = 1.3;       // per-issue cost, 10000 against 1000
 constexpr double kLimitSyncsPerSecond = 1.0;
 
-// Stocks of the host's market (its universe of known issues): each list
-// cycles through them, so every line of quotes.dat is a real quote.
-constexpr const char* kKnown[] = {
-    "IBM",  "MSFT", "GE",  "XOM", "GM",   "AA",  "MMM", "BA",  "CAT", "CVX",  "KO",  "DD",
-    "DIS",  "HD",   "HON", "INTC", "JNJ", "JPM", "MCD", "MRK", "PG",  "T",    "VZ",  "WMT",
-    "AXP",  "CSCO", "AAPL", "UNH", "GS",  "NKE", "UNP", "CSX", "NSC", "FDX",  "UPS", "DAL",
-    "UAL",  "LUV",  "AMR", "JBHT", "AEP", "ED",  "D",   "DUK", "EIX", "EXC",  "FE",  "NEE",
-};
-
-// A package whose issue file holds count type S issues of known stocks.
-std::string MakePackage(const std::string& root, int count) {
-  std::string error;
-  const std::string dir = root + "/pkg" + std::to_string(count);
-  if (hub::InitPackage(dir, /*force=*/true, qm::DateToDay(hub::TodayText()), error) !=
-      hub::InitResult::kCreated) {
-    std::fprintf(stderr, "quote_bench: %s\n", error.c_str());
-    std::exit(2);
-  }
-  std::string records;
-  constexpr size_t kKnownCount = sizeof kKnown / sizeof kKnown[0];
-  for (int i = 0; i < count; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "Q%05d", i);
-    records += hub::IssueRecordFor(hub::SampleIssue{'S', name, false, kKnown[i % kKnownCount]});
-  }
-  std::ofstream(dir + "/" + hub::kIssueFileName, std::ios::binary | std::ios::trunc) << records;
-  return dir;
-}
-
-void WriteTask(const std::string& dir, const std::string& letter) {
-  hub::Task task;
-  task.letter = letter;
-  task.date = hub::TodayText();
-  task.automated = true;
-  std::string error;
-  if (!hub::WriteTask(dir, task, error)) {
-    std::fprintf(stderr, "quote_bench: %s\n", error.c_str());
-    std::exit(2);
-  }
-}
-
 bench::Outcome RunTask(const std::string& bin, const std::string& dir, const std::string& letter) {
-  WriteTask(dir, letter);
+  bench::WriteQuoteTask(dir, letter);
   return bench::RunQmlink(bin, dir, hub::kBlockName);
 }
 
 // The syncs a run of the task makes, counted by strace (-1 when strace
 // cannot be run).
 long CountSyncs(const std::string& bin, const std::string& dir, const std::string& letter) {
-  WriteTask(dir, letter);
+  bench::WriteQuoteTask(dir, letter);
   const std::string trace = dir + "/syncs.txt";
   const std::string command = "cd '" + dir + "' && strace -f -qq -e trace=fsync,fdatasync -o '" +
                               trace + "' '" + bin + "/qmlink' '" + dir + "/" + hub::kBlockName +
@@ -159,9 +119,9 @@ int main(int argc, char** argv) {
 
   // Rounds interleaved: the no-task run and each list once a round, so that
   // a machine that slows down meanwhile slows every figure alike.
-  const std::string base_dir = MakePackage(root, 1);
+  const std::string base_dir = bench::MakeQuotePackage(root, 1);
   std::vector<std::string> dirs;
-  for (int count : counts) dirs.push_back(MakePackage(root, count));
+  for (int count : counts) dirs.push_back(bench::MakeQuotePackage(root, count));
   std::vector<double> base_cpu, base_wall;
   std::vector<std::vector<double>> cpu(counts.size()), wall(counts.size());
   bool whole = true;

@@ -173,7 +173,11 @@ int16_t FetchHeadlines(Run& run, QuoteTask& task) {
       file.whole = run.p.channels[kChannelFile].position;
     }
   }
-  if (file.created) RunStep(run.p.errors, task.handler, [&] { CloseFile(run.p, kChannelFile); });
+  if (file.created) {
+    // Synced before the task deletes the record that would ask them again.
+    HeadlineStep(run, task, file, [&] { SyncFile(run.p, kChannelFile); });
+    RunStep(run.p.errors, task.handler, [&] { CloseFile(run.p, kChannelFile); });
+  }
   return owed;
 }
 

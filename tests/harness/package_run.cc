@@ -8,6 +8,7 @@
 #include "hub/package.h"
 #include "platform/dates.h"
 #include "platform/files.h"
+#include "quotes/continuation.h"
 #include "run/last_update.h"
 #include "run/run.h"
 
@@ -115,7 +116,7 @@ bool WriteHistoryResumeTask(const Disk& disk, SharedBlock& shared, bool automate
 
 RunOutcome RunQmlink(Disk& disk, SharedBlock& shared, const std::vector<std::string>& host_args,
                      const std::function<void(FakePlatform&)>& prepare, Hostility hostility,
-                     uint32_t seed) {
+                     uint32_t seed, double progress_seconds) {
   std::vector<std::string> args = host_args;
   bool today_given = false;
   for (const std::string& a : args) today_given = today_given || a.rfind("--today", 0) == 0;
@@ -128,6 +129,7 @@ RunOutcome RunQmlink(Disk& disk, SharedBlock& shared, const std::vector<std::str
 
   WatchedPlatform fake;
   fake.files = disk;
+  fake.synced = disk;  // what earlier runs left is on the disk
   fake.keys_end_when_used_up = true;
   // A whole run with its redials fits in a virtual day; longer is a hang.
   fake.time_limit = 86400;
@@ -136,6 +138,7 @@ RunOutcome RunQmlink(Disk& disk, SharedBlock& shared, const std::vector<std::str
 
   RunOutcome outcome;
   Run run(fake, shared);
+  if (progress_seconds >= 0) run.State<CheckpointPace>().seconds = progress_seconds;
   try {
     OpenFile(fake, kChannelIssues, shared.IssueFile, FileMode::kRandom,
              static_cast<int32_t>(kIssueRecordLength));

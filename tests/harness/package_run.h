@@ -73,10 +73,12 @@ struct RunOutcome {
 // Throws std::runtime_error when the host options are refused or a wait of
 // the run never ends (the fake's time limit).
 // hostility makes the line hostile once the host falls silent (host_args
-// then hold "--mute-after"), from seed.
+// then hold "--mute-after"), from seed. progress_seconds, when not negative,
+// is how often the quote task records its progress (else its own pace).
 RunOutcome RunQmlink(Disk& disk, SharedBlock& shared, const std::vector<std::string>& host_args,
                      const std::function<void(FakePlatform&)>& prepare = {},
-                     Hostility hostility = Hostility::kNone, uint32_t seed = 0);
+                     Hostility hostility = Hostility::kNone, uint32_t seed = 0,
+                     double progress_seconds = -1);
 
 // The issue keys named in the notes blocks of a retrieval log's text (each
 // key cut of its trailing blanks), with the note text after each.
