@@ -148,6 +148,16 @@ ResumeState BaseFor(const QuoteTask& task, uint64_t record_hash) {
   return state;
 }
 
+// The notes now hold everything the task has: the next entry records only
+// what comes after this.
+void MarkRecorded(const Run& run, QuoteTask& task) {
+  task.dealt_since.clear();
+  task.notes_recorded = task.notes.size();
+  task.news_recorded = task.news_list.size();
+  task.quotes_recorded = task.quotes_length;
+  task.progress_at = run.p.Clock();
+}
+
 // Replaces lastquot.dat with a base for record_hash; the entries start
 // afresh after it.
 bool WriteBase(Run& run, QuoteTask& task, uint64_t record_hash) {
@@ -160,11 +170,7 @@ bool WriteBase(Run& run, QuoteTask& task, uint64_t record_hash) {
   }
   task.notes_record = record_hash;
   task.notes_length = static_cast<int64_t>(bytes.size());
-  task.dealt_since.clear();
-  task.notes_recorded = task.notes.size();
-  task.news_recorded = task.news_list.size();
-  task.quotes_recorded = task.quotes_length;
-  task.progress_at = run.p.Clock();
+  MarkRecorded(run, task);
   return true;
 }
 
@@ -218,11 +224,7 @@ bool AppendProgress(Run& run, QuoteTask& task, Progress progress, bool sync) {
     return false;
   }
   if (!AppendNotes(run, task, EncodeProgress(progress), sync)) return false;
-  task.dealt_since.clear();
-  task.notes_recorded = task.notes.size();
-  task.news_recorded = task.news_list.size();
-  task.quotes_recorded = task.quotes_length;
-  task.progress_at = run.p.Clock();
+  MarkRecorded(run, task);
   return true;
 }
 
@@ -386,10 +388,7 @@ void TakeOverResumeNotes(Run& run, QuoteTask& task) {
   if (reconciled && notes.base.record_hash == hash) {
     task.notes_record = hash;
     task.notes_length = static_cast<int64_t>(notes.whole_length);
-    task.notes_recorded = task.notes.size();
-    task.news_recorded = task.news_list.size();
-    task.quotes_recorded = task.quotes_length;
-    task.progress_at = p.Clock();
+    MarkRecorded(run, task);
     if (notes.whole_length < bytes.size()) {
       // What follows the last whole entry would hide the entries after it.
       RunTaskStep(run, task, code, [&] {
