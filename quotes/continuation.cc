@@ -425,12 +425,17 @@ bool RecordProgress(Run& run, QuoteTask& task, bool due_now) {
 bool HandOverContinuation(Run& run, QuoteTask& task) {
   const std::string record = PendingRecord(run, task);
   const uint64_t hash = RecordHash(record);
-  if (task.notes_record == hash) return RecordProgress(run, task, true);
   if (task.notes_record == 0) return false;
-  Progress progress = ProgressOf(run, task);
-  progress.handed_over = hash;
-  // Synced: the record below must never be on the disk without it.
-  if (!AppendProgress(run, task, std::move(progress), true)) return false;
+  if (task.notes_record == hash) {
+    // Nothing was dealt with: the record stays what it is, written again so
+    // that the menu program sees that this run left it.
+    if (!RecordProgress(run, task, true)) return false;
+  } else {
+    Progress progress = ProgressOf(run, task);
+    progress.handed_over = hash;
+    // Synced: the record below must never be on the disk without it.
+    if (!AppendProgress(run, task, std::move(progress), true)) return false;
+  }
   int16_t code = 0;
   if (!RunTaskStep(run, task, code, [&] { ReplaceFile(run.p, LastUpdatePath(run.shared), record); })) {
     task.commit_error = code;

@@ -107,7 +107,9 @@ void TakeOverResumeNotes(Run& run, QuoteTask& task);
 bool RecordProgress(Run& run, QuoteTask& task, bool due_now);
 
 // When the task stops early: records the progress with the hand-over to the
-// exact record, syncs the notes, then replaces lastupdt.dat with that record.
+// exact record, syncs the notes, then replaces lastupdt.dat with that record
+// (written again when it is the one already there, so that the file's time
+// says that this run left it).
 // When either fails, the earlier record stays, which the notes still
 // reconcile. False when the exact record was not written.
 bool HandOverContinuation(Run& run, QuoteTask& task);

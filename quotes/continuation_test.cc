@@ -297,6 +297,26 @@ TEST_F(ContinuationTest, AStopHandsOverToTheExactRecordAndEitherResumes) {
   EXPECT_EQ(dealt, (std::vector<int32_t>{1, 2, 3, 4, 5}));
 }
 
+// A stop before anything was dealt with leaves the record as it was, but
+// written by this run: the menu program tells a stopped run by the record
+// it left.
+TEST_F(ContinuationTest, AStopWithNothingDoneWritesTheSameRecordAgain) {
+  ASSERT_TRUE(WriteStartRecord(run, task));
+  const std::string whole = Record();
+  int renames = 0;
+  fake.on_file_op = [&](const char* op, const std::string& path) {
+    renames += std::string(op) == "rename" && path == "data/lastupdt.dat";
+  };
+  ASSERT_TRUE(HandOverContinuation(run, task));
+  fake.on_file_op = nullptr;
+  EXPECT_EQ(renames, 1);
+  EXPECT_EQ(Record(), whole);
+  ResumeState state;
+  std::vector<int32_t> dealt;
+  EXPECT_TRUE(Reconcile(Notes(), RecordHash(whole), state, dealt));
+  EXPECT_TRUE(dealt.empty());
+}
+
 TEST_F(ContinuationTest, DeletingRemovesBothAndAMissingRecordIsNoFailure) {
   int failures = 0;
   task.handler = [&](int16_t, int16_t) {

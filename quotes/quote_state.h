@@ -61,10 +61,11 @@ enum class IssueState : int8_t {
   kEarlier = 3,
 };
 
-// What a resume takes over with one continuation record (continuation.h).
+// What a resume takes over with one continuation record (continuation.h):
+// the base of its notes, or the base with its progress entries reconciled.
 struct ResumeState {
   uint64_t record_hash = 0;   // RecordHash of the record; 0 for no record
-  int64_t quotes_length = 0;  // bytes of quotes.dat that record accounts for
+  int64_t quotes_length = 0;  // bytes of quotes.dat that the notes account for
   std::string date_line;      // DateLine of the run that asked for it
   std::string notes;          // entry notes of the issues passed over so far
   std::string news_list;      // NewsList so far
