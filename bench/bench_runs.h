@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "bench/bench_clock.h"
 
@@ -21,9 +22,11 @@ struct Outcome {
   int status = -1;
 };
 
-// Starts bin/qmhost unpaced on a free port; returns its pid (-1 when it did
-// not start) and sets address to the HOST:PORT it listens on.
-inline pid_t StartHost(const std::string& bin, std::string& address) {
+// Starts bin/qmhost unpaced on a free port, with extra options after its
+// own (such as "--pace 2400"); returns its pid (-1 when it did not start)
+// and sets address to the HOST:PORT it listens on.
+inline pid_t StartHost(const std::string& bin, std::string& address,
+                       const std::vector<std::string>& extra = {}) {
   int out[2];
   if (pipe(out) != 0) return -1;
   const pid_t pid = fork();
@@ -31,8 +34,12 @@ inline pid_t StartHost(const std::string& bin, std::string& address) {
     dup2(out[1], 1);
     close(out[0]);
     close(out[1]);
-    execl((bin + "/qmhost").c_str(), "qmhost", "--listen", "127.0.0.1:0", "--connect-delay", "0",
-          static_cast<char*>(nullptr));
+    std::vector<std::string> args = {"qmhost", "--listen", "127.0.0.1:0", "--connect-delay", "0"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv((bin + "/qmhost").c_str(), argv.data());
     _exit(127);
   }
   close(out[1]);

@@ -4,20 +4,25 @@
 // delivers them. The replies come from this program itself, started on the
 // line's pseudo-terminal with --emit, writing 64-byte chunks as the service
 // host does; the same writer read raw, with nothing but LineRead, is printed
-// beside it as the limit. Every figure says what was gathered and how its
-// wait ended.
+// beside it as the limit. The two readers take turns over several rounds
+// (the raw read first in every other round), so that a machine that speeds
+// up or slows down meanwhile weighs on both alike, and their rates and the
+// ratio are given as the median and the range of the rounds. Every figure
+// says what was gathered and how its wait ended.
 //
-//   line_wait_bench [--seconds N] [--megabytes M] [--chunk BYTES]
+//   line_wait_bench [--seconds N] [--megabytes M] [--chunk BYTES] [--rounds R]
 //
 // Exits 1 when a quiet wait uses 1 % or more of a core, or a reply is not
 // gathered whole.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/bench_clock.h"
 #include "line/wait.h"
@@ -158,18 +163,46 @@ Gathered Raw(const char* self, long pages, long chunk) {
   return g;
 }
 
-bool Throughput(const char* self, long megabytes, long chunk) {
+struct Spread {
+  double median = 0, low = 0, high = 0;
+};
+
+Spread SpreadOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return {v[v.size() / 2], v.front(), v.back()};
+}
+
+bool Throughput(const char* self, long megabytes, long chunk, int rounds) {
   const long pages = std::max(1L, megabytes * 1000 * 1000 / kPageBytes);
-  const Gathered wait = ByWaitForReply(self, pages, chunk);
-  const Gathered raw = Raw(self, pages, chunk);
-  const double wait_rate = wait.bytes / 1e6 / wait.wall, raw_rate = raw.bytes / 1e6 / raw.wall;
+  std::vector<double> wait_rates, raw_rates, ratios;
+  bool whole = true;
+  Gathered last_wait, last_raw;
+  for (int r = 0; r < rounds; ++r) {
+    Gathered wait, raw;
+    if (r % 2 == 0) {
+      wait = ByWaitForReply(self, pages, chunk);
+      raw = Raw(self, pages, chunk);
+    } else {
+      raw = Raw(self, pages, chunk);
+      wait = ByWaitForReply(self, pages, chunk);
+    }
+    const double wait_rate = wait.bytes / 1e6 / wait.wall, raw_rate = raw.bytes / 1e6 / raw.wall;
+    wait_rates.push_back(wait_rate);
+    raw_rates.push_back(raw_rate);
+    ratios.push_back(100.0 * wait_rate / raw_rate);
+    whole = whole && wait.others == 0 && wait.bytes == pages * kPageBytes;
+    last_wait = wait;
+    last_raw = raw;
+  }
+  const Spread w = SpreadOf(wait_rates), raw = SpreadOf(raw_rates), q = SpreadOf(ratios);
   // A wait ends with the chunk that holds the mark, which may carry the
   // start of the next page: the bytes are counted over all of them.
-  std::printf("WaitForReply, %ld-byte chunks: %ld of %ld bytes in %ld pages, %ld waits ended on"
-              " the mark (last status %d), %.1f MB/s | raw read: %ld bytes, %.1f MB/s | %.0f %% of raw\n",
-              chunk, wait.bytes, pages * kPageBytes, pages, wait.replies, wait.last_status,
-              wait_rate, raw.bytes, raw_rate, 100.0 * wait_rate / raw_rate);
-  return wait.others == 0 && wait.bytes == pages * kPageBytes;
+  std::printf("WaitForReply, %ld-byte chunks, %d rounds of %ld pages (%ld bytes): %ld waits ended on"
+              " the mark in the last (last status %d), %.1f MB/s (%.1f-%.1f) | raw read: %.1f MB/s"
+              " (%.1f-%.1f) | %.0f %% of raw (%.0f-%.0f %%), medians and ranges\n",
+              chunk, rounds, pages, pages * kPageBytes, last_wait.replies, last_wait.last_status,
+              w.median, w.low, w.high, raw.median, raw.low, raw.high, q.median, q.low, q.high);
+  return whole;
 }
 
 }  // namespace
@@ -178,6 +211,7 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--emit") == 0) return Emit(std::atol(argv[2]), std::atol(argv[3]));
   double seconds = 10.0;
   long megabytes = 32, chunk = 64;
+  int rounds = 5;
   for (int i = 1; i < argc; ++i) {
     const bool value = i + 1 < argc;
     if (std::strcmp(argv[i], "--seconds") == 0 && value) {
@@ -186,8 +220,11 @@ int main(int argc, char** argv) {
       megabytes = std::atol(argv[++i]);
     } else if (std::strcmp(argv[i], "--chunk") == 0 && value) {
       chunk = std::atol(argv[++i]);
+    } else if (std::strcmp(argv[i], "--rounds") == 0 && value) {
+      rounds = std::max(1, std::atoi(argv[++i]));
     } else {
-      std::fprintf(stderr, "usage: %s [--seconds N] [--megabytes M] [--chunk BYTES]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--seconds N] [--megabytes M] [--chunk BYTES] [--rounds R]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -196,7 +233,7 @@ int main(int argc, char** argv) {
   if (chunk < 1) chunk = 64;
   bool over = QuietWaitForText(seconds) >= kTargetPercent;
   over = QuietWaitForReply(seconds) >= kTargetPercent || over;
-  const bool whole = Throughput(argv[0], megabytes, chunk);
+  const bool whole = Throughput(argv[0], megabytes, chunk, rounds);
   if (!whole) std::printf("replies were not gathered whole\n");
   return over || !whole ? 1 : 0;
 }

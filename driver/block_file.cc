@@ -29,43 +29,60 @@ struct Field {
                std::vector<std::string> SharedBlock::*>
       member;
   Kind kind;
+  // The longest text the value may be (kText only): what its use can take.
+  // A longer one is refused before the run starts, since a modem string or a
+  // phone number is sent a paced character at a time and a megabyte of it
+  // would keep an unattended run on line for hours.
+  size_t longest = 0;
 };
+
+// Bounds of the texts, by use.
+constexpr size_t kShortCode = 8;      // a key text, a port number, a speed code, a mark
+constexpr size_t kModemString = 80;   // a modem command, a phone entry, a network text
+constexpr size_t kPasswordText = 32;  // the longest password the service takes
+constexpr size_t kPathText = 4096;    // PATH_MAX
+constexpr size_t kMenuText = 255;
+constexpr size_t kSystemText = 1024;  // the system's reason with the path it names
+constexpr size_t kReplyText = 65536;  // what a wait for text keeps
+// A history task names each issue record and range in 9 bytes, and the
+// issue file numbers its records in 16 bits.
+constexpr size_t kTaskRecordText = 2 + 9 * 32767;
 
 // The shared values in their order.
 const std::vector<Field>& Fields() {
   static const std::vector<Field> fields = {
-      {"AutoRunText", &SharedBlock::AutoRunText, Kind::kText},
+      {"AutoRunText", &SharedBlock::AutoRunText, Kind::kText, kMenuText},
       {"AutoRunCount", &SharedBlock::AutoRunCount, Kind::kInteger},
       {"UpdateFlag", &SharedBlock::UpdateFlag, Kind::kInteger},
-      {"DataPath", &SharedBlock::DataPath, Kind::kText},
-      {"LastReply", &SharedBlock::LastReply, Kind::kText},
+      {"DataPath", &SharedBlock::DataPath, Kind::kText, kPathText},
+      {"LastReply", &SharedBlock::LastReply, Kind::kText, kReplyText},
       {"BackColor", &SharedBlock::BackColor, Kind::kInteger},
-      {"Cr", &SharedBlock::Cr, Kind::kText},
-      {"AbortMark", &SharedBlock::AbortMark, Kind::kText},
-      {"EscKey", &SharedBlock::EscKey, Kind::kText},
-      {"NextPageKey", &SharedBlock::NextPageKey, Kind::kText},
-      {"RestartKey", &SharedBlock::RestartKey, Kind::kText},
-      {"Password", &SharedBlock::Password, Kind::kText},
-      {"Phone1", &SharedBlock::Phone1, Kind::kText},
-      {"Phone2", &SharedBlock::Phone2, Kind::kText},
-      {"BaudCode", &SharedBlock::BaudCode, Kind::kText},
-      {"ComPort", &SharedBlock::ComPort, Kind::kText},
-      {"DialMode", &SharedBlock::DialMode, Kind::kText},
-      {"DialPrefix", &SharedBlock::DialPrefix, Kind::kText},
-      {"ConnectText", &SharedBlock::ConnectText, Kind::kText},
-      {"HangUpCommand", &SharedBlock::HangUpCommand, Kind::kText},
-      {"ResetCommand", &SharedBlock::ResetCommand, Kind::kText},
-      {"HistoryPath", &SharedBlock::HistoryPath, Kind::kText},
-      {"TaskRecord", &SharedBlock::TaskRecord, Kind::kText},
+      {"Cr", &SharedBlock::Cr, Kind::kText, kShortCode},
+      {"AbortMark", &SharedBlock::AbortMark, Kind::kText, kShortCode},
+      {"EscKey", &SharedBlock::EscKey, Kind::kText, kShortCode},
+      {"NextPageKey", &SharedBlock::NextPageKey, Kind::kText, kShortCode},
+      {"RestartKey", &SharedBlock::RestartKey, Kind::kText, kShortCode},
+      {"Password", &SharedBlock::Password, Kind::kText, kPasswordText},
+      {"Phone1", &SharedBlock::Phone1, Kind::kText, kModemString},
+      {"Phone2", &SharedBlock::Phone2, Kind::kText, kModemString},
+      {"BaudCode", &SharedBlock::BaudCode, Kind::kText, kShortCode},
+      {"ComPort", &SharedBlock::ComPort, Kind::kText, kShortCode},
+      {"DialMode", &SharedBlock::DialMode, Kind::kText, kShortCode},
+      {"DialPrefix", &SharedBlock::DialPrefix, Kind::kText, kModemString},
+      {"ConnectText", &SharedBlock::ConnectText, Kind::kText, kModemString},
+      {"HangUpCommand", &SharedBlock::HangUpCommand, Kind::kText, kModemString},
+      {"ResetCommand", &SharedBlock::ResetCommand, Kind::kText, kModemString},
+      {"HistoryPath", &SharedBlock::HistoryPath, Kind::kText, kPathText},
+      {"TaskRecord", &SharedBlock::TaskRecord, Kind::kText, kTaskRecordText},
       {"IssueRecord", &SharedBlock::IssueRecord, Kind::kRecord},
       {"IssueList", &SharedBlock::IssueList, Kind::kList},
       {"KeepWindow", &SharedBlock::KeepWindow, Kind::kInteger},
-      {"IssueFile", &SharedBlock::IssueFile, Kind::kText},
-      {"TelenetHostCommand", &SharedBlock::TelenetHostCommand, Kind::kText},
-      {"TymnetLoginText", &SharedBlock::TymnetLoginText, Kind::kText},
-      {"ServiceName", &SharedBlock::ServiceName, Kind::kText},
-      {"RunOutcome", &SharedBlock::RunOutcome, Kind::kText},
-      {"LineError", &SharedBlock::LineError, Kind::kText},
+      {"IssueFile", &SharedBlock::IssueFile, Kind::kText, kPathText},
+      {"TelenetHostCommand", &SharedBlock::TelenetHostCommand, Kind::kText, kModemString},
+      {"TymnetLoginText", &SharedBlock::TymnetLoginText, Kind::kText, kModemString},
+      {"ServiceName", &SharedBlock::ServiceName, Kind::kText, kModemString},
+      {"RunOutcome", &SharedBlock::RunOutcome, Kind::kText, kModemString},
+      {"LineError", &SharedBlock::LineError, Kind::kText, kSystemText},
   };
   return fields;
 }
@@ -274,6 +291,11 @@ bool ParseBlock(const std::string& text, SharedBlock& block, Json& json, std::st
     }
     if (!ok) {
       error = std::string("key \"") + f.name + "\" must be " + KindText(f.kind);
+      return false;
+    }
+    if (f.kind == Kind::kText && (out.*std::get<0>(f.member)).size() > f.longest) {
+      error = std::string("key \"") + f.name + "\" is longer than " + std::to_string(f.longest) +
+              " characters";
       return false;
     }
   }

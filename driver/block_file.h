@@ -16,9 +16,10 @@
 namespace qm {
 
 // Arrays and objects nested deeper than this are refused: the block's own
-// values nest two deep, and a deep one would exhaust the stack of whoever
-// reads or writes it.
-inline constexpr int kMaxBlockNesting = 16;
+// values nest two deep, the menu program's may nest far deeper and come back
+// unchanged, but a value nested without end would exhaust the stack of
+// whoever copies or writes it (the writer recurses, a level a frame).
+inline constexpr int kMaxBlockNesting = 256;
 
 // What LoadBlock read, kept to write the block back.
 struct BlockFile {
@@ -36,8 +37,8 @@ struct BlockFile {
 
 // Parses block text (no file access); error names the key, or the line and
 // column of a syntax error. Refuses a value nested deeper than
-// kMaxBlockNesting and a path (IssueFile, DataPath, HistoryPath) holding a
-// NUL byte.
+// kMaxBlockNesting, a text longer than its use allows (its key and the bound
+// named), and a path (IssueFile, DataPath, HistoryPath) holding a NUL byte.
 [[nodiscard]] bool ParseBlock(const std::string& text, SharedBlock& block,
                               nlohmann::ordered_json& json, std::string& error);
 

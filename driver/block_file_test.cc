@@ -125,7 +125,7 @@ std::string Nested(int depth) {
   return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']');
 }
 
-TEST_F(BlockFileTest, DeepBlocksAreRefusedNamingTheirKey) {
+TEST_F(BlockFileTest, DeepBlocksAreRefusedNamingTheirKeyAndTheLimit) {
   const struct {
     std::string text;
     bool ok;
@@ -133,13 +133,15 @@ TEST_F(BlockFileTest, DeepBlocksAreRefusedNamingTheirKey) {
   } cases[] = {
       // Deep enough to exhaust a recursing reader's or writer's stack.
       {R"({"Password":"DEMO123456","MenuData":)" + Nested(100000) + "}", false,
-       "key \"MenuData\" nests deeper than 16 levels"},
-      {R"({"IssueList":)" + Nested(40) + "}", false, "key \"IssueList\" nests deeper"},
-      {Nested(20), false, "the block nests deeper"},
+       "key \"MenuData\" nests deeper than 256 levels"},
+      {R"({"IssueList":)" + Nested(300) + "}", false, "key \"IssueList\" nests deeper"},
+      {Nested(300), false, "the block nests deeper than 256 levels"},
       // Brackets inside a text are no nesting.
-      {R"({"MenuData":")" + std::string(100, '[') + R"("})", true, ""},
-      {R"({"MenuData":)" + Nested(15) + "}", true, ""},
-      {R"({"MenuData":)" + Nested(16) + "}", false, "key \"MenuData\" nests deeper"},
+      {R"({"MenuData":")" + std::string(1000, '[') + R"("})", true, ""},
+      // A menu program's own values of any reasonable depth come back.
+      {R"({"MenuData":)" + Nested(17) + "}", true, ""},
+      {R"({"MenuData":)" + Nested(255) + "}", true, ""},
+      {R"({"MenuData":)" + Nested(256) + "}", false, "key \"MenuData\" nests deeper"},
   };
   for (const auto& c : cases) {
     Write(c.text);
@@ -149,8 +151,48 @@ TEST_F(BlockFileTest, DeepBlocksAreRefusedNamingTheirKey) {
     EXPECT_EQ(LoadBlock(path_, block, file, error), c.ok) << c.text.substr(0, 40);
     EXPECT_NE(error.find(c.want), std::string::npos) << error;
     if (c.ok) {
+      block.TaskRecord = "changed";  // written back with the deep value beside it
       ASSERT_TRUE(SaveBlock(file, block, error)) << error;
-      EXPECT_EQ(Json::parse(Read()), Json::parse(c.text));
+      Json want = Json::parse(c.text);
+      want["TaskRecord"] = "changed";
+      EXPECT_EQ(Json::parse(Read()), want);
+    }
+  }
+}
+
+// A text longer than its use allows is refused before the run starts: a
+// modem string of a megabyte would be sent a paced character at a time.
+TEST_F(BlockFileTest, TextsLongerThanTheirUseAreRefusedNamingTheKeyAndTheBound) {
+  const struct {
+    const char* key;
+    size_t bound;
+  } cases[] = {
+      {"Phone1", 80},        {"Phone2", 80},        {"DialPrefix", 80},
+      {"ConnectText", 80},   {"HangUpCommand", 80}, {"ResetCommand", 80},
+      {"Password", 32},      {"BaudCode", 8},       {"ComPort", 8},
+      {"DialMode", 8},       {"Cr", 8},             {"EscKey", 8},
+      {"NextPageKey", 8},    {"RestartKey", 8},     {"AbortMark", 8},
+      {"ServiceName", 80},   {"TymnetLoginText", 80}, {"TelenetHostCommand", 80},
+      {"DataPath", 4096},    {"HistoryPath", 4096}, {"IssueFile", 4096},
+      {"AutoRunText", 255},  {"LastReply", 65536},  {"RunOutcome", 80},
+      {"LineError", 1024},   {"TaskRecord", 294905},
+  };
+  for (const auto& c : cases) {
+    for (const size_t length : {c.bound, c.bound + 1, size_t{1} << 20}) {
+      Json json = Json::object();
+      json[c.key] = std::string(length, '9');
+      Write(json.dump());
+      SharedBlock block;
+      BlockFile file;
+      std::string error;
+      const bool within = length <= c.bound;
+      EXPECT_EQ(LoadBlock(path_, block, file, error), within) << c.key << " of " << length;
+      if (!within) {
+        EXPECT_NE(error.find(std::string("key \"") + c.key + "\" is longer than " +
+                             std::to_string(c.bound) + " characters"),
+                  std::string::npos)
+            << error;
+      }
     }
   }
 }

@@ -250,6 +250,7 @@ void FakePlatform::FileRemove(const std::string& path) {
   if (auto it = open_errors.find(path); it != open_errors.end())
     throw PlatformError{it->second, path};
   if (files.erase(path) == 0) throw PlatformError{kErrFileNotFound, path};
+  synced.erase(path);
 }
 
 void FakePlatform::FileTruncate(int handle, int64_t length) {
@@ -269,8 +270,19 @@ void FakePlatform::FileTruncate(int handle, int64_t length) {
 }
 
 void FakePlatform::FileSync(int handle) {
-  if (on_file_op) on_file_op("sync", PathOf(handle));
+  const std::string& path = PathOf(handle);
+  if (on_file_op) on_file_op("sync", path);
   ++syncs;
+  synced[path] = files[path];
+}
+
+void FakePlatform::LosePower(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    if (auto it = synced.find(path); it != synced.end())
+      files[path] = it->second;
+    else
+      files.erase(path);
+  }
 }
 
 void FakePlatform::FileRename(const std::string& from, const std::string& to) {
@@ -281,6 +293,13 @@ void FakePlatform::FileRename(const std::string& from, const std::string& to) {
   std::string data = std::move(it->second);
   files.erase(it);
   files[to] = std::move(data);
+  // A file renamed before it was synced may be left empty.
+  if (auto was = synced.find(from); was != synced.end()) {
+    synced[to] = std::move(was->second);
+    synced.erase(was);
+  } else {
+    synced[to].clear();
+  }
 }
 
 Lock FakePlatform::TakeLock(const std::string& path, int32_t& holder) {

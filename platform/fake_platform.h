@@ -75,6 +75,15 @@ class FakePlatform : public Platform {
   // from it to stop the program at that point, as a kill would.
   std::function<void(const char* op, const std::string& path)> on_file_op;
   int32_t syncs = 0;  // FileSync calls
+  // What a power loss would leave of each file: its content at its last
+  // FileSync, carried along by a rename (as a rename that the platform makes
+  // durable is) and dropped by a remove; a file never synced is not there.
+  // A test that models power loss fills it with the files it starts from.
+  std::map<std::string, std::string> synced;
+  // The power fails: each of paths goes back to what synced holds of it (or
+  // is gone), whatever was written to it since; other files keep what was
+  // written, as a disk that wrote some pages and not others does.
+  void LosePower(const std::vector<std::string>& paths);
 
   // --- Locks. TakeLock finds the lock held by lock_holder when it is not 0
   // (another run's pid), and throws the code open_errors holds for its path;

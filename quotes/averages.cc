@@ -116,7 +116,11 @@ void WriteIndexLines(Run& run, QuoteTask& task) {
   // the continuation, even when a stored line of the same symbol would fit.
   const int32_t priced_end = std::min(task.i, task.issue_count + 1);
   for (int32_t p = task.first_x_position; p < priced_end; ++p) {
-    if (TypeLetterOf(run, p) != 'X') continue;
+    // Only issues still pending: a resume passes by those its notes name.
+    if (TypeLetterOf(run, p) != 'X' ||
+        (static_cast<size_t>(p) <= task.issues.size() &&
+         task.issues[static_cast<size_t>(p - 1)] != IssueState::kPending))
+      continue;
     const std::string symbol(TrimTrailing(std::string_view(SymbolFieldOf(run, p)).substr(0, 9)));
     const std::string key = symbol + " ";
     const std::string code = CodeFieldOf(run, p).substr(0, 9);

@@ -7,6 +7,7 @@
 #include "line/wait.h"
 #include "quotes/quote_testing.h"
 #include "quotes/quotes_file.h"
+#include "run/last_update.h"
 
 namespace qm {
 namespace {
@@ -16,29 +17,32 @@ using testing_quotes::QuoteTaskTest;
 
 class ContinuationTest : public QuoteTaskTest {
  protected:
-  ContinuationTest() {
-    for (int k = 1; k <= 10; ++k) {
+  ContinuationTest() { List(10); }
+  void List(int count) {
+    shared.IssueList.clear();
+    for (int k = 1; k <= count; ++k) {
       const std::string n = std::to_string(k);
       shared.IssueList.push_back(Entry('S', "ISSUE" + n, "SYM" + n, k % 2 ? 'n' : ' '));
     }
-    task.issue_count = 10;
-    task.issues.assign(10, IssueState::kPending);
-    shared.TaskRecord = "C12/22/2610";
+    task.issue_count = count;
+    task.issues.assign(static_cast<size_t>(count), IssueState::kPending);
+    task.quotes_length = 0;
+    task.dealt_since.clear();
+    shared.TaskRecord = "C12/22/26" + std::to_string(count);
   }
   std::string Record() { return fake.files["data/lastupdt.dat"]; }
+  std::string& NotesFile() { return fake.files["data/lastquot.dat"]; }
   ResumeNotes Notes() {
     ResumeNotes notes;
-    EXPECT_TRUE(DecodeResumeNotes(fake.files["data/lastquot.dat"], notes));
+    EXPECT_TRUE(DecodeResumeNotes(NotesFile(), notes));
     return notes;
   }
-  // Notes that go with the record on the disk, as after state.
-  void WriteNotes(const ResumeState& state) {
-    ResumeState mine = state;
-    mine.record_hash = RecordHash(Record());
-    fake.files["data/lastquot.dat"] = EncodeResumeNotes(ResumeNotes{ResumeState{}, mine});
-  }
-  void Done(int from, int to) {
-    for (int p = from; p <= to; ++p) task.issues[static_cast<size_t>(p - 1)] = IssueState::kWritten;
+  // Issues from to to priced, their lines written as a batch would.
+  void Price(int from, int to) {
+    for (int p = from; p <= to; ++p) {
+      task.quotes_length += 12;
+      MarkWritten(task, p);
+    }
   }
   std::string Entries(int from, int to) {
     std::string out;
@@ -47,148 +51,209 @@ class ContinuationTest : public QuoteTaskTest {
   }
 };
 
-TEST_F(ContinuationTest, TheRecordHoldsTheLetterTheDateAndEveryPendingIssue) {
-  Done(1, 3);
-  ASSERT_TRUE(CommitContinuation(run, task));
-  EXPECT_EQ(Record(), "X12/22/26" + Entries(4, 10));
-  EXPECT_EQ(Record().size(), 149u);
-  EXPECT_EQ(Record().substr(9, 20), "SISSUE4   SYM4      ");
-  EXPECT_FALSE(IsOpen(fake, kChannelFile));
-
-  // An issue left behind (its line was lost) is listed in its place, before
-  // the later ones, though the issues between are done.
-  task.issues[1] = IssueState::kPending;
-  Done(4, 9);
-  ASSERT_TRUE(CommitContinuation(run, task));
-  EXPECT_EQ(Record(), "X12/22/26" + Entries(2, 2) + Entries(10, 10));
+TEST_F(ContinuationTest, TheStartWritesTheWholeListInPlaceOfAnOlderRecordWithItsBase) {
+  fake.files["data/lastupdt.dat"] = "X12/20/26" + Entry('S', "OLD", "OLD");
+  ASSERT_TRUE(WriteStartRecord(run, task));
+  EXPECT_EQ(Record(), "X12/22/26" + Entries(1, 10));
+  EXPECT_EQ(Record().size(), 9u + 20u * 10u);
+  const ResumeNotes notes = Notes();
+  EXPECT_EQ(notes.base.record_hash, RecordHash(Record()));
+  EXPECT_EQ(notes.base.quotes_length, 0);
+  EXPECT_TRUE(notes.progress.empty());
+  EXPECT_TRUE(ContinuationWritten(task));
 }
 
-TEST_F(ContinuationTest, TheNotesGoWithTheRecordAndCarryWhatAResumeNeeds) {
-  Done(1, 5);
-  task.issues[1] = IssueState::kPassedOver;
-  task.notes = "ISSUE2    S";
-  task.quotes_length = 321;
-  task.date_line = "DATE     12/22/26";
-  task.news_list = " SYM1 10:30am  ";
-  ASSERT_TRUE(CommitContinuation(run, task));
-  const ResumeState notes = Notes().after;
-  EXPECT_EQ(notes.record_hash, RecordHash(Record()));
-  EXPECT_EQ(notes.quotes_length, 321);
-  EXPECT_EQ(notes.notes, "ISSUE2    S");
-  EXPECT_EQ(notes.date_line, "DATE     12/22/26");
-  EXPECT_EQ(notes.news_list, " SYM1 10:30am  ");
-  // The written issues that want headlines: 1, 3 and 5 (2 was passed over).
-  EXPECT_EQ(notes.news_entries,
-            (std::vector<std::string>{shared.IssueList[0], shared.IssueList[2], shared.IssueList[4]}));
+TEST_F(ContinuationTest, ProgressIsAnEntryOfWhatChangedSinceTheOneBefore) {
+  ASSERT_TRUE(WriteStartRecord(run, task));
+  run.State<CheckpointPace>().seconds = 1;
+  const std::string record = Record();
+  Price(1, 3);
+  task.news_list += "SYM1 9:00am   ";
+  PassOver(run, task, 4, kNoteSymbolInError);
+  // Within the second: nothing yet.
+  ASSERT_TRUE(RecordProgress(run, task, false));
+  EXPECT_TRUE(Notes().progress.empty());
+  fake.Advance(1);
+  ASSERT_TRUE(RecordProgress(run, task, false));
+  Price(5, 5);
+  ASSERT_TRUE(RecordProgress(run, task, true));
+  // Nothing changed: nothing written.
+  const std::string before = NotesFile();
+  ASSERT_TRUE(RecordProgress(run, task, true));
+  EXPECT_EQ(NotesFile(), before);
 
-  // The next notes describe this record too, written before the next one.
-  const std::string first = Record();
-  Done(6, 6);
-  ASSERT_TRUE(CommitContinuation(run, task));
-  EXPECT_EQ(Notes().before, notes);
-  EXPECT_EQ(Notes().after.record_hash, RecordHash(Record()));
-  EXPECT_NE(Record(), first);
+  const ResumeNotes notes = Notes();
+  ASSERT_EQ(notes.progress.size(), 2u);
+  EXPECT_EQ(notes.progress[0].dealt, (std::vector<int32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(notes.progress[0].quotes_length, 36);
+  EXPECT_EQ(notes.progress[0].notes, "ISSUE4    S");
+  EXPECT_EQ(notes.progress[0].news_list, "SYM1 9:00am   ");
+  // Only the written issues that want headlines.
+  EXPECT_EQ(notes.progress[0].news_entries,
+            (std::vector<std::string>{shared.IssueList[0], shared.IssueList[2]}));
+  EXPECT_EQ(notes.progress[1].dealt, std::vector<int32_t>{5});
+  EXPECT_EQ(notes.progress[1].notes, "");
+  EXPECT_EQ(notes.progress[1].quotes_length, 48);
+  // The record itself is not touched while the task prices.
+  EXPECT_EQ(Record(), record);
 }
 
-TEST_F(ContinuationTest, NotesSurviveTheirCodecAndOthersAreRefused) {
-  ResumeNotes notes;
-  notes.before.record_hash = 7;
-  notes.before.news_list = " IBM";
-  notes.after.record_hash = 0x0123456789abcdefull;
-  notes.after.quotes_length = 70;
-  notes.after.notes = std::string("IBM       x free\r text\n", 23);
-  notes.after.news_entries = {Entry('S', "IBM", "IBM", 'n')};
-  const std::string bytes = EncodeResumeNotes(notes);
+// What a checkpoint writes does not grow with the list: the same work on a
+// list a thousand times longer appends as many bytes and makes as many file
+// operations, and the record is not rewritten.
+TEST_F(ContinuationTest, AnEntryCostsTheSameWhateverTheLengthOfTheList) {
+  struct Cost {
+    size_t bytes = 0;
+    int ops = 0;
+  };
+  auto cost_of_a_batch = [&](int count) {
+    List(count);
+    fake.files.clear();
+    EXPECT_TRUE(WriteStartRecord(run, task));
+    Price(1, 5);
+    Cost c;
+    const size_t before = NotesFile().size();
+    fake.on_file_op = [&c](const char*, const std::string&) { ++c.ops; };
+    EXPECT_TRUE(RecordProgress(run, task, true));
+    fake.on_file_op = nullptr;
+    c.bytes = NotesFile().size() - before;
+    return c;
+  };
+  const Cost small = cost_of_a_batch(10);
+  const Cost large = cost_of_a_batch(10000);
+  EXPECT_EQ(small.bytes, large.bytes);
+  EXPECT_EQ(small.ops, large.ops);
+  EXPECT_LE(small.ops, 3);  // open, write, and no sync of the notes
+}
+
+TEST_F(ContinuationTest, NotesSurviveTheirCodecAndEndAtTheFirstEntryThatIsNotWhole) {
+  ResumeState base;
+  base.record_hash = 0x1234abcd;
+  base.quotes_length = 19;
+  base.date_line = "DATE     12/22/26";
+  base.notes = "ISSUE0    C";
+  base.news_list = " SYM1 9:00am   ";
+  base.news_entries = {shared.IssueList[0]};
+  Progress one;
+  one.quotes_length = 31;
+  one.date_line = base.date_line;
+  one.notes = "ISSUE2    S";
+  one.dealt = {1, 2};
+  Progress two = one;
+  two.quotes_length = 43;
+  two.handed_over = 0xfeed;
+  two.dealt = {3};
+  two.news_entries = {shared.IssueList[2]};
+  const std::string head = EncodeResumeBase(base);
+  const std::string first = EncodeProgress(one);
+  const std::string bytes = head + first + EncodeProgress(two);
+
   ResumeNotes back;
   ASSERT_TRUE(DecodeResumeNotes(bytes, back));
-  EXPECT_EQ(back.before, notes.before);
-  EXPECT_EQ(back.after, notes.after);
-  for (size_t cut = 0; cut < bytes.size(); ++cut)
-    EXPECT_FALSE(DecodeResumeNotes(bytes.substr(0, cut), back)) << "cut at " << cut;
-  EXPECT_FALSE(DecodeResumeNotes("X12/22/26", back));
-  EXPECT_FALSE(DecodeResumeNotes(bytes + "z", back));
-}
-
-TEST_F(ContinuationTest, AChangedNothingWritesNothing) {
-  ASSERT_TRUE(CommitContinuation(run, task));
-  int ops = 0;
-  fake.on_file_op = [&](const char*, const std::string&) { ++ops; };
-  EXPECT_TRUE(CommitContinuation(run, task));
-  EXPECT_EQ(ops, 0);
-  Done(1, 1);
-  EXPECT_TRUE(CommitContinuation(run, task));
-  EXPECT_GT(ops, 0);
-}
-
-TEST_F(ContinuationTest, ARecordThatCannotBeWrittenLeavesTheEarlierOneWhole) {
-  fake.files["data/lastupdt.dat"] = "X12/21/26OLD";
-  fake.disk_free = 100;  // less than the 149 bytes
-  Done(1, 3);
-  EXPECT_FALSE(CommitContinuation(run, task));
-  EXPECT_EQ(Record(), "X12/21/26OLD");
-  EXPECT_EQ(fake.files.count("data/lastupdt.dat.tmp"), 0u);
-  EXPECT_EQ(task.commit_error, kErrDiskFull);
-  EXPECT_FALSE(ContinuationWritten(task));
-  // Lines may still be written: the earlier record and its notes resume them.
-  EXPECT_EQ(task.file_error, 0);
-}
-
-TEST_F(ContinuationTest, NotesThatCannotBeWrittenLeaveTheEarlierRecordAndItsNotes) {
-  ASSERT_TRUE(CommitContinuation(run, task));
-  const std::string record = Record();
-  const std::string notes = fake.files["data/lastquot.dat"];
-  Done(1, 1);
-  fake.write_errors["data/lastquot.dat.tmp"] = kErrDiskFull;
-  EXPECT_FALSE(CommitContinuation(run, task));
-  EXPECT_EQ(Record(), record);
-  EXPECT_EQ(fake.files["data/lastquot.dat"], notes);
-  EXPECT_EQ(task.commit_error, kErrDiskFull);
-  EXPECT_EQ(task.file_error, 0);
-  // Once there is room, the record written names the same earlier one.
-  fake.write_errors.clear();
-  EXPECT_TRUE(CommitContinuation(run, task));
-  EXPECT_EQ(Notes().before.record_hash, RecordHash(record));
-}
-
-TEST_F(ContinuationTest, AResumeCutsQuotesBackToWhatItsRecordAccountsFor) {
-  task.letter = "X";
-  fake.files["data/lastupdt.dat"] = PendingRecord(run, task);
-  ResumeState state;
-  state.quotes_length = 19;
-  state.notes = "ISSUE0    C";
-  state.news_list = " SYM1 9:00am   ";
-  state.date_line = "DATE";
-  state.news_entries = {shared.IssueList[0]};
-  // The record on the disk as the notes' earlier one (a stop came before
-  // the next record) or as their next one.
-  for (bool next : {false, true}) {
-    ResumeState mine = state;
-    mine.record_hash = RecordHash(Record());
-    const ResumeNotes notes =
-        next ? ResumeNotes{ResumeState{}, mine} : ResumeNotes{mine, ResumeState{}};
-    fake.files["data/lastquot.dat"] = EncodeResumeNotes(notes);
-    // Lines written after the record, the last one cut short.
-    fake.files["quotes.dat"] = "DATE\r\nSISSUE1   1\r\nSISSUE2   2\r\nSISS";
-    QuoteTask t = task;
-    OpenFile(fake, kChannelFile, "quotes.dat", FileMode::kAppend);
-    TakeOverResumeNotes(run, t);
-    CloseFile(fake, kChannelFile);
-    EXPECT_EQ(s.Quotes(), "DATE\r\nSISSUE1   1\r\n") << next;
-    EXPECT_EQ(t.quotes_length, 19) << next;
-    EXPECT_EQ(t.notes, "ISSUE0    C") << next;
-    EXPECT_EQ(t.news_list, " SYM1 9:00am   ") << next;
-    EXPECT_EQ(t.date_line, "DATE") << next;
-    EXPECT_EQ(t.earlier_news, std::vector<std::string>{shared.IssueList[0]}) << next;
+  EXPECT_EQ(back.base, base);
+  EXPECT_EQ(back.progress, (std::vector<Progress>{one, two}));
+  EXPECT_EQ(back.whole_length, bytes.size());
+  for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    ResumeNotes part;
+    const bool read = DecodeResumeNotes(bytes.substr(0, cut), part);
+    EXPECT_EQ(read, cut >= head.size()) << "cut at " << cut;
+    if (!read) continue;
+    const size_t whole = cut < head.size() + first.size() ? 0 : 1;
+    EXPECT_EQ(part.progress.size(), whole) << "cut at " << cut;
   }
+  // A byte changed inside an entry, or zeros where a write never reached,
+  // end the notes before it.
+  std::string changed = bytes;
+  changed[head.size() + first.size() + 8] ^= 1;
+  ASSERT_TRUE(DecodeResumeNotes(changed, back));
+  EXPECT_EQ(back.progress.size(), 1u);
+  EXPECT_EQ(back.whole_length, head.size() + first.size());
+  ASSERT_TRUE(DecodeResumeNotes(head + std::string(40, '\0') + first, back));
+  EXPECT_TRUE(back.progress.empty());
+  EXPECT_FALSE(DecodeResumeNotes("X12/22/26", back));
+  EXPECT_FALSE(DecodeResumeNotes("qmlink resume notes 1\n", back));
 }
 
-TEST_F(ContinuationTest, NotesOfAnotherRecordAreLeftAlone) {
+TEST_F(ContinuationTest, ReconcilingTakesTheRecordsOwnNotesOrTheOnesThatHandedOverToIt) {
+  ResumeNotes notes;
+  notes.base.record_hash = 7;
+  notes.base.notes = "A         S";
+  notes.base.news_list = " ";
+  Progress one;
+  one.quotes_length = 30;
+  one.dealt = {2, 3};
+  one.notes = "B         C";
+  one.news_list = "SYM2 1:00pm   ";
+  Progress handing = one;
+  handing.quotes_length = 40;
+  handing.dealt = {4};
+  handing.notes = "";
+  handing.news_list = "";
+  handing.handed_over = 9;
+  notes.progress = {one, handing};
+  ResumeState state;
+  std::vector<int32_t> dealt;
+  ASSERT_TRUE(Reconcile(notes, 7, state, dealt));
+  EXPECT_EQ(dealt, (std::vector<int32_t>{2, 3, 4}));
+  EXPECT_EQ(state.quotes_length, 40);
+  EXPECT_EQ(state.notes, "A         SB         C");
+  EXPECT_EQ(state.news_list, " SYM2 1:00pm   ");
+  // The exact record written at the stop lists only what was still to do.
+  ASSERT_TRUE(Reconcile(notes, 9, state, dealt));
+  EXPECT_TRUE(dealt.empty());
+  EXPECT_EQ(state.quotes_length, 40);
+  EXPECT_EQ(state.notes, "A         SB         C");
+  EXPECT_FALSE(Reconcile(notes, 8, state, dealt));
+}
+
+TEST_F(ContinuationTest, AResumePassesByWhatItsNotesNameAndCutsQuotesBackToThem) {
+  ASSERT_TRUE(WriteStartRecord(run, task));
+  run.State<CheckpointPace>().seconds = 0;
+  task.date_line = "DATE";
+  task.quotes_length = 6;
+  Price(1, 2);  // 30 bytes
+  PassOver(run, task, 3, kNoteSymbolInError);
+  ASSERT_TRUE(RecordProgress(run, task, true));
+  // A killed run went on: a line after the entry, one cut short, and an
+  // entry cut short in the notes.
+  fake.files["quotes.dat"] = "DATE\r\n" + std::string(22, 'q') + "\r\n" + "SISSUE4   4\r\nSISS";
+  NotesFile() += "@999\nhalf";
+
+  testing_quotes::Session resume;
+  resume.fake.files = fake.files;
+  resume.shared.DataPath = "data/";
+  QuoteContinuation rest;
+  ASSERT_TRUE(DecodeQuoteContinuation(Record(), rest));
+  resume.shared.IssueList = rest.entries;
+  QuoteTask& t = resume.task;
+  t.letter = "X";
+  t.issue_count = 10;
+  t.issues.assign(10, IssueState::kPending);
+  OpenFile(resume.fake, kChannelFile, "quotes.dat", FileMode::kAppend);
+  TakeOverResumeNotes(resume.run, t);
+  CloseFile(resume.fake, kChannelFile);
+  EXPECT_EQ(resume.Quotes(), "DATE\r\n" + std::string(22, 'q') + "\r\n");
+  EXPECT_EQ(t.quotes_length, 30);
+  EXPECT_EQ(t.notes, "ISSUE3    S");
+  EXPECT_EQ(t.date_line, "DATE");
+  EXPECT_EQ(t.earlier_news, std::vector<std::string>{shared.IssueList[0]});
+  for (int p = 1; p <= 10; ++p)
+    EXPECT_EQ(t.issues[static_cast<size_t>(p - 1)] == IssueState::kPending, p > 3) << p;
+  // The half entry is gone: the resume's own entries follow the whole ones.
+  ResumeNotes back;
+  ASSERT_TRUE(DecodeResumeNotes(resume.fake.files["data/lastquot.dat"], back));
+  EXPECT_EQ(back.whole_length, resume.fake.files["data/lastquot.dat"].size());
+  EXPECT_EQ(back.progress.size(), 1u);
+}
+
+TEST_F(ContinuationTest, NotesOfAnotherRecordAreLeftOutAndReplacedByTheTasksOwn) {
   task.letter = "X";
   fake.files["data/lastupdt.dat"] = PendingRecord(run, task);
   ResumeState state;
+  state.record_hash = RecordHash(Record());
   state.quotes_length = 6;
   state.notes = "ISSUE0    C";
-  WriteNotes(state);
+  NotesFile() = EncodeResumeBase(state);
   fake.files["quotes.dat"] = "DATE\r\nSISSUE1   1\r\n";
   // The list this task was started from is not the one the notes go with.
   shared.IssueList.pop_back();
@@ -199,6 +264,57 @@ TEST_F(ContinuationTest, NotesOfAnotherRecordAreLeftAlone) {
   CloseFile(fake, kChannelFile);
   EXPECT_EQ(s.Quotes(), "DATE\r\nSISSUE1   1\r\n");
   EXPECT_EQ(task.notes, "");
+  EXPECT_EQ(Notes().base.record_hash, RecordHash(PendingRecord(run, task)));
+  EXPECT_EQ(Notes().base.quotes_length, 19);
+}
+
+TEST_F(ContinuationTest, AStopHandsOverToTheExactRecordAndEitherResumes) {
+  ASSERT_TRUE(WriteStartRecord(run, task));
+  const std::string whole = Record();
+  Price(1, 4);
+  ASSERT_TRUE(HandOverContinuation(run, task));
+  EXPECT_EQ(Record(), "X12/22/26" + Entries(5, 10));
+  const ResumeNotes notes = Notes();
+  ASSERT_EQ(notes.progress.size(), 1u);
+  EXPECT_EQ(notes.progress[0].handed_over, RecordHash(Record()));
+  ResumeState state;
+  std::vector<int32_t> dealt;
+  EXPECT_TRUE(Reconcile(notes, RecordHash(Record()), state, dealt));
+  EXPECT_TRUE(dealt.empty());
+  // A stop before the exact record replaced the whole one: that resumes too.
+  EXPECT_TRUE(Reconcile(notes, RecordHash(whole), state, dealt));
+  EXPECT_EQ(dealt, (std::vector<int32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(state.quotes_length, 48);
+
+  // A record that cannot be written leaves the whole one, whose notes still
+  // say what is done.
+  fake.files["data/lastupdt.dat"] = whole;
+  Price(5, 5);
+  fake.write_errors["data/lastupdt.dat.tmp"] = kErrDiskFull;
+  EXPECT_FALSE(HandOverContinuation(run, task));
+  EXPECT_EQ(Record(), whole);
+  EXPECT_TRUE(Reconcile(Notes(), RecordHash(whole), state, dealt));
+  EXPECT_EQ(dealt, (std::vector<int32_t>{1, 2, 3, 4, 5}));
+}
+
+// A stop before anything was dealt with leaves the record as it was, but
+// written by this run: the menu program tells a stopped run by the record
+// it left.
+TEST_F(ContinuationTest, AStopWithNothingDoneWritesTheSameRecordAgain) {
+  ASSERT_TRUE(WriteStartRecord(run, task));
+  const std::string whole = Record();
+  int renames = 0;
+  fake.on_file_op = [&](const char* op, const std::string& path) {
+    renames += std::string(op) == "rename" && path == "data/lastupdt.dat";
+  };
+  ASSERT_TRUE(HandOverContinuation(run, task));
+  fake.on_file_op = nullptr;
+  EXPECT_EQ(renames, 1);
+  EXPECT_EQ(Record(), whole);
+  ResumeState state;
+  std::vector<int32_t> dealt;
+  EXPECT_TRUE(Reconcile(Notes(), RecordHash(whole), state, dealt));
+  EXPECT_TRUE(dealt.empty());
 }
 
 TEST_F(ContinuationTest, DeletingRemovesBothAndAMissingRecordIsNoFailure) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "line/reply_text.h"
 #include "quotes/quotes_file.h"
@@ -224,6 +225,9 @@ void PriceQuoteBatch(Run& run, QuoteTask& task) {
 
   const std::string& reply = task.reply;
   const int32_t end_of_reply = static_cast<int32_t>(reply.size()) + 1;
+  // The batch's lines go to quotes.dat in one write, kept or lost together.
+  std::string lines;
+  std::vector<int32_t> positions;
   int32_t j = 0;
   int32_t q = h;
   do {
@@ -234,14 +238,16 @@ void PriceQuoteBatch(Run& run, QuoteTask& task) {
       const int32_t p = task.i + j;
       const std::string symbol = SymbolFieldOf(run, p);
       if (Mid(reply, q + 1, kSymbolMatch) == std::string_view(symbol).substr(0, kSymbolMatch)) {
-        std::string line(1, task.batch_type);
-        line += CodeFieldOf(run, p).substr(1, 8);
-        line += Mid(reply, q + 9, e - q - 9);
-        if (!WriteQuotesLine(run, task, line, p)) break;
+        if (!lines.empty()) lines += "\r\n";
+        lines += task.batch_type;
+        lines += CodeFieldOf(run, p).substr(1, 8);
+        lines += Mid(reply, q + 9, e - q - 9);
+        positions.push_back(p);
         ++j;
       }
     }
   } while (j != task.batch_size && q != 0);
+  if (j > 0 && !WriteQuotesLines(run, task, lines, positions)) j = 0;
   task.i += j;
   NoteUnmatched(run, task, j);
 }

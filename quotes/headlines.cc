@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "line/wait.h"
 #include "platform/files.h"
 #include "line/reply_text.h"
 #include "quotes/request_exchange.h"
@@ -84,17 +85,19 @@ void CopyHeadlines(Run& run, QuoteTask& task, HeadlineFile& file, const std::str
 }
 
 // Copies one issue's headlines from task.reply: the heading from the news
-// list entry at n, then the latest day's lines.
-void CopyIssueHeadlines(Run& run, QuoteTask& task, HeadlineFile& file, std::string& stamp,
+// list entry at n, then the latest day's lines. False, with nothing written,
+// when the reply holds no headline page: no code-28 mark, or not the lines
+// after it that a headline needs.
+bool CopyIssueHeadlines(Run& run, QuoteTask& task, HeadlineFile& file, std::string& stamp,
                         int32_t n) {
   const std::string& reply = task.reply;
   int32_t q = Find(reply, kHeadlineMark);
-  if (q == 0) return;
+  if (q == 0) return false;
   q = NextCr(reply, q);
   if (q != 0) q = NextCr(reply, q);
-  if (q == 0) return;
+  if (q == 0) return false;
   const int32_t e = NextCr(reply, q);
-  if (e == 0) return;
+  if (e == 0) return false;
   if (const int32_t slash = Find(reply, "/", q); slash != 0)
     stamp = std::string(Mid(reply, slash - kStampBeforeSlash, kStampLength));
 
@@ -102,47 +105,50 @@ void CopyIssueHeadlines(Run& run, QuoteTask& task, HeadlineFile& file, std::stri
   if (m == 0) m = static_cast<int32_t>(task.news_list.size());
   WriteHeadlineLine(run, task, file, TrimTrailing(Mid(task.news_list, n + 1, m - n)));
   CopyHeadlines(run, task, file, stamp, q, e);
+  return true;
 }
 
 }  // namespace
 
-void FetchHeadlines(Run& run, QuoteTask& task) {
+int16_t FetchHeadlines(Run& run, QuoteTask& task) {
   // Earlier runs' issues first: they came before this task's in the list.
+  // The task's own issues that an earlier run dealt with are among those.
   std::vector<std::string> entries = task.earlier_news;
   const size_t own = static_cast<size_t>(
       std::clamp<int32_t>(task.issue_count, 0, static_cast<int32_t>(run.shared.IssueList.size())));
-  entries.insert(entries.end(), run.shared.IssueList.begin(),
-                 run.shared.IssueList.begin() + static_cast<std::ptrdiff_t>(own));
+  for (size_t k = 0; k < own; ++k)
+    if (k >= task.issues.size() || task.issues[k] != IssueState::kEarlier)
+      entries.push_back(run.shared.IssueList[k]);
 
   HeadlineFile file;
   std::string stamp;
-  // Set when the pass ends early: the issues still wanting headlines get this
-  // note, so that a missing headline is never silent.
-  char missed = 0;
-  if (task.carrier_lost) missed = kNoteCarrierLost;
+  // Set when the pass ends on a failed wait: every issue still wanting
+  // headlines is then owed, and nothing more is asked.
+  int16_t owed = task.carrier_lost ? kReplyCarrierLost : 0;
+  // Set when headline.dat failed: the rest are noted with the disk's note.
+  char lost = 0;
   for (const std::string& bytes : entries) {
+    if (owed != 0) break;
     const IssueEntry entry = DecodeIssueEntry(bytes);
     if (entry.news != kNewsWanted) continue;
     const std::string symbol(TrimTrailing(std::string_view(entry.symbol).substr(0, 5)));
     const int32_t n = Find(task.news_list, " " + symbol + " ");
-    if (missed != 0) {
-      if (n != 0) task.notes += NoteEntry(entry.code, missed);
+    if (lost != 0) {
+      if (n != 0) task.notes += NoteEntry(entry.code, lost);
       continue;
     }
     if (task.database == Database::kTickvault) {
       // TICKVAULT takes no headline request. Esc or a lost carrier ends the
       // pass here too: the user asked to stop, or no headline could come.
       if (!MakeRequest(run, task, "//QMNEWS", kNewsLineLimit, RequestForm::kNewsEntry)) {
-        missed = NoteForWait(task.wait_status);
-        if (n != 0) task.notes += NoteEntry(entry.code, missed);
+        owed = task.wait_status;
         continue;
       }
       task.database = Database::kNews;
     }
     if (n == 0) continue;
     if (!MakeRequest(run, task, "." + symbol + " 01", kNewsLineLimit, RequestForm::kHeadline)) {
-      missed = NoteForWait(task.wait_status);
-      task.notes += NoteEntry(entry.code, missed);
+      owed = task.wait_status;
       continue;
     }
     if (!file.created) {
@@ -151,19 +157,28 @@ void FetchHeadlines(Run& run, QuoteTask& task) {
       file.created = file.failure == 0;
       WriteHeadlineLine(run, task, file, task.date_line);
     }
-    CopyIssueHeadlines(run, task, file, stamp, n);
+    if (!CopyIssueHeadlines(run, task, file, stamp, n)) {
+      // The news list named the issue, but the reply was no headline page.
+      task.notes += NoteEntry(entry.code, kNoteCommunications);
+      continue;
+    }
     if (file.failure != 0) {
       // What could not be written is as lost as what never came; the part
       // of it that was goes too, so that the file holds whole issues only.
-      missed = DiskNote(file.failure);
-      task.notes += NoteEntry(entry.code, missed);
+      lost = DiskNote(file.failure);
+      task.notes += NoteEntry(entry.code, lost);
       if (file.created)
         RunStep(run.p.errors, task.handler, [&] { CutFile(run.p, kChannelFile, file.whole); });
     } else if (file.created) {
       file.whole = run.p.channels[kChannelFile].position;
     }
   }
-  if (file.created) RunStep(run.p.errors, task.handler, [&] { CloseFile(run.p, kChannelFile); });
+  if (file.created) {
+    // Synced before the task deletes the record that would ask them again.
+    HeadlineStep(run, task, file, [&] { SyncFile(run.p, kChannelFile); });
+    RunStep(run.p.errors, task.handler, [&] { CloseFile(run.p, kChannelFile); });
+  }
+  return owed;
 }
 
 }  // namespace qm

@@ -20,13 +20,18 @@ inline const std::string kHeadlineFile = "headline.dat";
 // untouched when none does; since it is made anew, a continuation asks again
 // the headlines of the issues its earlier runs wrote, which would otherwise
 // be lost with the older file. "//QMNEWS" is entered first when the service
-// is in TICKVAULT, which takes no headline request. A failed request ends the
-// pass; every flagged issue listed in the news list that got no headlines
-// then gets an entry note (Esc, carrier lost or a communications problem),
-// as it does when the carrier was lost before the pass; headlines that
-// cannot be written (a full disk) are cut back to the last whole issue and
-// noted the same way, with the disk's note. The run status is not changed.
-void FetchHeadlines(Run& run, QuoteTask& task);
+// is in TICKVAULT, which takes no headline request. A failed request (Esc,
+// the carrier lost, a time-out), or a carrier lost before the pass, ends it
+// with the headlines of every flagged issue listed in the news list still
+// owed: the result is the wait status that ended it, and the caller keeps
+// them in the continuation. Headlines that cannot be written (a full disk)
+// are cut back to the last whole issue and noted under the issue with the
+// disk's note, and so is a reply that holds no headline page (the code-28
+// mark and a headline line after it) for an issue the news list named, with
+// a communications problem:
+// neither would come out differently if asked again by the same task. The
+// run status is not changed. Returns 0 when no headline is owed.
+[[nodiscard]] int16_t FetchHeadlines(Run& run, QuoteTask& task);
 
 }  // namespace qm
 

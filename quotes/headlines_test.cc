@@ -39,7 +39,7 @@ TEST_F(HeadlinesTest, TheLatestDaysHeadlinesOfEachListedIssueAreCopied) {
                                       "12/22 09:15 IBM RAISES DIVIDEND", "      BY 5 PERCENT",
                                       "12/21 16:00 IBM NAMES NEW CFO", "      SEARCH ENDS"}));
   service.On(".F 01", HeadlinePage({"12/22 09:05 FORD RECALLS TRUCKS", "      BRAKE FAULT"}));
-  FetchHeadlines(run, task);
+  EXPECT_EQ(FetchHeadlines(run, task), 0);
   // GE is flagged but has no news listed; KO has news but is not flagged.
   EXPECT_EQ(service.requests, (std::vector<std::string>{".IBM 01", ".F 01"}));
   EXPECT_EQ(Headlines(),
@@ -61,7 +61,7 @@ TEST_F(HeadlinesTest, AfterTickvaultTheNewsDatabaseIsEnteredOnceFirst) {
   shared.IssueList[0] = Entry('S', "GENELEC", "GE", 'n');  // flagged, no news
   service.On("//QMNEWS", Page({"QMNEWS"}));
   service.On(".F 01", HeadlinePage({"12/22 09:05 FORD RECALLS TRUCKS", "      BRAKE FAULT"}));
-  FetchHeadlines(run, task);
+  EXPECT_EQ(FetchHeadlines(run, task), 0);
   EXPECT_EQ(service.requests, (std::vector<std::string>{"//QMNEWS", ".F 01"}));
   EXPECT_EQ(task.database, Database::kNews);
 }
@@ -70,14 +70,14 @@ TEST_F(HeadlinesTest, AContinuationTaskWritesAnEmptyFirstLine) {
   task.date_line.clear();
   task.news_list = " F 9:05pm ET";  // a heading runs to its first "m"
   service.On(".F 01", HeadlinePage({"12/22 09:05 FORD RECALLS TRUCKS", "      BRAKE FAULT"}));
-  FetchHeadlines(run, task);
+  EXPECT_EQ(FetchHeadlines(run, task), 0);
   EXPECT_EQ(Headlines(), "\r\nF 9:05pm\r\n12/22 09:05 FORD RECALLS TRUCKS\r\n      BRAKE FAULT\r\n");
 }
 
 TEST_F(HeadlinesTest, AHeadingWithoutMRunsToTheEndOfTheNewsList) {
   task.news_list = " F 9:05        ";
   service.On(".F 01", HeadlinePage({"12/22 09:05 FORD RECALLS TRUCKS", "      BRAKE FAULT"}));
-  FetchHeadlines(run, task);
+  EXPECT_EQ(FetchHeadlines(run, task), 0);
   EXPECT_EQ(Headlines().substr(0, Headlines().find("12/22 09:05")),
             "DATE     12/22/26  14:05:11 EST\r\nF 9:05\r\n");
 }
@@ -88,7 +88,7 @@ TEST_F(HeadlinesTest, APageWithoutDateKeepsTheStampOfTheIssueBefore) {
   // pair.
   service.On(".IBM 01", HeadlinePage({"12/22 10:30 IBM WINS", "      MORE"}));
   service.On(".F 01", HeadlinePage({"FORD ONE", "  A", "FORD TWO", "  B"}));
-  FetchHeadlines(run, task);
+  EXPECT_EQ(FetchHeadlines(run, task), 0);
   EXPECT_EQ(Headlines().substr(Headlines().find("F 9:05am")), "F 9:05am\r\nFORD ONE\r\n  A\r\n");
 
   // The first issue without a date: the empty stamp is found everywhere,
@@ -97,7 +97,7 @@ TEST_F(HeadlinesTest, APageWithoutDateKeepsTheStampOfTheIssueBefore) {
   task.news_list = " F 9:05am      ";
   service.On(".F 01", HeadlinePage({"FORD ONE", "  A", "FORD TWO", "  B"}));
   QuoteTask fresh = task;
-  FetchHeadlines(run, fresh);
+  EXPECT_EQ(FetchHeadlines(run, fresh), 0);
   EXPECT_EQ(Headlines(),
             "DATE     12/22/26  14:05:11 EST\r\nF 9:05am\r\nFORD ONE\r\n  A\r\nFORD TWO\r\n  B\r\n"
             "ENTER\r\n");
@@ -105,18 +105,31 @@ TEST_F(HeadlinesTest, APageWithoutDateKeepsTheStampOfTheIssueBefore) {
 
 TEST_F(HeadlinesTest, AFailedHeadlineRequestEndsThePassAndKeepsWhatWasWritten) {
   service.On(".IBM 01", HeadlinePage({"12/22 10:30 IBM WINS", "      MORE"}));
-  // F: no answer, twice.
-  FetchHeadlines(run, task);
+  // F: no answer, twice: its headlines are owed.
+  EXPECT_EQ(FetchHeadlines(run, task), kReplyIdle);
   EXPECT_EQ(service.requests, (std::vector<std::string>{".IBM 01", ".F 01", ".F 01"}));
   EXPECT_EQ(Headlines(),
             "DATE     12/22/26  14:05:11 EST\r\nIBM 10:30am\r\n12/22 10:30 IBM WINS\r\n      MORE\r\n");
   EXPECT_EQ(task.run_status, kRunGoOn);
 }
 
+// The news list named the issue, yet the reply is no headline page (noise
+// on the line, a page of another database): the issue is named, not passed
+// over in silence, and the pass goes on.
+TEST_F(HeadlinesTest, AReplyWithoutAHeadlinePageIsNotedAndThePassGoesOn) {
+  service.On(".IBM 01", Page({"INVALID NEWS REQUEST"}));
+  service.On(".F 01", HeadlinePage({"12/22 09:05 FORD RECALLS TRUCKS", "      BRAKE FAULT"}));
+  EXPECT_EQ(FetchHeadlines(run, task), 0);
+  EXPECT_EQ(task.notes, "IBM       C");
+  EXPECT_EQ(Headlines(),
+            "DATE     12/22/26  14:05:11 EST\r\nF 9:05am\r\n12/22 09:05 FORD RECALLS TRUCKS\r\n"
+            "      BRAKE FAULT\r\n");
+}
+
 TEST_F(HeadlinesTest, NoHeadlineReplyLeavesAnOlderFileAlone) {
   fake.files["headline.dat"] = "OLD\r\n";
   service.On(".IBM 01", Answer{"", true});
-  FetchHeadlines(run, task);
+  EXPECT_EQ(FetchHeadlines(run, task), kReplyCarrierLost);
   EXPECT_EQ(Headlines(), "OLD\r\n");
   EXPECT_EQ(service.requests.size(), 1u);
   EXPECT_EQ(task.run_status, kRunGoOn);
@@ -124,14 +137,14 @@ TEST_F(HeadlinesTest, NoHeadlineReplyLeavesAnOlderFileAlone) {
 
 TEST_F(HeadlinesTest, NothingIsAskedOnADeadLineOrAfterEscAtTheNewsEntry) {
   task.carrier_lost = true;
-  FetchHeadlines(run, task);
+  EXPECT_EQ(FetchHeadlines(run, task), kReplyCarrierLost);
   EXPECT_TRUE(service.requests.empty());
 
   task.carrier_lost = false;
   task.database = Database::kTickvault;
   service.On("//QMNEWS", "");
   fake.PressKey(kEsc, fake.elapsed + 3);
-  FetchHeadlines(run, task);
+  EXPECT_EQ(FetchHeadlines(run, task), kReplyEsc);
   EXPECT_EQ(service.requests, std::vector<std::string>{"//QMNEWS"});
   EXPECT_EQ(fake.files.count("headline.dat"), 0u);
 }

@@ -61,7 +61,14 @@ void BuildBatch(Run& run, QuoteTask& task) {
   const int32_t most = IsLongBatchType(type) ? kLongBatchEntries : kQuoteBatchEntries;
   const size_t symbol_length = type == 'W' || type == 'V' ? 9 : 5;
   int32_t k = 0;
-  while (task.i + k <= task.issue_count && TypeLetterOf(run, task.i + k) == type && k < most) {
+  // An issue a resume's notes name as dealt with ends the batch: it is not
+  // asked again.
+  auto pending = [&](int32_t p) {
+    return static_cast<size_t>(p) > task.issues.size() ||
+           task.issues[static_cast<size_t>(p - 1)] == IssueState::kPending;
+  };
+  while (task.i + k <= task.issue_count && TypeLetterOf(run, task.i + k) == type && k < most &&
+         pending(task.i + k)) {
     const int32_t p = task.i + k;
     if (type == 'S') FillStockSymbol(run, p);
     const std::string symbol = SymbolFieldOf(run, p);

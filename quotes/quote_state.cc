@@ -1,5 +1,7 @@
 #include "quotes/quote_state.h"
 
+#include <algorithm>
+
 #include "line/wait.h"
 #include "notes/retrieval_notes.h"
 #include "run/fixed_field.h"
@@ -9,11 +11,21 @@ namespace qm {
 
 namespace {
 
-// Entry p (from 1) of the shared list, decoded; all blanks outside the list.
-IssueEntry EntryAt(const Run& run, int32_t p) {
+// Entry p (from 1) of the shared list as it stands; empty outside the list.
+std::string_view BytesAt(const Run& run, int32_t p) {
   const std::vector<std::string>& list = run.shared.IssueList;
-  if (p < 1 || static_cast<size_t>(p) > list.size()) return DecodeIssueEntry("");
-  return DecodeIssueEntry(list[static_cast<size_t>(p - 1)]);
+  if (p < 1 || static_cast<size_t>(p) > list.size()) return {};
+  return list[static_cast<size_t>(p - 1)];
+}
+
+// Bytes from..from+length of entry p, blank-padded where the entry is short.
+// Read in place: the batches ask for these fields of every issue several
+// times, and a decoded entry's strings would cost more than the reading.
+std::string FieldAt(const Run& run, int32_t p, size_t from, size_t length) {
+  const std::string_view bytes = BytesAt(run, p);
+  std::string field(bytes.substr(std::min(from, bytes.size()), length));
+  field.resize(length, ' ');
+  return field;
 }
 
 }  // namespace
@@ -22,15 +34,17 @@ bool IsContinuation(const QuoteTask& task) {
   return task.letter.size() == 1 && task.letter[0] == kQuoteContinuationLetter;
 }
 
-bool ContinuationWritten(const QuoteTask& task) { return !task.committed_record.empty(); }
+bool ContinuationWritten(const QuoteTask& task) { return task.record_written; }
 
 bool ContinuationKept(const QuoteTask& task) {
   return IsContinuation(task) || ContinuationWritten(task);
 }
 
 void MarkWritten(QuoteTask& task, int32_t p) {
-  if (p >= 1 && static_cast<size_t>(p) <= task.issues.size())
-    task.issues[static_cast<size_t>(p - 1)] = IssueState::kWritten;
+  if (p < 1 || static_cast<size_t>(p) > task.issues.size()) return;
+  IssueState& state = task.issues[static_cast<size_t>(p - 1)];
+  if (state == IssueState::kPending) task.dealt_since.push_back(p);
+  state = IssueState::kWritten;
 }
 
 void PassOver(const Run& run, QuoteTask& task, int32_t p, char code) {
@@ -38,11 +52,12 @@ void PassOver(const Run& run, QuoteTask& task, int32_t p, char code) {
   IssueState& state = task.issues[static_cast<size_t>(p - 1)];
   if (state != IssueState::kPending) return;
   state = IssueState::kPassedOver;
+  task.dealt_since.push_back(p);
   NoteIssue(run, task, p, code);
 }
 
 void NoteIssue(const Run& run, QuoteTask& task, int32_t p, char code) {
-  task.notes += NoteEntry(EntryAt(run, p).code, code);
+  task.notes += NoteEntry(FieldAt(run, p, 1, kIssueCodeLength), code);
 }
 
 char NoteForWait(int16_t wait_status) {
@@ -55,10 +70,17 @@ std::string NoteEntry(std::string_view key, char code) {
   return FixedField(key, static_cast<size_t>(kNoteKeyLength)) + code;
 }
 
-char TypeLetterOf(const Run& run, int32_t p) { return EntryAt(run, p).type; }
+char TypeLetterOf(const Run& run, int32_t p) {
+  const std::string_view bytes = BytesAt(run, p);
+  return bytes.empty() ? ' ' : bytes[0];
+}
 
-std::string CodeFieldOf(const Run& run, int32_t p) { return CodeField(EntryAt(run, p)); }
+std::string CodeFieldOf(const Run& run, int32_t p) {
+  return FieldAt(run, p, 0, kCodeFieldLength);
+}
 
-std::string SymbolFieldOf(const Run& run, int32_t p) { return EntryAt(run, p).symbol; }
+std::string SymbolFieldOf(const Run& run, int32_t p) {
+  return FieldAt(run, p, kCodeFieldLength, kSymbolFieldLength);
+}
 
 }  // namespace qm

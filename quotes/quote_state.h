@@ -55,12 +55,17 @@ enum class IssueState : int8_t {
   kPending = 0,     // not yet dealt with: a continuation lists it
   kWritten = 1,     // its lines are in quotes.dat
   kPassedOver = 2,  // no database gave it a line; an entry note says why
+  // Dealt with by an earlier run of the list, as the notes of the record the
+  // task was started from say: not asked again, its headlines (when it has
+  // any) among the earlier runs'.
+  kEarlier = 3,
 };
 
-// What a resume takes over with one continuation record (continuation.h).
+// What a resume takes over with one continuation record (continuation.h):
+// the base of its notes, or the base with its progress entries reconciled.
 struct ResumeState {
   uint64_t record_hash = 0;   // RecordHash of the record; 0 for no record
-  int64_t quotes_length = 0;  // bytes of quotes.dat that record accounts for
+  int64_t quotes_length = 0;  // bytes of quotes.dat that the notes account for
   std::string date_line;      // DateLine of the run that asked for it
   std::string notes;          // entry notes of the issues passed over so far
   std::string news_list;      // NewsList so far
@@ -127,13 +132,19 @@ struct QuoteTask {
   // whose headlines are still wanted (encoded entries, list order), asked
   // again by the headline pass because headline.dat is made anew.
   std::vector<std::string> earlier_news;
-  int16_t commit_error = 0;  // platform code of the last record that failed
-  // The continuation record this task last wrote (empty until it writes one)
-  // and what a resume of the record on the disk takes over: the notes
-  // written beside the next record go with it too. Also tells a batch that
-  // changed nothing to write nothing.
-  std::string committed_record;
-  ResumeState committed_state;
+  int16_t commit_error = 0;  // platform code of the last record or notes that failed
+  // The continuation (continuation.h): whether this task wrote a record (or
+  // made the one it was started from its own), the hash of the record that
+  // lastquot.dat's base goes with (0 when it goes with none), where the next
+  // progress entry goes, and what the entries so far hold.
+  bool record_written = false;
+  uint64_t notes_record = 0;
+  int64_t notes_length = 0;
+  double progress_at = -1;           // Clock() of the last entry; -1 for none yet
+  std::vector<int32_t> dealt_since;  // positions dealt with since the last entry
+  size_t notes_recorded = 0;         // bytes of notes the entries hold
+  size_t news_recorded = 0;          // bytes of news_list the entries hold
+  int64_t quotes_recorded = 0;       // quotes_length the entries hold
 };
 
 // Whether the task continues a stopped one (letter "X"): it was started from

@@ -26,9 +26,12 @@ namespace qm {
 
 namespace {
 
+// The issue count of the task record. Read in 32 bits, not as the 16-bit
+// count the record's other numbers are: a list of more than 32767 issues cut
+// to that many would end its task "complete" with the rest never priced.
 int32_t IssueCountOf(const std::string& task_record) {
   const double count = std::nearbyint(ParseNumber(MidFrom(task_record, 10)));
-  return static_cast<int32_t>(std::clamp(count, -32768.0, 32767.0));
+  return static_cast<int32_t>(std::clamp(count, -2147483648.0, 2147483647.0));
 }
 
 void StartTask(Run& run, QuoteTask& task) {
@@ -65,21 +68,27 @@ void CloseQuotesFile(Run& run, QuoteTask& task) {
 // what quotes.dat holds. A new task writes it before it empties quotes.dat:
 // the record of the whole list, whose notes cut the file back to nothing,
 // in place of an earlier task's record, which would now resume into the new
-// file. A continuation task first cuts quotes.dat back to what its record
-// accounts for (the lines a stop left after the record). A record that
-// cannot be written stops the task before it asks anything: whatever it
-// priced could not be resumed.
+// file. A continuation task first reconciles its record with what quotes.dat
+// holds and cuts it back to what the notes account for (the lines a stop
+// left after them). A record or notes that cannot be written stop the task
+// before it asks anything: whatever it priced could not be resumed.
 void BeginTask(Run& run, QuoteTask& task) {
   const bool resumed = IsContinuation(task);
   if (resumed) {
     OpenQuotesFile(run, task);
-    if (task.file_error == 0) TakeOverResumeNotes(run, task);
+    if (task.file_error == 0) {
+      TakeOverResumeNotes(run, task);
+      if (task.file_error == 0 && task.notes_record == 0) task.file_error = task.commit_error;
+    }
+  } else {
+    if (!WriteStartRecord(run, task)) {
+      DeleteContinuation(run, task);
+      task.file_error = task.commit_error;
+    }
+    // Created even so, as the task's letter asks, once no record of an
+    // older task can resume into it.
+    OpenQuotesFile(run, task);
   }
-  if (task.file_error == 0 && !CommitContinuation(run, task) && !ContinuationWritten(task)) {
-    if (!resumed) DeleteContinuation(run, task);
-    if (task.file_error == 0) task.file_error = task.commit_error;
-  }
-  if (!resumed) OpenQuotesFile(run, task);
   if (task.file_error != 0) task.run_status = kRunFileFailed;
 }
 
@@ -113,13 +122,23 @@ void PriceFuturesBatch(Run& run, QuoteTask& task) {
   }
 }
 
-// Prices batch after batch, rewriting the continuation after each one that
-// changed quotes.dat or passed an issue over, so that a stop (a kill, a
-// signal, a crash) leaves a record of what is still to do, as the history
-// task does after every issue: a record written only at the end would list
-// issues already written, and the resume would write them twice.
+// The list position at or after p of the first issue still pending.
+int32_t NextPending(const QuoteTask& task, int32_t p) {
+  while (p <= task.issue_count && static_cast<size_t>(p) <= task.issues.size() &&
+         task.issues[static_cast<size_t>(p - 1)] != IssueState::kPending)
+    ++p;
+  return p;
+}
+
+// Prices batch after batch, recording the progress in the continuation's
+// notes about once a second, so that a stop (a kill, a signal, a crash)
+// leaves notes of what is done: without them the resume would write again
+// the issues priced since the record. The issues that a resume's notes name
+// as dealt with are passed by.
 void PriceBatches(Run& run, QuoteTask& task) {
-  while (task.i <= task.issue_count && task.run_status == kRunGoOn) {
+  for (;;) {
+    task.i = NextPending(task, task.i);
+    if (task.i > task.issue_count || task.run_status != kRunGoOn) break;
     BuildBatch(run, task);
     switch (task.batch_type) {
       case 'W': PriceDailyCloses(run, task); break;
@@ -136,7 +155,7 @@ void PriceBatches(Run& run, QuoteTask& task) {
           PassOver(run, task, task.i, kNoteRequestProblem);
         break;
     }
-    CommitContinuation(run, task);
+    RecordProgress(run, task, false);
     // Nobody watches the screen of a headless run; one line a batch says it
     // is moving.
     TellUser(run.p, Notice::kProgress,
@@ -174,20 +193,25 @@ TaskResult RunQuoteTask(Run& run) {
   }
 
   const bool pending = !too_long && AnyPending(task);
-  if (too_long) {
-    result.notes = std::string(kProblemMark) + RunStatusMessage(task.run_status);
-  } else if (pending || task.news_list != " ") {
-    // Also for a complete list whose headlines are still to come: a stop in
-    // the headline pass leaves a record that asks them again.
-    CommitContinuation(run, task);
-    if (pending) result.notes = HandBackMessage(run, task);
-  }
+  // Everything priced is recorded (and quotes.dat synced) before the
+  // headlines: a stop in the headline pass resumes to them alone, and a
+  // complete task may delete its record only once its lines are safe.
+  if (!too_long) RecordProgress(run, task, true);
 
   task.handler = CommFailFlagHandler();
   CloseQuotesFile(run, task);
-  if (task.news_list != " ") FetchHeadlines(run, task);
+  const int16_t headlines_owed = task.news_list != " " ? FetchHeadlines(run, task) : 0;
+  if (!too_long && (pending || headlines_owed != 0)) HandOverContinuation(run, task);
 
-  if (!pending) {
+  if (too_long) {
+    result.notes = std::string(kProblemMark) + RunStatusMessage(task.run_status);
+  } else if (pending || headlines_owed != 0) {
+    // Stopped early: what is owed waits in the continuation; what was passed
+    // over is named now as well as when the list completes.
+    if (task.run_status >= 0) task.run_status = headlines_owed;
+    result.notes = StopNotes(run, task);
+  }
+  if (!pending && headlines_owed == 0) {
     if (!too_long) result.notes = task.notes;
     sh.UpdateFlag = -1;
     DeleteContinuation(run, task);

@@ -134,6 +134,8 @@ Outcome RunTask(Files& files, const std::string& record, const std::vector<std::
   shared.TaskRecord = record;
   shared.IssueList = list;
   qm::Run run(fake, shared);
+  // Progress after every batch: the most points at which to stop.
+  run.State<CheckpointPace>().seconds = 0;
   Outcome out;
   fake.on_file_op = [&](const char*, const std::string&) {
     if (stop == Stop::kKill && out.file_ops == at) throw Killed{};
@@ -208,23 +210,23 @@ Written WrittenBy(const Files& files, const std::string& notes) {
 }
 
 // The lines after a stop that the resume will cut off and ask again: those
-// written after the record that the notes pair with it. A record rewritten
-// after every batch leaves at most one batch's lines to ask again.
+// written after the progress that the notes last recorded for the record on
+// the disk. Progress recorded after every batch leaves at most one batch's
+// lines to ask again.
 int LinesToAskAgain(const Files& files) {
   const auto record = files.find("data/lastupdt.dat");
   const auto notes = files.find("data/lastquot.dat");
   const auto quotes = files.find("quotes.dat");
   if (record == files.end() || notes == files.end() || quotes == files.end()) return 0;
   ResumeNotes n;
-  if (!DecodeResumeNotes(notes->second, n)) return 0;
-  const uint64_t hash = RecordHash(record->second);
-  const ResumeState* state = n.after.record_hash == hash    ? &n.after
-                             : n.before.record_hash == hash ? &n.before
-                                                            : nullptr;
-  if (state == nullptr) return 0;
+  ResumeState state;
+  std::vector<int32_t> dealt;
+  if (!DecodeResumeNotes(notes->second, n) ||
+      !Reconcile(n, RecordHash(record->second), state, dealt))
+    return 0;
   const std::string& q = quotes->second;
   int lines = 0;
-  for (size_t at = static_cast<size_t>(state->quotes_length); at < q.size(); ++at)
+  for (size_t at = static_cast<size_t>(state.quotes_length); at < q.size(); ++at)
     lines += q.compare(at, 2, "\r\n") == 0;
   return lines;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "notes/retrieval_notes.h"
 #include "platform/library.h"
 #include "quotes/quote_testing.h"
 
@@ -264,6 +265,23 @@ TEST_F(RunQuoteTaskTest, UnknownTypesAndUnmatchedBatchesNeverStallTheTask) {
   EXPECT_EQ(shared.UpdateFlag, -1);
 }
 
+// A list longer than a 16-bit count is dealt with to its end: read as a
+// 16-bit number its count would stop the task at the 32767th issue, and the
+// task would call itself complete.
+TEST_F(RunQuoteTaskTest, AListLongerThanASixteenBitCountIsDealtWithWhole) {
+  constexpr int kIssues = 40000;
+  shared.IssueList.assign(kIssues, Entry('Z', "ODD", "ODD"));
+  shared.TaskRecord = "C12/22/26" + std::to_string(kIssues);
+  service.On(",DATE", kDatePage);
+  service.On("//RQT", kEntered);
+  Result(RunQuoteTask(run));
+  // No database serves the letter: each is named, none is left out.
+  EXPECT_EQ(result.notes.size(), size_t{kIssues} * kNoteEntryLength);
+  EXPECT_EQ(result.notes.substr(result.notes.size() - kNoteEntryLength), "ODD       V");
+  EXPECT_EQ(Record(), "(none)");
+  EXPECT_EQ(shared.UpdateFlag, -1);
+}
+
 TEST_F(RunQuoteTaskTest, TypeXIssuesOfSeparateBatchesAreAllWritten) {
   Task("C12/22/263", {Entry('X', "SP500", "SPX"), Entry('S', "IBM", "IBM"),
                       Entry('X', "NASDAQ", "NDX")});
@@ -427,17 +445,59 @@ TEST_F(RunQuoteTaskTest, ASilentAveragesDatabaseIsACommunicationsProblem) {
   EXPECT_EQ(Record(), "X12/22/26" + Entry('X', "DOW", "IND"));
 }
 
-TEST_F(RunQuoteTaskTest, HeadlinesThatCouldNotBeFetchedAreNoted) {
+TEST_F(RunQuoteTaskTest, HeadlinesLostWithTheLineStayOwedAndTheResumeFetchesThem) {
   Task("C12/22/262", {Entry('S', "IBM", "IBM", 'n'), Entry('S', "GENELEC", "GE", 'n')});
+  shared.AutoRunCount = 1;
   service.On(",DATE", kDatePage);
   service.On("//RQT", kEntered);
   service.On("IBM GE", Page({kHeader, kIbm, kGe, "NEWS AVAILABLE ON: IBM 10:30am, GE 9:00am"}));
   service.On(".IBM 01", Answer{"", true});
   Result(RunQuoteTask(run));
-  // The quotes are complete; the headlines lost with the line are named.
-  EXPECT_EQ(Back(), "hIBM       HGENELEC   H");
-  EXPECT_EQ(Record(), "(none)");
-  EXPECT_EQ(shared.UpdateFlag, -1);
+  // The quotes are complete, the headlines are not: the run stopped early,
+  // and its continuation, with no issue left to price, owes them.
+  EXPECT_EQ(Back(), "hxxcarrier lost");
+  EXPECT_EQ(Record(), "X12/22/26");
+  EXPECT_EQ(shared.UpdateFlag, 0);
+  EXPECT_EQ(Log(), "");
+  const std::string quotes = Quotes();
+
+  testing_quotes::Session resume;
+  resume.fake.files = fake.files;
+  resume.shared.DataPath = "data/";
+  resume.shared.AutoRunCount = 1;
+  resume.shared.TaskRecord = "X12/22/260";
+  for (const char* symbol : {"IBM", "GE"}) {
+    resume.service.On(std::string(".") + symbol + " 01",
+                      std::string("\x1cQMNEWS\rDATE  TIME  HEADLINE\r12/22 10:30 ") + symbol +
+                          " NEWS\r  MORE\rENTER\r\x1e");
+  }
+  const TaskResult resumed = RunQuoteTask(resume.run);
+  EXPECT_EQ(resumed.notes, "");
+  EXPECT_EQ(resume.service.requests, (std::vector<std::string>{".IBM 01", ".GE 01"}));
+  EXPECT_EQ(resume.fake.files["headline.dat"],
+            "DATE     12/22/26  14:05:11 EST\r\nIBM 10:30am\r\n12/22 10:30 IBM NEWS\r\n  MORE\r\n"
+            "GE 9:00am\r\n12/22 10:30 GE NEWS\r\n  MORE\r\n");
+  EXPECT_EQ(resume.fake.files["quotes.dat"], quotes);
+  EXPECT_EQ(resume.fake.files.count("data/lastupdt.dat"), 0u);
+  EXPECT_EQ(resume.shared.UpdateFlag, -1);
+}
+
+// A reply without a quote table passes its batch's first issue over with a
+// note; when the task then stops, that note is handed back beside the
+// stop's message, not dropped for it.
+TEST_F(RunQuoteTaskTest, IssuesPassedOverBeforeAStopAreNamedBesideItsMessage) {
+  Task("C12/22/263", {Entry('S', "IBM", "IBM"), Entry('S', "GENELEC", "GE"),
+                      Entry('W', "APPLE", "AAPL")});
+  shared.AutoRunCount = 1;
+  service.On(",DATE", kDatePage);
+  service.On("//RQT", kEntered);
+  for (const char* batch : {"IBM GE", "IBM GE", "GE", "GE"}) service.On(batch, Page({"NO TABLE"}));
+  service.On("//TICKVAULT", Page({"NOTHING TO SELECT"}));
+  Result(RunQuoteTask(run));
+  // IBM and GE were each passed over with a note; AAPL waits in the record.
+  EXPECT_EQ(Back(), " IBM       CGENELEC   C          x//TICKVAULT not available. Retry later.");
+  EXPECT_EQ(Record(), "X12/22/26" + Entry('W', "APPLE", "AAPL"));
+  EXPECT_EQ(shared.UpdateFlag, 0);
 }
 
 // --- A quotes file that fails.

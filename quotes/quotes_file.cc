@@ -42,6 +42,11 @@ std::string NoteLine(std::string_view code, std::string_view note) {
 }
 
 bool WriteQuotesLine(Run& run, QuoteTask& task, std::string_view line, int32_t position) {
+  return WriteQuotesLines(run, task, line, {position});
+}
+
+bool WriteQuotesLines(Run& run, QuoteTask& task, std::string_view line,
+                      const std::vector<int32_t>& positions) {
   if (task.file_error != 0) {
     if (task.run_status >= 0) task.run_status = kRunFileFailed;
     return false;
@@ -49,7 +54,7 @@ bool WriteQuotesLine(Run& run, QuoteTask& task, std::string_view line, int32_t p
   int16_t code = 0;
   if (RunTaskStep(run, task, code, [&] { WriteLine(run.p, kChannelFile, line); })) {
     task.quotes_length += static_cast<int64_t>(line.size()) + 2;
-    MarkWritten(task, position);
+    for (int32_t position : positions) MarkWritten(task, position);
     return true;
   }
   task.file_error = code;

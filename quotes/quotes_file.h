@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/run.h"
 #include "quotes/quote_state.h"
@@ -49,6 +50,11 @@ std::string NoteLine(std::string_view code, std::string_view note);
 // later issue stays pending for the continuation. A line may hold several
 // lines joined by CR LF; they are written or lost together.
 bool WriteQuotesLine(Run& run, QuoteTask& task, std::string_view line, int32_t position);
+// The same for the lines of several issues joined by CR LF (a batch's, one
+// write for all of them), positions naming their issues: all are written
+// and marked, or none.
+bool WriteQuotesLines(Run& run, QuoteTask& task, std::string_view lines,
+                      const std::vector<int32_t>& positions);
 
 }  // namespace qm
 

@@ -97,4 +97,10 @@ std::string HandBackMessage(Run& run, QuoteTask& task) {
   return std::string(kProblemMark) + message;
 }
 
+std::string StopNotes(Run& run, QuoteTask& task) {
+  const std::string problem = HandBackMessage(run, task);
+  if (task.notes.empty()) return problem;
+  return task.notes + NoteEntry("", kNoteText) + problem.substr(kProblemMark.size());
+}
+
 }  // namespace qm

@@ -69,6 +69,13 @@ const char* FileFailureMessage(int16_t code);
 // come.
 std::string HandBackMessage(Run& run, QuoteTask& task);
 
+// The notes of a task that stopped early: HandBackMessage alone when no
+// issue was noted; otherwise the entry notes so far (the issues passed over,
+// which no continuation lists) and, last, a note on the retrieval as a whole
+// (a blank key, code "x") with the message, so that an issue passed over
+// before the stop is never dropped for the stop's message.
+std::string StopNotes(Run& run, QuoteTask& task);
+
 }  // namespace qm
 
 #endif  // QM_QUOTES_REQUEST_EXCHANGE_H_

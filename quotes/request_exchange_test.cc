@@ -133,7 +133,7 @@ TEST(RunStatusTest, EveryStatusHasItsMessage) {
     Session s;
     s.shared.AutoRunCount = 3;
     s.task.run_status = c.status;
-    s.task.committed_record = "X12/22/26";  // a record of the task's own
+    s.task.record_written = true;  // a record of the task's own
     EXPECT_EQ(HandBackMessage(s.run, s.task), std::string("xx") + c.message) << c.status;
     // Only Esc keeps an automated run from being resumed.
     EXPECT_EQ(s.shared.AutoRunCount, c.status == kRunEsc ? 0 : 3) << c.status;
@@ -155,7 +155,7 @@ TEST(RunStatusTest, AFailedQuotesFileNamesTheDiskProblem) {
     Session s;
     s.task.run_status = kRunNoFutures;  // a later status does not hide the disk
     s.task.file_error = c.code;
-    s.task.committed_record = "X12/22/26";  // a record of the task's own
+    s.task.record_written = true;  // a record of the task's own
     EXPECT_EQ(HandBackMessage(s.run, s.task), std::string("xx") + c.message) << c.code;
   }
 }

@@ -36,6 +36,8 @@ check noissues '{"TaskRecord": "n"}' '"IssueFile"'
 check badissues "{\"IssueFile\": \"$work/none.dat\"}" '"IssueFile"'
 deep=$(printf '%*s' 100000 '' | tr ' ' '[')$(printf '%*s' 100000 '' | tr ' ' ']')
 check deep "{\"Menu\": $deep, \"IssueFile\": \"$work/issues.dat\"}" 'key "Menu" nests deeper'
+long=$(printf '%*s' 1000000 '' | tr ' ' '9')
+check long "{\"HangUpCommand\": \"$long\", \"IssueFile\": \"$work/issues.dat\"}" 'key "HangUpCommand" is longer than 80 characters'
 check nul "{\"IssueFile\": \"$work/issues.dat\\u0000x\"}" '"IssueFile" must not hold a NUL'
 check syntax '{"AutoRunCount": 1
   "Phone1": "2"}' 'line 2, column'

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev
-          libquantlib0-dev nlohmann-json3-dev libcli11-dev libcairo2-dev scdoc tmux python3
+          libquantlib0-dev nlohmann-json3-dev libcli11-dev libcairo2-dev scdoc tmux python3 strace
           clang libfuzzer-14-dev)
 missing=()
 for p in "${packages[@]}"; do

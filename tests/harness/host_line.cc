@@ -21,8 +21,37 @@ void Follow(FakePlatform& fake, HostLine& host) {
   }
 }
 
+// How often a burst of random bytes comes, how long one is, and the pause
+// between two bytes of a drip (under the 40-second idle time-out of a reply).
+constexpr double kBurstEvery = 0.05;
+constexpr int kBurstBytes = 48;
+constexpr double kDripEvery = 25;
+
 void TakeNotes(HostLine& host) {
-  for (std::string& n : qmhost::LineTakeNotes(host.line)) host.notes.push_back(std::move(n));
+  for (std::string& n : qmhost::LineTakeNotes(host.line)) {
+    if (host.hostility != Hostility::kNone && n.find("no longer answering") != std::string::npos)
+      host.hostile = true;
+    host.notes.push_back(std::move(n));
+  }
+}
+
+// The hostile bytes due by now, and when the next are.
+std::string HostileBytes(HostLine& host, double now) {
+  std::string out;
+  while (host.next_hostile <= now) {
+    if (host.hostility == Hostility::kDrip) {
+      out += static_cast<char>('A' + host.random() % 26);
+      host.next_hostile += kDripEvery;
+      continue;
+    }
+    for (int k = 0; k < kBurstBytes; ++k) {
+      char c = static_cast<char>(host.random() % 256);
+      if (host.hostility == Hostility::kNoCr && c == '\r') c = ' ';
+      out += c;
+    }
+    host.next_hostile += kBurstEvery;
+  }
+  return out;
 }
 
 }  // namespace
@@ -56,13 +85,23 @@ void PlugIn(FakePlatform& fake, HostLine& host) {
     qmhost::LineTick(host.line, f.elapsed);
     std::string out = qmhost::LineTakeOutput(host.line, f.elapsed);
     TakeNotes(host);
+    if (host.hostile) {
+      if (host.next_hostile == 0) host.next_hostile = f.elapsed;
+      out += HostileBytes(host, f.elapsed);
+    }
     if (!out.empty()) f.Deliver(out);
   };
   fake.peer_due = [&host](FakePlatform& f) {
     Follow(f, host);
     if (!host.live) return std::numeric_limits<double>::infinity();
-    return std::min(qmhost::LineNextTimer(host.line), qmhost::LineNextOutput(host.line));
+    const double due = std::min(qmhost::LineNextTimer(host.line), qmhost::LineNextOutput(host.line));
+    return host.hostile ? std::min(due, std::max(host.next_hostile, f.elapsed)) : due;
   };
+}
+
+void MakeHostile(HostLine& host, Hostility kind, uint32_t seed) {
+  host.hostility = kind;
+  host.random.seed(seed);
 }
 
 }  // namespace qm::harness

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,16 @@
 #include "platform/fake_platform.h"
 
 namespace qm::harness {
+
+// What the line sends once the host has fallen silent (qmhost's
+// --mute-after): the faults of a line that a real run can meet, each made
+// from a seed so that a failing case can be run again.
+enum class Hostility : int8_t {
+  kNone = 0,
+  kRandomBytes = 1,  // bursts of any bytes, CR and the end-of-page mark among them
+  kNoCr = 2,         // the same without a CR: the line limit is never reached
+  kDrip = 3,         // one printable byte now and then, within the idle time-out
+};
 
 // One modem line of the host, plugged into a fake platform. Each time the
 // program opens the line it meets a modem just switched on; closing the line
@@ -28,6 +39,11 @@ struct HostLine {
   int16_t closes_seen = 0;
   bool live = false;
   std::vector<std::string> notes;  // the host's dialogue notes, for failure reports
+
+  Hostility hostility = Hostility::kNone;
+  std::mt19937 random;
+  bool hostile = false;  // the host fell silent: the hostile bytes flow
+  double next_hostile = 0;
 };
 
 // The host that qmhost would be with args (its command line, without
@@ -37,6 +53,10 @@ std::unique_ptr<HostLine> MakeHost(const std::vector<std::string>& args, std::st
 
 // Makes host the peer of fake's line. host must outlive the fake's use of it.
 void PlugIn(FakePlatform& fake, HostLine& host);
+
+// Makes the line hostile from the moment the host falls silent: bytes of
+// kind, drawn from seed, until the program closes the line.
+void MakeHostile(HostLine& host, Hostility kind, uint32_t seed);
 
 }  // namespace qm::harness
 

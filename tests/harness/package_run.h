@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,16 @@ using Disk = std::map<std::string, std::string>;
 
 inline constexpr const char* kQuoteDate = "12/22/26";
 inline constexpr const char* kHostToday = "2026-12-22";  // the fake's date
+
+// A market day to price, as the quote task and the host spell it.
+struct MarketDay {
+  const char* quote_date;  // mm/dd/yy
+  const char* host_today;  // yyyy-mm-dd
+};
+// The package's day, without headlines for its news issues.
+inline constexpr MarketDay kQuietDay{kQuoteDate, kHostToday};
+// A day on which two of its news issues (GE, MSFT) have headlines.
+inline constexpr MarketDay kNewsDay{"12/02/26", "2026-12-02"};
 
 // The settings `hub init` writes, with the package's files under data/ and
 // history/ and the issue file issues.dat; the sample issues (all eight
@@ -52,6 +63,8 @@ struct RunOutcome {
   std::vector<std::string> host_notes;
   bool file_left_open = false;  // a file channel was still open at the hand-back
   bool line_left_open = false;  // the line was still open at the hand-back
+  // Every row the retrieval notes screen showed while it waited for a key.
+  std::set<std::string> notes_rows;
 };
 
 // Runs qmlink once on disk against a host made of host_args: channel 3 opened
@@ -59,8 +72,29 @@ struct RunOutcome {
 // prepare may script keys or file faults on the fake before the run starts.
 // Throws std::runtime_error when the host options are refused or a wait of
 // the run never ends (the fake's time limit).
+// hostility makes the line hostile once the host falls silent (host_args
+// then hold "--mute-after"), from seed. progress_seconds, when not negative,
+// is how often the quote task records its progress (else its own pace).
 RunOutcome RunQmlink(Disk& disk, SharedBlock& shared, const std::vector<std::string>& host_args,
-                     const std::function<void(FakePlatform&)>& prepare = {});
+                     const std::function<void(FakePlatform&)>& prepare = {},
+                     Hostility hostility = Hostility::kNone, uint32_t seed = 0,
+                     double progress_seconds = -1);
+
+// The issue keys named in the notes blocks of a retrieval log's text (each
+// key cut of its trailing blanks), with the note text after each.
+std::multimap<std::string, std::string> LoggedNotes(const std::string& log);
+// The same for the rows of the retrieval notes screen.
+std::multimap<std::string, std::string> ShownNotes(const std::set<std::string>& rows);
+
+// The issues of list that a quote run left unaccounted for, each as its code
+// and what is missing: an issue must be priced (a line of quotes.dat begins
+// with its type letter and code, or, for type W, with "W" and its symbol),
+// pending (an entry of lastupdt.dat), or named in noted; and an issue whose
+// quote line carries the news mark must have its headlines in headline.dat,
+// be named in noted, or be owed by a continuation (lastupdt.dat is there).
+std::vector<std::string> Unaccounted(const Disk& disk, const SharedBlock& shared,
+                                     const std::vector<std::string>& list,
+                                     const std::multimap<std::string, std::string>& noted);
 
 // The lines of a text file (CR LF ended), without their ends; a last line
 // without its end is kept and marked by a trailing "<cut>".
