@@ -66,6 +66,8 @@ const std::vector<Field>& Fields() {
       {"ServiceName", &SharedBlock::ServiceName, Kind::kText},
       {"RunOutcome", &SharedBlock::RunOutcome, Kind::kText},
       {"LineError", &SharedBlock::LineError, Kind::kText},
+      {"LogonError", &SharedBlock::LogonError, Kind::kText},
+      {"RunNotes", &SharedBlock::RunNotes, Kind::kText},
   };
   return fields;
 }

@@ -3,6 +3,7 @@
 #include "history/history_entry.h"
 #include "history/history_files.h"
 #include "history/request_planning.h"
+#include "notes/progress.h"
 
 namespace qm {
 
@@ -17,7 +18,15 @@ void BeginEntry(HistoryTask& task, const std::vector<size_t>& taken, size_t at) 
 bool GroupGivenUp(const HistoryTask& task) { return !task.new_issue && !task.issue_ready; }
 
 bool EndEntry(Run& run, HistoryTask& task) {
+  const bool finished_now =
+      task.entry.state == kEntryFinished && EntryAt(task.record, task.k).state != kEntryFinished;
   PutEntry(task.record, task.k, task.entry);
+  if (finished_now) {
+    // The key names the issue even when its record could not be read.
+    const std::string_view key = task.issue_key;
+    TellHistoryProgress(run.p, ++task.entries_done, task.entry_count,
+                        key.substr(0, key.rfind('_')), task.entry.period);
+  }
   if (FailureRecorded(run)) return false;
   if (task.error_value < 0) task.last_of_issue = true;
   if (!task.last_of_issue) return true;

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "line/call_failure.h"
 #include "line/status.h"
 #include "line/wait.h"
 #include "platform/library.h"
@@ -33,6 +34,33 @@ constexpr int kPasswordLength = 10;
 const std::string kQuery = "QUERY";
 
 bool Stopped(int16_t r) { return r == kWaitEsc || r == kWaitCarrierLost; }
+
+// The steps of a dialogue, by whose answer a failure is named.
+enum class LogonStep : int8_t {
+  kNetwork = 0,   // the network's prompts: terminal, host or login
+  kService = 1,   // the service's name prompt
+  kPassword = 2,
+};
+
+// Notes why a dialogue that stopped at step with result r did not log on:
+// the earlier prompt again (the alternative) is a refusal, a time-out
+// silence.
+void NoteLogonFailure(Run& run, LogonStep step, int16_t r) {
+  CallFailure failure = CallFailure::kNone;
+  const bool refused = r == kWaitAlternative;
+  if (r == kWaitEsc) {
+    failure = CallFailure::kEsc;
+  } else if (r == kWaitCarrierLost) {
+    failure = CallFailure::kCarrierLost;
+  } else if (step == LogonStep::kPassword) {
+    failure = refused ? CallFailure::kPasswordRefused : CallFailure::kServiceSilent;
+  } else if (step == LogonStep::kService) {
+    failure = refused ? CallFailure::kNetworkRefused : CallFailure::kServiceSilent;
+  } else {
+    failure = refused ? CallFailure::kNetworkRefused : CallFailure::kNetworkSilent;
+  }
+  NoteCallFailure(run, failure);
+}
 bool Unanswered(int16_t r) { return r == kWaitTimeOut || r == kWaitAlternative; }
 
 void Send(Run& run, const Handler& handler, std::string_view text) {
@@ -169,6 +197,7 @@ int16_t TelenetLogon(Run& run, const std::string& password) {
     }
   }
 
+  LogonStep step = LogonStep::kNetwork;
   if (r == kWaitExpected) {
     // Telenet's "@" prompt comes at once after the terminal type: 10 s.
     r = SendTwice(run, handler, "D1\r", "@", "@", kNever2, kPromptWait);
@@ -178,14 +207,17 @@ int16_t TelenetLogon(Run& run, const std::string& password) {
     r = SendTwice(run, handler, sh.TelenetHostCommand + "\r", "???", "???", "@");
   }
   if (r == kWaitExpected) {
+    step = LogonStep::kService;
     ShowStatus(run, kStatusQuenmarke);
     const std::string mask = std::string(12, '@') + sh.Cr;
     r = SendTwice(run, handler, sh.ServiceName + "\r", mask, mask, "???");
   }
   if (r == kWaitExpected) {
+    step = LogonStep::kPassword;
     r = SendPassword(run, handler, password, 1, std::string(12, '@'),
                      std::string(10, '@') + sh.Cr);
   }
+  if (r != kLogonDone) NoteLogonFailure(run, step, r);
   return r;
 }
 
@@ -203,19 +235,23 @@ int16_t TymnetLogon(Run& run, const std::string& password) {
     r = Wait(run, ":", kNever2, kIdentifierRetryWait);
   }
 
+  LogonStep step = LogonStep::kNetwork;
   if (r == kWaitExpected) {
     ShowStatus(run, kStatusTymnet);
     r = SendTwice(run, handler, "\b" + sh.TymnetLoginText, "???", "???", "in:");
   }
   if (r == kWaitExpected) {
+    step = LogonStep::kService;
     ShowStatus(run, kStatusQuenmarke);
     r = SendTwice(run, handler, sh.ServiceName + "\r", std::string(7, '@') + sh.Cr,
                   std::string(8, '@') + sh.Cr, "???");
   }
   if (r == kWaitExpected) {
+    step = LogonStep::kPassword;
     const std::string mask(8, '@');
     r = SendPassword(run, handler, password, 0, mask, mask);
   }
+  if (r != kLogonDone) NoteLogonFailure(run, step, r);
   return r;
 }
 

@@ -62,7 +62,10 @@ class PosixPlatform : public Platform {
   void Shutdown();
   [[nodiscard]] bool OnTerminal() const { return terminal_.active(); }
   // The stop signal that is ending the run, or 0.
-  [[nodiscard]] int StopSignal() const { return stop_signal_; }
+  int StopSignal() override {
+    CheckSignals();
+    return stop_signal_;
+  }
 
   void Present() override;
   // Errors go to standard error at once when headless, and after the

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "notes/note_texts.h"
 #include "platform/files.h"
 #include "line/reply_text.h"
 #include "quotes/request_exchange.h"
@@ -120,13 +121,15 @@ void FetchHeadlines(Run& run, QuoteTask& task) {
   // note, so that a missing headline is never silent.
   char missed = 0;
   if (task.carrier_lost) missed = kNoteCarrierLost;
+  // Esc stops the run: no headline is asked after it.
+  if (task.run_status == kRunEsc) missed = kNoteEsc;
   for (const std::string& bytes : entries) {
     const IssueEntry entry = DecodeIssueEntry(bytes);
     if (entry.news != kNewsWanted) continue;
     const std::string symbol(TrimTrailing(std::string_view(entry.symbol).substr(0, 5)));
     const int32_t n = Find(task.news_list, " " + symbol + " ");
     if (missed != 0) {
-      if (n != 0) task.notes += NoteEntry(entry.code, missed);
+      if (n != 0) task.notes += IssueNote(run.p, entry.code, missed);
       continue;
     }
     if (task.database == Database::kTickvault) {
@@ -134,7 +137,7 @@ void FetchHeadlines(Run& run, QuoteTask& task) {
       // pass here too: the user asked to stop, or no headline could come.
       if (!MakeRequest(run, task, "//QMNEWS", kNewsLineLimit, RequestForm::kNewsEntry)) {
         missed = NoteForWait(task.wait_status);
-        if (n != 0) task.notes += NoteEntry(entry.code, missed);
+        if (n != 0) task.notes += IssueNote(run.p, entry.code, missed);
         continue;
       }
       task.database = Database::kNews;
@@ -142,7 +145,7 @@ void FetchHeadlines(Run& run, QuoteTask& task) {
     if (n == 0) continue;
     if (!MakeRequest(run, task, "." + symbol + " 01", kNewsLineLimit, RequestForm::kHeadline)) {
       missed = NoteForWait(task.wait_status);
-      task.notes += NoteEntry(entry.code, missed);
+      task.notes += IssueNote(run.p, entry.code, missed);
       continue;
     }
     if (!file.created) {
@@ -156,7 +159,10 @@ void FetchHeadlines(Run& run, QuoteTask& task) {
       // What could not be written is as lost as what never came; the part
       // of it that was goes too, so that the file holds whole issues only.
       missed = DiskNote(file.failure);
-      task.notes += NoteEntry(entry.code, missed);
+      task.notes += IssueNote(run.p, entry.code, missed);
+      // Once, naming the file and why it could not be written.
+      if (const std::string why = FileFailureText(run.p, task.file_detail); !why.empty())
+        task.notes += TextNote(entry.code, why);
       if (file.created)
         RunStep(run.p.errors, task.handler, [&] { CutFile(run.p, kChannelFile, file.whole); });
     } else if (file.created) {

@@ -1,6 +1,7 @@
 #include "quotes/quote_state.h"
 
 #include "line/wait.h"
+#include "notes/note_texts.h"
 #include "notes/retrieval_notes.h"
 #include "run/fixed_field.h"
 #include "run/last_update.h"
@@ -42,7 +43,11 @@ void PassOver(const Run& run, QuoteTask& task, int32_t p, char code) {
 }
 
 void NoteIssue(const Run& run, QuoteTask& task, int32_t p, char code) {
-  task.notes += NoteEntry(EntryAt(run, p).code, code);
+  task.notes += IssueNote(run.p, EntryAt(run, p).code, code);
+}
+
+std::string IssueNote(Platform& p, std::string_view key, char code) {
+  return code == kNoteEsc ? StopNote(p, key) : NoteEntry(key, code);
 }
 
 char NoteForWait(int16_t wait_status) {
