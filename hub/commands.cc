@@ -67,7 +67,13 @@ int HubMain(const std::vector<std::string>& args, Hub& hub) {
   app.require_subcommand(1, 1);
   app.fallthrough(false);
   app.failure_message([](const CLI::App*, const CLI::Error& e) {
-    return "hub: " + std::string(e.what()) + " (hub --help says more)\n";
+    // A check that names its option already says it once.
+    std::string what = e.what();
+    if (const size_t colon = what.find(": "); colon != std::string::npos) {
+      const std::string named = what.substr(0, colon) + " ";
+      if (what.compare(colon + 2, named.size(), named) == 0) what.erase(0, colon + 2);
+    }
+    return "hub: " + what + " (hub --help says more)\n";
   });
   for (AddCommand add : Commands()) add(app, hub);
   // CLI11 takes the arguments last first.
