@@ -115,6 +115,9 @@ RunOutcome RunQmlink(Disk& disk, SharedBlock& shared, const std::vector<std::str
   outcome.seconds = fake.elapsed;
   for (int row = 1; row <= kScreenRows; ++row) outcome.screen += fake.Row(row) + "\n";
   outcome.host_notes = host->notes;
+  outcome.sends = fake.sends;
+  outcome.keys_taken = fake.keys_taken;
+  outcome.told = fake.told;
   return outcome;
 }
 

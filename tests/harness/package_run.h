@@ -52,6 +52,11 @@ struct RunOutcome {
   std::vector<std::string> host_notes;
   bool file_left_open = false;  // a file channel was still open at the hand-back
   bool line_left_open = false;  // the line was still open at the hand-back
+  // What the fake saw: each send with its moment, each key read as (due,
+  // read), each line told beside the screen.
+  std::vector<std::pair<double, std::string>> sends;
+  std::vector<std::pair<double, double>> keys_taken;
+  std::vector<std::string> told;
 };
 
 // Runs qmlink once on disk against a host made of host_args: channel 3 opened
