@@ -31,11 +31,14 @@ constexpr const char* kUsage =
     "Runs one task of the shared block in BLOCKFILE (written by the menu\n"
     "program, see hub(1)), then writes the block back.\n"
     "Exit status: 0 handed back; 1 the block could not be written back; 2 a bad\n"
-    "block; 3 stopped after more than 100 failures of the machine.\n"
+    "block; 3 stopped after more than 100 failures of the machine. Stopped by\n"
+    "SIGTERM, SIGINT or SIGHUP, it hands back as on Esc, writes the block back\n"
+    "and then ends by that signal.\n"
     "Environment: QMLINK_COM<N> the line of port N (a device, tcp:HOST:PORT or\n"
     "exec:COMMAND); QMLINK_TRACE a file to append the line trace to;\n"
     "QMLINK_SCREEN a file to append screen dumps to; QMLINK_QUIET=1 no progress\n"
-    "lines; QMLINK_HUB a command to hand control to at the end.\n";
+    "lines; QMLINK_PAGE_MODE=1 the history task's TICKVAULT reports in page mode;\n"
+    "QMLINK_HUB a command to hand control to at the end; TERM the terminal's type.\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
