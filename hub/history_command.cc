@@ -37,6 +37,7 @@ std::string FileOrEmpty(const std::string& path) {
 }
 
 void RunHistory(const HistoryOptions& o, Hub& hub) {
+  if (!CanAsk(o.automated, hub)) return;
   qm::SharedBlock block;
   Json json;
   std::string error;

@@ -165,6 +165,8 @@ void RunTask(const RunOptions& o, Hub& hub) {
   task.date = o.date.empty() ? TodayText() : o.date;
   task.parameters = o.params;
   task.automated = o.automated;
+  // Before anything is read: the answer is the same whatever the package holds.
+  if (!CanAsk(task.automated, hub)) return;
   if (o.phone1_given) task.phone1 = o.phone1;
   if (o.phone2_given) task.phone2 = o.phone2;
   qm::SharedBlock block;
@@ -183,6 +185,14 @@ void RunTask(const RunOptions& o, Hub& hub) {
 
 }  // namespace
 
+bool CanAsk(bool automated, Hub& hub) {
+  if (automated || KeysCanCome()) return true;
+  hub.Fail(kExitUsage,
+           "this run would ask its questions of a terminal, and standard input is none: run it "
+           "on a terminal, or add --auto for an unattended run");
+  return false;
+}
+
 std::string ResumeCommand(const std::string& dir, bool automated) {
   const bool plain = dir.find_first_not_of(
                          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+,:@") ==
@@ -192,12 +202,7 @@ std::string ResumeCommand(const std::string& dir, bool automated) {
 
 bool RunTaskInPackage(const Task& task, const RunChoices& o, const qm::SharedBlock& before,
                       const Json& json, Hub& hub) {
-  if (!task.automated && !KeysCanCome()) {
-    hub.Fail(kExitUsage,
-             "this run would ask its questions of a terminal, and standard input is none: run it "
-             "on a terminal, or add --auto for an unattended run");
-    return false;
-  }
+  if (!CanAsk(task.automated, hub)) return false;
   std::string error, task_record;
   if (!WriteTask(o.dir, task, before, json, task_record, error)) {
     hub.Fail(kExitNotDone, error);

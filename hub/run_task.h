@@ -47,6 +47,11 @@ CLI::Validator AboveZero(const std::string& option, const std::string& unit);
 bool RunTaskInPackage(const Task& task, const RunChoices& choices, const qm::SharedBlock& block,
                       const Json& json, Hub& hub);
 
+// False, with kExitUsage and the reason on hub.err, for an interactive run
+// (not automated) whose standard input can bring no key: no terminal, no
+// pipe or file of keys (/dev/null, closed).
+[[nodiscard]] bool CanAsk(bool automated, Hub& hub);
+
 // The command that goes on with a stopped task of dir: "hub run DIR
 // --resume", with " --auto" for an automated one (DIR shell-quoted when it
 // needs to be).

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "history/history_entry.h"
 #include "hub/history_view.h"
 #include "notes/retrieval_notes.h"
 #include "run/last_update.h"
@@ -158,6 +159,34 @@ INSTANTIATE_TEST_SUITE_P(Tasks, RunEndsTest, ::testing::Values(Kind::kQuotes, Ki
                          [](const auto& info) {
                            return info.param == Kind::kQuotes ? "Quotes" : "History";
                          });
+
+// A history run tells a line per issue done, in order, up to "n of n".
+TEST(RunEndsProgressTest, AHistoryRunTellsEachIssueDone) {
+  Disk disk;
+  SharedBlock shared;
+  const RunOutcome o = PackageRun(Kind::kHistory, disk, shared, {});
+  std::vector<std::string> lines;
+  for (const std::string& t : o.told)
+    if (t.rfind("qmlink: history ", 0) == 0) lines.push_back(t);
+  const size_t n = HistoryEntryCount(PackageHistoryRecord(PackageDisk()));
+  ASSERT_GT(n, 10u);
+  ASSERT_FALSE(lines.empty());
+  int last = 0;
+  for (const std::string& line : lines) {
+    int done = 0, total = 0;
+    char rest[64] = {};
+    ASSERT_EQ(std::sscanf(line.c_str(), "qmlink: history %d of %d, %63[^\n]", &done, &total, rest), 3)
+        << line;
+    EXPECT_GT(done, last) << line;
+    EXPECT_EQ(total, static_cast<int>(n)) << line;
+    const std::string what = rest;
+    EXPECT_TRUE(what.ends_with(" daily") || what.ends_with(" weekly") || what.ends_with(" monthly"))
+        << line;
+    last = done;
+  }
+  EXPECT_EQ(last, static_cast<int>(n));
+  EXPECT_EQ(lines[0].find("qmlink: history 1 of "), 0u) << lines[0];
+}
 
 TEST(RunEndsStopTest, AStopSignalBeforeTheLogonIsLogged) {
   Disk disk;
