@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "line/status.h"
 #include "notes/retrieval_notes.h"
@@ -113,14 +115,38 @@ void ShowExplanations(Run& run) {
   ShowCursor(s, false);
 }
 
+// The status box's text width, from column 9.
+constexpr size_t kBoxText = 64;
+
+// text in lines of at most width, broken at blanks where it can be.
+std::vector<std::string> Wrapped(const std::string& text, size_t width) {
+  std::vector<std::string> lines;
+  std::string rest = text;
+  while (rest.size() > width) {
+    size_t cut = rest.rfind(' ', width);
+    if (cut == std::string::npos || cut == 0) cut = width;
+    lines.push_back(rest.substr(0, cut));
+    rest.erase(0, rest[cut] == ' ' ? cut + 1 : cut);
+  }
+  lines.push_back(rest);
+  return lines;
+}
+
 void ShowProblem(Run& run, const std::string& notes) {
   Screen& s = run.p.screen;
   ShowStatus(run, kStatusBox);
   Locate(s, 21, 9);
   Print(s, "Problem with update session.");
-  Locate(s, 22, 9);
-  Print(s, notes.substr(2));
-  Locate(s, 23, 9);
+  // A message that names a file may not fit one row: it takes two, and the
+  // prompt moves down one, all inside the box.
+  std::vector<std::string> lines = Wrapped(notes.substr(2), kBoxText);
+  if (lines.size() > 2) lines.resize(2);
+  int row = 22;
+  for (const std::string& line : lines) {
+    Locate(s, row++, 9);
+    Print(s, line);
+  }
+  Locate(s, row, 9);
   Print(s, "Press any key to return to menu.");
   WaitKey(run.p);
   run.shared.AbortMark = kAbortMark;

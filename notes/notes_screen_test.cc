@@ -259,6 +259,18 @@ TEST_F(NotesScreenTest, ProblemFormShowsItsMessageAndAbandonsTheRun) {
   EXPECT_EQ(fake.keys.size(), 1u);  // one key only
 }
 
+TEST_F(NotesScreenTest, AProblemMessageTooLongForARowTakesTwoInTheBox) {
+  fake.PressKey("q");
+  ShowNotesScreen(run, "xxcannot write data/lastquot.dat.tmp: No space left on device; rest of "
+                       "list lost, run it again");
+  ASSERT_EQ(fake.shots.size(), 1u);
+  const Screen& s = fake.shots[0];
+  EXPECT_EQ(TextAt(s, 22, 9, 64), "cannot write data/lastquot.dat.tmp: No space left on device;");
+  EXPECT_EQ(TextAt(s, 23, 9, 64), "rest of list lost, run it again");
+  EXPECT_EQ(TextAt(s, 24, 9, 64), "Press any key to return to menu.");
+  EXPECT_EQ(static_cast<uint8_t>(TextAt(s, 22, 73, 1)[0]), 179);  // the box's right side stands
+}
+
 TEST_F(NotesScreenTest, NewsFormHasItsOwnTitle) {
   fake.PressKey(kEsc);
   ShowNotesScreen(run, "xIBM      kMSFT      p");
