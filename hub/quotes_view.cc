@@ -39,20 +39,6 @@ std::string Field(const std::string& line, size_t from, size_t to) {
 
 std::string Field(const std::string& line, Span s) { return Field(line, s.from, s.to); }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  size_t from = 0;
-  while (from < text.size()) {
-    size_t end = text.find('\n', from);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(from, end - from);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    out.push_back(line);
-    from = end + 1;
-  }
-  return out;
-}
-
 std::string Csv(const std::string& s) {
   if (s.find_first_of(",\"") == std::string::npos) return s;
   std::string out = "\"";
@@ -67,6 +53,20 @@ std::string Cell(const std::string& s, size_t width) {
 }
 
 }  // namespace
+
+std::vector<std::string> QuoteFileLines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(from, end - from);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(line);
+    from = end + 1;
+  }
+  return out;
+}
 
 bool ParseQuoteLine(const std::string& line, QuoteRow& row) {
   if (line.size() < 2 || line.rfind("DATE ", 0) == 0) return false;
@@ -119,7 +119,7 @@ bool ParseQuoteLine(const std::string& line, QuoteRow& row) {
 void PrintQuotesTable(std::ostream& out, const std::string& quotes_text) {
   out << "T ISSUE     LAST      CHANGE  OPEN      HIGH      LOW       CLOSE     VOLUME    "
          "OPEN INT  YIELD  P/E  DATE\n";
-  for (const std::string& line : Lines(quotes_text)) {
+  for (const std::string& line : QuoteFileLines(quotes_text)) {
     QuoteRow r;
     if (!ParseQuoteLine(line, r)) {
       if (line.rfind("DATE", 0) == 0) {
@@ -144,7 +144,7 @@ void PrintQuotesTable(std::ostream& out, const std::string& quotes_text) {
 
 void PrintQuotesCsv(std::ostream& out, const std::string& quotes_text) {
   out << "type,issue,last,change,open,high,low,close,volume,open_interest,yield,pe,date,note\n";
-  for (const std::string& line : Lines(quotes_text)) {
+  for (const std::string& line : QuoteFileLines(quotes_text)) {
     QuoteRow r;
     if (!ParseQuoteLine(line, r)) continue;
     out << r.type;

@@ -20,6 +20,9 @@ struct QuoteRow {
   std::string note;  // "date not available", "no pricing", "symbol in error"
 };
 
+// The lines of quotes.dat's text, without their line ends (CR LF or LF).
+std::vector<std::string> QuoteFileLines(const std::string& text);
+
 // Splits one line of quotes.dat (without its CR LF). The date line gives
 // false.
 [[nodiscard]] bool ParseQuoteLine(const std::string& line, QuoteRow& row);

@@ -1,27 +1,17 @@
 #include "hub/run_outcome.h"
 
-#include <csignal>
-
 #include "hub/commands.h"
 #include "hub/package.h"
+#include "notes/note_texts.h"
 #include "run/shared_block.h"
 
 namespace hub {
-
-std::string SignalName(int sig) {
-  switch (sig) {
-    case SIGTERM: return "SIGTERM";
-    case SIGINT: return "SIGINT";
-    case SIGHUP: return "SIGHUP";
-    default: return "signal " + std::to_string(sig);
-  }
-}
 
 Outcome OutcomeOf(const RunFacts& f) {
   if (!f.qmlink_ended_well)
     return {kExitQmlinkFailed, f.stopped_by_hub ? "qmlink stopped before it handed back"
                                                 : "qmlink failed"};
-  const std::string stopped = f.stop_signal != 0 ? "stopped by " + SignalName(f.stop_signal) : "";
+  const std::string stopped = f.stop_signal != 0 ? "stopped by " + qm::SignalName(f.stop_signal) : "";
   const std::string& o = f.run_outcome;
   if (o == qm::kOutcomeLineNotOpened) return {kExitLineNotOpened, "the line could not be opened"};
   if (o == qm::kOutcomeNoLogon)

@@ -27,8 +27,6 @@ struct RunFacts {
   int issue_count = 0;
 };
 
-// "SIGTERM", "SIGINT", "SIGHUP", else "signal N".
-std::string SignalName(int sig);
 
 struct Outcome {
   int exit_status;

@@ -71,20 +71,6 @@ std::vector<Note> NotesOf(const std::string& notes) {
   return out;
 }
 
-std::vector<std::string> TextLines(const std::string& text) {
-  std::vector<std::string> out;
-  size_t from = 0;
-  while (from < text.size()) {
-    size_t end = text.find('\n', from);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(from, end - from);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    out.push_back(std::move(line));
-    from = end + 1;
-  }
-  return out;
-}
-
 // "" for a quote line that prices its issue, else why it does not.
 std::string LineProblem(const std::string& line) {
   QuoteRow row;
@@ -169,7 +155,7 @@ RunSummary QuoteSummary(const RunLeft& left) {
     for (const std::string& e : rest.entries) ++pending[qm::FixedField(e, kLineKeyLength)];
   }
   std::map<std::string, std::vector<std::string>> lines;
-  for (const std::string& line : TextLines(left.quotes)) {
+  for (const std::string& line : QuoteFileLines(left.quotes)) {
     if (line.size() >= kLineKeyLength && line[0] != ' ')
       lines[line.substr(0, kLineKeyLength)].push_back(line);
   }

@@ -8,8 +8,6 @@
 
 namespace qm {
 
-namespace {
-
 std::string SignalName(int sig) {
   switch (sig) {
     case SIGTERM: return "SIGTERM";
@@ -18,8 +16,6 @@ std::string SignalName(int sig) {
     default: return "signal " + std::to_string(sig);
   }
 }
-
-}  // namespace
 
 std::string StopText(Platform& p) {
   const int sig = p.StopSignal();

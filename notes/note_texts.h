@@ -13,6 +13,9 @@
 
 namespace qm {
 
+// "SIGTERM", "SIGINT", "SIGHUP", else "signal N".
+std::string SignalName(int sig);
+
 // "<Esc> pressed"; "stopped by SIGTERM" (SIGINT, SIGHUP) while a stop
 // signal is ending the run: the Esc a task met then was the signal's, and a
 // run stopped so (a time limit, Ctrl-C, a kill) is to be resumed, not one
