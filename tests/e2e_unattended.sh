@@ -92,6 +92,14 @@ case $case in
     grep -qF "IBM_DS     $why" "$work/pkg/autolog.dat" || fail "not in autolog.dat"
     grep -qF "IBM daily: $why" "$work/run.out" || fail "not in the summary"
     ! grep -q "unknown problem" "$work/pkg/autolog.dat" || fail "an unknown problem"
+    # The quote task names quotes.dat so too (a folder there: it cannot be written).
+    mkdir "$work/pkg/quotes.dat"
+    s=$(status_of run QMLINK_COM1="exec:$host" "$bin/hub" run "$work/pkg" --task C --date 12/21/26 --auto)
+    [ "$s" = 3 ] || fail "quotes: exit $s, not 3"
+    why="cannot write quotes.dat: Is a directory"
+    grep -qxF "qmlink: $why" "$work/run.err" || fail "quotes: not on standard error"
+    grep -qF "           $why" "$work/pkg/autolog.dat" || fail "quotes: not in autolog.dat"
+    grep -qxF "noted        the run: $why" "$work/run.out" || fail "quotes: not in the summary"
     ;;
   unopened)
     for line in /dev/ttyNOPE tcp:127.0.0.1:1; do
