@@ -18,7 +18,14 @@ echo "pricing the sample issues through Telenet on the service host (about 15 se
 for f in quotes.dat headline.dat autolog.dat; do
   echo
   echo "--- $pkg/$f"
-  if [ -f "$pkg/$f" ]; then tr -d '\r' <"$pkg/$f"; echo; else echo "(not written)"; fi
+  if [ -f "$pkg/$f" ]; then
+    tr -d '\r' <"$pkg/$f"
+    echo
+  elif [ "$f" = headline.dat ]; then
+    echo "no headlines today (headline.dat is written only when an issue flagged for news had some)"
+  else
+    echo "(not written)"
+  fi
 done
 echo
 echo "fetching the price history of IBM, the Dow Jones industrials, a crude oil"

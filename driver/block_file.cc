@@ -44,6 +44,9 @@ constexpr size_t kPathText = 4096;    // PATH_MAX
 constexpr size_t kMenuText = 255;
 constexpr size_t kSystemText = 1024;  // the system's reason with the path it names
 constexpr size_t kReplyText = 65536;  // what a wait for text keeps
+// The notes a task handed back: an entry or more for each issue of a list
+// of up to 32767 issues (a quote task's may be longer), with free texts.
+constexpr size_t kNotesText = size_t{1} << 24;
 // A history task names each issue record and range in 9 bytes, and the
 // issue file numbers its records in 16 bits.
 constexpr size_t kTaskRecordText = 2 + 9 * 32767;
@@ -83,6 +86,8 @@ const std::vector<Field>& Fields() {
       {"ServiceName", &SharedBlock::ServiceName, Kind::kText, kModemString},
       {"RunOutcome", &SharedBlock::RunOutcome, Kind::kText, kModemString},
       {"LineError", &SharedBlock::LineError, Kind::kText, kSystemText},
+      {"LogonError", &SharedBlock::LogonError, Kind::kText, kSystemText},
+      {"RunNotes", &SharedBlock::RunNotes, Kind::kText, kNotesText},
   };
   return fields;
 }

@@ -35,12 +35,15 @@ constexpr const char* kUsage =
     "Exit status: 0 handed back; 1 the block could not be written back; 2 a bad\n"
     "block; 3 stopped after more than 100 failures of the machine; 4 the package\n"
     "is in use by another run (its pid is named), or its lock DataPath/qmlink.lock\n"
-    "cannot be made: nothing was written.\n"
+    "cannot be made: nothing was written. Stopped by SIGTERM, SIGINT or SIGHUP,\n"
+    "it hands back as on Esc, writes the block back and then ends by that signal.\n"
     "Environment: QMLINK_COM<N> the line of port N (a device, tcp:HOST:PORT or\n"
     "exec:COMMAND); QMLINK_TRACE a file to append the line trace to;\n"
     "QMLINK_SCREEN a file to append screen dumps to; QMLINK_QUIET=1 no progress\n"
-    "lines; QMLINK_HUB a command to hand control to at the end; QMLINK_LOCK_FD\n"
-    "the descriptor of the package's lock that the menu program hands over.\n";
+    "lines; QMLINK_PAGE_MODE=1 the history task's TICKVAULT reports in page mode;\n"
+    "QMLINK_HUB a command to hand control to at the end; QMLINK_LOCK_FD the\n"
+    "descriptor of the package's lock that the menu program hands over; TERM the\n"
+    "terminal's type.\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);

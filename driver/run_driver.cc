@@ -5,11 +5,13 @@
 
 #include "driver/decode_escapes.h"
 #include "history/history_task.h"
+#include "line/call_failure.h"
 #include "line/dial_menu.h"
 #include "line/logon.h"
 #include "line/modem.h"
 #include "line/status.h"
 #include "line/wait.h"
+#include "notes/note_texts.h"
 #include "notes/retrieval_log.h"
 #include "notes/retrieval_notes.h"
 #include "quotes/quote_task.h"
@@ -36,10 +38,12 @@ constexpr int kFirstEntry = 0;
 constexpr int kSecondEntry = 1;
 constexpr int kNoEntry = -1;
 
-// What the retrieval log says of an automated run that could not log on.
+// What the retrieval log says of an automated run that could not log on,
+// and of one a stop signal ended before it logged on.
 constexpr std::string_view kNoLogonLine = "Could not log on.";
 const std::string kNoLogonDetail = "automated run ended; at most " +
                                    std::to_string(kMaxAutomatedCalls) + " calls to each number";
+constexpr std::string_view kStoppedLine = "Run stopped.";
 
 // The run's working values.
 struct Driver {
@@ -154,6 +158,7 @@ void Finish(Run& run, Driver& d, TaskResult result) {
     CloseLine(run);
   }
   ShowStatus(run, kStatusBox);
+  sh.RunNotes = result.notes;
   if (!result.notes.empty()) {
     ShowRetrievalNotes(run, result.notes);
     if (sh.AbortMark == kAbortMark) {
@@ -330,6 +335,11 @@ void RunDriver(Run& run) {
   sh.EscKey = kEsc;
   d.task_letter = sh.TaskRecord.substr(0, 1);
   const bool automated = Automated(run);
+  // What is handed back beside the shared values tells of this run alone.
+  sh.RunOutcome.clear();
+  sh.LineError.clear();
+  sh.LogonError.clear();
+  sh.RunNotes.clear();
 
   Step step = Step::kChoose;
   while (step != Step::kHandBack) {
@@ -345,11 +355,15 @@ void RunDriver(Run& run) {
       case Step::kOpen:
         step = OpenDialLogon(run, d);
         break;
-      case Step::kNoLogon:
-        // Nobody saw the run give up: the log says so.
-        AppendRunLine(run, std::string(kNoLogonLine), kNoLogonDetail);
+      case Step::kNoLogon: {
+        // Nobody saw the run give up: the log says so, and why the last call
+        // failed.
+        const char* why = CallFailureText(LastCallFailure(run));
+        AppendRunLine(run, std::string(kNoLogonLine),
+                      kNoLogonDetail + (*why != '\0' ? std::string("; the last: ") + why : ""));
         step = Step::kAutoEnd;
         break;
+      }
       case Step::kAutoEnd:
         // The count is 0 only when the user interrupted the dial.
         if (d.outcome.empty()) d.outcome = sh.AutoRunCount == 0 ? kOutcomeLeft : kOutcomeNoLogon;
@@ -377,10 +391,14 @@ void RunDriver(Run& run) {
   }
   sh.LastReply = d.saved_reply;
   sh.RunOutcome = std::string(d.outcome);
+  if (d.outcome == kOutcomeNoLogon) sh.LogonError = CallFailureText(LastCallFailure(run));
   // Nobody watched an automated run: a line that failed on the way is left
-  // in the log with the time.
+  // in the log with the time, and so is a stop signal that ended the run
+  // before a task could log its notes.
   if (automated && !run.p.line_failure.empty())
     AppendRunLine(run, "Line failed.", run.p.line_failure);
+  if (automated && StoppedBySignal(run.p) && d.outcome != kOutcomeTaskRun)
+    AppendRunLine(run, std::string(kStoppedLine), StopText(run.p) + " before logon");
   CloseLine(run);
   Color(run.p.screen, 7, sh.BackColor);
 }

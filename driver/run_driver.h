@@ -17,9 +17,13 @@ namespace qm {
 // phone entry at most three times in all (unanswered dials and failed logons
 // together), the two by turns and told apart by their place, not their value
 // (equal entries are still two entries), then ends as a run that could not
-// log on, with AutoRunCount lowered by 4 and a timed line in autolog.dat.
-// LastReply is saved after the first modem reset only, so that the menu
-// program gets its own value back after a redial.
+// log on, with AutoRunCount lowered by 4 and a timed line in autolog.dat
+// that names why the last call failed. LastReply is saved after the first
+// modem reset only, so that the menu program gets its own value back after
+// a redial. RunOutcome, LineError, LogonError and RunNotes are emptied at
+// the start and tell of this run only; an automated run that a stop signal
+// ends before a task logged its notes leaves a timed "Run stopped." line
+// naming the signal.
 void RunDriver(Run& run);
 
 // The serial line's open text for a port and a baud code.

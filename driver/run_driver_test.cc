@@ -193,8 +193,11 @@ TEST_F(RunDriverTest, AnAutomatedRunCallsEachEntryThreeTimesAtMostThenGivesUp) {
     EXPECT_EQ(s.AutoRunCount, -2) << c.name;
     EXPECT_EQ(f.files["autolog.dat"],
               "Could not log on." + std::string(22, ' ') + f.TimeText() +
-                  "  12-22-2026\r\n  automated run ended; at most 3 calls to each number\r\n")
+                  "  12-22-2026\r\n  automated run ended; at most 3 calls to each number; the "
+                  "last: no answer\r\n")
         << c.name;
+    EXPECT_EQ(s.RunOutcome, kOutcomeNoLogon) << c.name;
+    EXPECT_EQ(s.LogonError, "no answer") << c.name;
   }
 }
 
@@ -217,6 +220,10 @@ TEST_F(RunDriverTest, EqualEntriesWhoseLogonFailsAreEachTriedOnce) {
   EXPECT_EQ(Count(fake.sent, "DEMO123456\r"), 6);
   EXPECT_EQ(shared.AutoRunCount, -3);
   EXPECT_EQ(fake.files["autolog.dat"].substr(0, 17), "Could not log on.");
+  // The log and the block name the cause the screen showed.
+  EXPECT_NE(fake.files["autolog.dat"].find("; the last: password not accepted\r\n"),
+            std::string::npos);
+  EXPECT_EQ(shared.LogonError, "password not accepted");
 }
 
 TEST_F(RunDriverTest, TheMenuProgramsLastReplyComesBackAfterARedial) {

@@ -184,18 +184,23 @@ TEST_F(HistoryFilesTest, LastupdtDatFollowsEveryIssue) {
 }
 
 TEST_F(HistoryFilesTest, EachFailureOfAFileStopsTheTaskWithItsNoteAndSavesTheRecordOnce) {
+  // The failure's note, then one that names the file and the reason (in
+  // place of a number the notes could only call an unknown problem).
+  const std::string ibm_tmp = "IBM_DS    xcannot write history/IBM.SQD.tmp: ";
   const struct {
     int16_t code;
     const char* path;
-    const char* notes;
+    std::string notes;
   } cases[] = {
-      {kErrDiskFull, "history/IBM.SQD.tmp", "IBM_DS    !"},
-      {kErrWriteProtected, "history/IBM.SQD.tmp", "IBM_DS    @"},
-      {kErrMedia, "history/IBM.SQD.tmp", "IBM_DS    #"},
-      {kErrDeviceIO, "history/IBM.SQD.tmp", "IBM_DS    C"},
-      {kErrPermission, "history/IBM.SQD.tmp", "IBM_DS    z 70"},
-      {kErrMedia, "history/GE.SQD", "GE_DS     #"},
-      {kErrWriteProtected, kIssueFile, "IBM_DS    @"},
+      {kErrDiskFull, "history/IBM.SQD.tmp", "IBM_DS    !" + ibm_tmp + "disk full\r"},
+      {kErrWriteProtected, "history/IBM.SQD.tmp",
+       "IBM_DS    @" + ibm_tmp + "disk write-protected\r"},
+      {kErrMedia, "history/IBM.SQD.tmp", "IBM_DS    #" + ibm_tmp + "disk-media error\r"},
+      {kErrDeviceIO, "history/IBM.SQD.tmp", "IBM_DS    C" + ibm_tmp + "device I/O error\r"},
+      {kErrPermission, "history/IBM.SQD.tmp", ibm_tmp + "permission denied\r"},
+      {kErrMedia, "history/GE.SQD", "GE_DS     #GE_DS     xcannot write history/GE.SQD: disk-media error\r"},
+      {kErrWriteProtected, kIssueFile,
+       "IBM_DS    @IBM_DS    xcannot write " + std::string(kIssueFile) + ": disk write-protected\r"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.code));
@@ -204,6 +209,9 @@ TEST_F(HistoryFilesTest, EachFailureOfAFileStopsTheTaskWithItsNoteAndSavesTheRec
     fake.write_errors[c.path] = c.code;
     const TaskResult r = Run();
     EXPECT_EQ(r.notes, c.notes);
+    // Told on standard error too.
+    EXPECT_EQ(fake.told.back(), "qmlink: " + c.notes.substr(c.notes.rfind("xcannot") + 1,
+                                                          c.notes.size() - c.notes.rfind("xcannot") - 2));
     ExpectNoRecordLost(1, kIbm, stored_ibm);
     ExpectNoRecordLost(2, kGe, stored_ge);
     // The record is saved as it stood before the issue that failed.
@@ -241,7 +249,8 @@ TEST_F(HistoryFilesTest, DiskFullAtEveryByteCountLosesNoStoredRecord) {
     Afresh();
     fake.disk_free = free;
     const TaskResult r = Run();
-    ASSERT_EQ(r.notes.substr(r.notes.size() - 1), "!");
+    ASSERT_NE(r.notes.find("    !"), std::string::npos) << r.notes;
+    ASSERT_EQ(r.notes.substr(r.notes.size() - 12), ": disk full\r") << r.notes;
     ExpectNoRecordLost(1, kIbm, stored_ibm);
     ExpectNoRecordLost(2, kGe, stored_ge);
     const std::string saved = LastUpdate();

@@ -3,6 +3,7 @@
 #include "history/history_entry.h"
 #include "history/history_files.h"
 #include "history/request_planning.h"
+#include "notes/progress.h"
 
 namespace qm {
 
@@ -17,13 +18,26 @@ void BeginEntry(HistoryTask& task, const std::vector<size_t>& taken, size_t at) 
 bool GroupGivenUp(const HistoryTask& task) { return !task.new_issue && !task.issue_ready; }
 
 bool EndEntry(Run& run, HistoryTask& task) {
+  if (task.entry.state == kEntryFinished && EntryAt(task.record, task.k).state != kEntryFinished)
+    ++task.entries_finished_unsaved;
   PutEntry(task.record, task.k, task.entry);
   if (FailureRecorded(run)) return false;
   if (task.error_value < 0) task.last_of_issue = true;
   if (!task.last_of_issue) return true;
   if (!WriteIssue(run, task)) return false;
   task.issue_ready = false;
-  return SaveTaskRecord(run, task);
+  if (!SaveTaskRecord(run, task)) return false;
+  // Done is what lastupdt.dat says is done: told once the issue is written
+  // and the record saved. The key names the issue even when its record
+  // could not be read.
+  if (task.entries_finished_unsaved > 0) {
+    task.entries_done += task.entries_finished_unsaved;
+    task.entries_finished_unsaved = 0;
+    const std::string_view key = task.issue_key;
+    TellHistoryProgress(run.p, task.entries_done, task.entry_count, key.substr(0, key.rfind('_')),
+                        task.entry.period);
+  }
+  return true;
 }
 
 bool PassGoesOn(HistoryTask& task) {

@@ -47,6 +47,11 @@ struct HistoryTask {
   int16_t speed_threshold = 0;
   int32_t loops_per_second = 0;
   std::string notes;  // HistoryNotes
+  // Entries of the record finished and saved, finished since the last save,
+  // and in all: the progress told after each issue saved.
+  int32_t entries_done = 0;
+  int32_t entries_finished_unsaved = 0;
+  int32_t entry_count = 0;
   int16_t error_value = kGoOn;
   std::string request;  // the request text: a database entry to send, or "done"
   bool quote_history_unavailable = false;

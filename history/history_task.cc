@@ -11,6 +11,7 @@
 #include "history/request_planning.h"
 #include "history/tickvault_pass.h"
 #include "line/wait.h"
+#include "notes/note_texts.h"
 #include "notes/retrieval_log.h"
 #include "platform/dates.h"
 #include "platform/files.h"
@@ -49,6 +50,20 @@ void FinishUntakeable(Run& run, HistoryTask& task) {
   }
   task.issue_key = std::string(kIssueKeyLength, ' ');
   task.safe_record = RecordToSave(task.record);
+  task.entry_count = static_cast<int32_t>(HistoryEntryCount(task.record));
+  for (size_t k = 0; k < HistoryEntryCount(task.record); ++k)
+    if (EntryAt(task.record, k).state == kEntryFinished) ++task.entries_done;
+}
+
+// The notes for the failure that stopped the task under key: its code's
+// note ("disk full" and the like), then the note that names the file and the
+// system's reason, which takes the place of an "unknown problem" number.
+std::string FailureNotes(Run& run, const std::string& key, int16_t failure,
+                         const std::string& detail) {
+  const std::string why = FileFailureText(run.p, detail);
+  const std::string coded = key + NoteForFailure(failure);
+  if (why.empty()) return coded;
+  return (coded[kIssueKeyLength] == kNoteOtherError ? "" : coded) + TextNote(key, why);
 }
 
 bool Pending(const std::string& record) {
@@ -93,10 +108,15 @@ TaskResult RunHistoryTask(Run& run) {
     // lastupdt.dat keeps what the handler saved: the record before the issue
     // that failed.
     RunStep(run.p.errors, CommFailFlagHandler(), [&] { CloseFile(run.p, kChannelFile); });
-    result.notes = task.notes + task.issue_key + NoteForFailure(failure);
+    result.notes = task.notes + FailureNotes(run, task.issue_key, failure,
+                                             run.State<CommFailures>().saved_detail);
     return result;
   }
-  if (task.error_value < 0) NoteProblem(task, NoteForErrorValue(task.error_value));
+  if (task.error_value == kReplyEsc) {
+    task.notes += StopNote(run.p, task.issue_key);
+  } else if (task.error_value < 0) {
+    NoteProblem(task, NoteForErrorValue(task.error_value));
+  }
   EndTask(run, task);
   result.notes = task.notes;
   return result;

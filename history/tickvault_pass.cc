@@ -35,12 +35,14 @@ void NoteNoTickvault(HistoryTask& task) {
 }
 
 // One step of the menu: false, with the error value set, when it failed.
-// Failures of the database's entry always, and of the menu answers after
-// their retry, mean TICKVAULT is not available.
+// Failures of the database's entry, and of the menu answers after their
+// retry, mean TICKVAULT is not available; but for Esc and a lost carrier,
+// whose own notes say what happened, and say nothing of the database.
 bool MenuStep(Run& run, HistoryTask& task, std::string_view text, int16_t line_limit, bool entry) {
   if (SendHistoryRequest(run, task, text, line_limit, Retry::kOnce)) return true;
   task.error_value = task.status;
-  if (entry || task.retried) NoteNoTickvault(task);
+  const bool stopped = task.status == kReplyEsc || task.status == kReplyCarrierLost;
+  if ((entry || task.retried) && !stopped) NoteNoTickvault(task);
   return false;
 }
 

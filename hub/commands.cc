@@ -15,15 +15,22 @@ constexpr const char* kDescription =
     "qmhost beside hub (QMLINK_COM<N>=exec:qmhost --stdio).";
 
 constexpr const char* kFooter =
-    "Exit status: 0 done (hub run: the task completed); 1 not done (a file\n"
-    "could not be read or written; hub run: left before logon, or the rest of\n"
-    "the list was lost: run it again); 2 usage; hub run also 3 stopped early\n"
-    "(resume with --resume), 4 could not log on, 5 the line could not be\n"
-    "opened, 6 qmlink failed (its status 1 or 3, or a signal); run, history, set,\n"
-    "issues add and remove, init --force also 7 the package is in use by another\n"
-    "run (its pid is named; nothing was done).\n"
+    "Exit status: 0 done (hub run: the task completed, every issue priced);\n"
+    "1 not done (a file could not be read or written; hub run: left before\n"
+    "logon, or the rest of the list was lost: run it again); 2 usage; hub run\n"
+    "and hub history also 3 stopped early (go on with hub run DIR --resume,\n"
+    "and --auto for an automated run), 4 could not log on (the cause named),\n"
+    "5 the line could not be opened, 6 qmlink failed (its status 1 or 3, or\n"
+    "a signal before it handed back), 8 complete, but some issues were not\n"
+    "priced or their history not fetched (named in the summary: a symbol in\n"
+    "error, no pricing; mend the issue file, a run again meets them again);\n"
+    "run, history, set, issues add and remove, init --force also 7 the package\n"
+    "is in use by another run (its pid is named; nothing was done).\n"
     "Environment: QMLINK (the qmlink to start; default beside hub),\n"
-    "QMLINK_COM<N> (the line of port N: a device, tcp:HOST:PORT or exec:COMMAND).";
+    "QMLINK_COM<N> (the line of port N: a device, tcp:HOST:PORT or\n"
+    "exec:COMMAND; default the service host beside hub); passed on to qmlink:\n"
+    "QMLINK_TRACE, QMLINK_SCREEN, QMLINK_QUIET, QMLINK_PAGE_MODE (qmlink --help);\n"
+    "COLUMNS (the width of hub show --chart when standard output is no terminal).";
 
 }  // namespace
 
@@ -68,14 +75,23 @@ const std::vector<AddCommand>& Commands() {
 
 int HubMain(const std::vector<std::string>& args, Hub& hub) {
   CLI::App app(kDescription, "hub");
-  app.footer(kFooter);
   app.set_version_flag("--version", "hub " QM_VERSION);
   app.require_subcommand(1, 1);
   app.fallthrough(false);
   app.failure_message([](const CLI::App*, const CLI::Error& e) {
-    return "hub: " + std::string(e.what()) + " (hub --help says more)\n";
+    // A check that names its option already says it once.
+    std::string what = e.what();
+    if (const size_t colon = what.find(": "); colon != std::string::npos) {
+      const std::string named = what.substr(0, colon) + " ";
+      if (what.compare(colon + 2, named.size(), named) == 0) what.erase(0, colon + 2);
+    }
+    return "hub: " + what + " (hub --help says more)\n";
   });
   for (AddCommand add : Commands()) add(app, hub);
+  // Set after the commands, which would each take a copy: the exit statuses
+  // and the environment stand once, in `hub --help`.
+  app.footer(kFooter);
+  for (CLI::App* cmd : app.get_subcommands({})) cmd->footer("Exit status and environment: hub --help.");
   // CLI11 takes the arguments last first.
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   hub.status = kExitComplete;

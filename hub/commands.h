@@ -30,6 +30,9 @@ inline constexpr int kExitNoLogon = 4;
 inline constexpr int kExitLineNotOpened = 5;
 inline constexpr int kExitQmlinkFailed = 6;
 inline constexpr int kExitPackageInUse = 7;
+// A task that ran to the end of its list with issues it could not price
+// (or whose history it could not fetch): a symbol in error, no pricing.
+inline constexpr int kExitIssuesInError = 8;
 
 struct Hub {
   std::ostream& out;

@@ -51,8 +51,10 @@ TEST_F(CommandsTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_TRUE(r.err.empty()) << args[0] << ": " << r.err;
   }
   EXPECT_EQ(Call({"--version"}).out, "hub " QM_VERSION "\n");
-  EXPECT_NE(Call({"--help"}).out.find("4 could not log on, 5 the line could not be\nopened"),
+  EXPECT_NE(Call({"--help"}).out.find("4 could not log on (the cause named),\n5 the line could not be opened"),
             std::string::npos);
+  // The exit statuses stand once, in hub --help.
+  EXPECT_EQ(Call({"run", "--help"}).out.find("Exit status: 0"), std::string::npos);
 }
 
 // Each wrong call is refused before anything runs, on standard error, with
@@ -105,9 +107,9 @@ TEST_F(CommandsTest, UsageErrorsAreNamed) {
 TEST_F(CommandsTest, OptionsComeInAnyOrder) {
   // Both orders reach the run, which finds no package: the arguments parsed.
   for (const auto& args : std::vector<std::vector<std::string>>{
-           {"run", dir_, "--task", "C", "--date", "02/29/28"},
-           {"run", "--task", "C", "--date", "02/29/28", dir_},
-           {"run", "--date", "02/29/28", dir_, "--task", "C"}}) {
+           {"run", dir_, "--task", "C", "--date", "02/29/28", "--auto"},
+           {"run", "--task", "C", "--auto", "--date", "02/29/28", dir_},
+           {"run", "--auto", "--date", "02/29/28", dir_, "--task", "C"}}) {
     const Result r = Call(args);
     EXPECT_EQ(r.status, kExitNotDone) << r.err;
     EXPECT_NE(r.err.find("hub init"), std::string::npos) << r.err;
@@ -138,7 +140,7 @@ TEST_F(CommandsTest, InitRefusesAPackageUnlessForced) {
 
 TEST_F(CommandsTest, ResumeAfterALostRestSaysSoAndNotThatItCompleted) {
   ASSERT_EQ(Call({"init", dir_}).status, 0);
-  const Result none = Call({"run", dir_, "--resume"});
+  const Result none = Call({"run", dir_, "--resume", "--auto"});
   EXPECT_EQ(none.status, kExitNotDone);
   EXPECT_NE(none.err.find("the last quote task completed"), std::string::npos) << none.err;
 
@@ -146,7 +148,7 @@ TEST_F(CommandsTest, ResumeAfterALostRestSaysSoAndNotThatItCompleted) {
                  "stopped early and the rest of the list was lost: run it again", 1, ""};
   std::string error;
   ASSERT_TRUE(AppendRunRecord(dir_, lost, error)) << error;
-  const Result after = Call({"run", dir_, "--resume"});
+  const Result after = Call({"run", dir_, "--resume", "--auto"});
   EXPECT_EQ(after.status, kExitNotDone);
   EXPECT_NE(after.err.find("the rest of its list was lost; run the task again"), std::string::npos)
       << after.err;
@@ -272,9 +274,9 @@ TEST_F(HubLockTest, ALockedPackageRefusesEveryWriterAndNothingIsWritten) {
       {"issues", dir_, "add", "AAPL", "--type", "S"},
       {"issues", dir_, "remove", "IBM"},
       {"init", "--force", dir_},
-      {"run", dir_, "--task", "n", "--trace"},
-      {"run", dir_, "--resume"},
-      {"history", dir_, "IBM"},
+      {"run", dir_, "--task", "n", "--trace", "--auto"},
+      {"run", dir_, "--resume", "--auto"},
+      {"history", dir_, "IBM", "--auto"},
   };
   for (const auto& args : writers) {
     const Result r = Call(args);

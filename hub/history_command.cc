@@ -1,7 +1,6 @@
 // hub history DIR [--period D|W|M] [--from MM/DD/YY] [--to MM/DD/YY] [--auto]
 // [NAME...]: a history task for the chosen issues, run by qmlink as `hub run`
 // runs a task, and what each issue's history gained.
-#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,7 +15,6 @@
 #include "hub/package_lock.h"
 #include "hub/run_task.h"
 #include "line/reply_text.h"
-#include "notes/retrieval_log.h"
 #include "platform/dates.h"
 #include "run/issue_record.h"
 
@@ -40,6 +38,7 @@ std::string FileOrEmpty(const std::string& path) {
 }
 
 void RunHistory(const HistoryOptions& o, Hub& hub) {
+  if (!CanAsk(o.automated, hub)) return;
   qm::SharedBlock block;
   Json json;
   std::string error;
@@ -70,13 +69,7 @@ void RunHistory(const HistoryOptions& o, Hub& hub) {
   task.letter = "N";
   task.parameters = HistoryTaskRecord(chosen).substr(1);
   task.automated = o.automated;
-  const std::string log_path = (fs::path(o.choices.dir) / qm::kRetrievalLogPath).string();
-  // The log only grows, run after run: its size is enough to tell this
-  // run's notes from the rest.
-  std::error_code ec;
-  const std::uintmax_t log_size = fs::file_size(log_path, ec);
-  const size_t log_before = ec ? 0 : static_cast<size_t>(log_size);
-  RunTaskInPackage(task, o.choices, block, json, lock, hub);
+  if (!RunTaskInPackage(task, o.choices, block, json, lock, hub)) return;
 
   // What each issue's history gained, and the run's notes.
   const std::string after = FileOrEmpty(block.IssueFile);
@@ -89,12 +82,6 @@ void RunHistory(const HistoryOptions& o, Hub& hub) {
     if (now.record_count > 0)
       hub.out << " (" << qm::DayToDate(now.first_day) << " to " << qm::DayToDate(now.last_day) << ")";
     hub.out << "\n";
-  }
-  const std::string log = FileOrEmpty(log_path);
-  if (log.size() > log_before) {
-    std::string added = log.substr(log_before);
-    std::erase(added, '\r');
-    hub.out << added;
   }
 }
 

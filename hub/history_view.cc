@@ -81,6 +81,14 @@ bool ChooseHistoryIssues(const std::string& issue_file, const HistoryChoice& cho
       error = "\"" + choice.from + "\" is not a date MM/DD/YY";
       return false;
     }
+    // Nothing could be fetched, and "up to date" would be a false word.
+    if (from > to) {
+      error = "--from " + choice.from + " is later than " +
+              (choice.to.empty() ? "the last day to fetch, " + qm::DayToDate(to) +
+                                       " (the trading day before today)"
+                                 : "--to " + choice.to);
+      return false;
+    }
   }
   std::vector<std::string> unknown = choice.names;
   const size_t count = issue_file.size() / qm::kIssueRecordLength;

@@ -36,7 +36,7 @@ struct ChosenIssue {
 // day after the issue's last stored day, else a year (daily), two years
 // (weekly) or ten years (monthly) before the to day. An issue whose range
 // is empty (its history is up to date) is left out. False with error for a
-// name no record has, or a date that is none.
+// name no record has, a date that is none, or a from day after the to day.
 [[nodiscard]] bool ChooseHistoryIssues(const std::string& issue_file, const HistoryChoice& choice,
                                        const std::string& today, std::vector<ChosenIssue>& chosen,
                                        std::string& error);

@@ -61,6 +61,26 @@ void Write(Hub& hub, const std::string& path, const std::string& bytes, const st
   hub.out << done << "\n";
 }
 
+// The help of a command under `hub issues DIR`: its usage names DIR where
+// it is typed, before the command, and says what it is.
+class UnderDirFormatter : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App* app, std::string name) const override {
+    const std::string under = "issues ";
+    if (const size_t at = name.rfind(under); at != std::string::npos)
+      name.insert(at + under.size(), "DIR ");
+    return CLI::Formatter::make_usage(app, name);
+  }
+  std::string make_positionals(const CLI::App* app) const override {
+    const std::string heading = "Positionals:\n";
+    const std::string dir = "  DIR TEXT REQUIRED           the package folder (before the command)\n";
+    std::string out = CLI::Formatter::make_positionals(app);
+    const size_t at = out.find(heading);
+    if (at == std::string::npos) return "\n" + heading + dir + out;
+    return out.insert(at + heading.size(), dir);
+  }
+};
+
 }  // namespace
 
 void AddIssuesCommand(CLI::App& app, Hub& hub) {
@@ -139,6 +159,8 @@ void AddIssuesCommand(CLI::App& app, Hub& hub) {
   CLI::App* remove = cmd->add_subcommand(
       "remove", "removes an issue (the records after it move up one; refused while a stopped "
                 "history task waits in lastupdt.dat)");
+  const auto under_dir = std::make_shared<UnderDirFormatter>();
+  for (CLI::App* sub : {list, add, remove}) sub->formatter(under_dir);
   remove->add_option("NAME", o->name, "the issue's name")->required();
   remove->add_option("--period", o->period, "the record of this period; D")
       ->type_name("D|W|M")

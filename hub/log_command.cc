@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include "hub/commands.h"
+#include "hub/run_task.h"
 #include "hub/runs_log.h"
 
 namespace hub {
@@ -20,7 +21,7 @@ void AddLogCommand(CLI::App& app, Hub& hub) {
   CLI::App* cmd = app.add_subcommand("log", "lists the last runs: their times, task, exit "
                                             "status, outcome, line and trace");
   cmd->add_option("DIR", o->dir, "the package folder")->required();
-  cmd->add_option("--last", o->last, "how many runs (20)")->check(CLI::PositiveNumber);
+  cmd->add_option("--last", o->last, "how many runs (20)")->check(AboveZero("--last", "runs"));
   cmd->add_flag("--json", o->json, "the runs as one JSON document");
   cmd->callback([o, &hub] {
     const std::vector<RunRecord> runs = ReadRunRecords(o->dir);

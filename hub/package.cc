@@ -250,6 +250,9 @@ bool WriteTask(const std::string& dir, const Task& task, const qm::SharedBlock& 
   json["AutoRunCount"] = task.automated ? 1 : 0;
   json["UpdateFlag"] = 0;
   json["AbortMark"] = "";
+  // What qmlink hands back beside the shared values: a qmlink that never
+  // came so far must not leave an earlier run's.
+  for (const char* key : {"RunOutcome", "LineError", "LogonError", "RunNotes"}) json[key] = "";
   if (task.phone1) json["Phone1"] = qm::ToJsonText(*task.phone1);
   if (task.phone2) json["Phone2"] = qm::ToJsonText(*task.phone2);
   return WriteBlock(dir, json, error);

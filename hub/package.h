@@ -109,7 +109,8 @@ std::string TaskRecordFor(const Task& task, size_t issue_count);
 
 // Writes the task into the package's block: TaskRecord, IssueList from the
 // issue file, AutoRunCount, and the run values the last run handed back
-// (UpdateFlag, AbortMark) cleared, so that what comes back is this run's.
+// (UpdateFlag, AbortMark, RunOutcome, LineError, LogonError, RunNotes)
+// cleared, so that what comes back is this run's.
 // Returns false with a message in error.
 bool WriteTask(const std::string& dir, const Task& task, std::string& error);
 // As WriteTask, into the block that ReadBlock read from dir as block and

@@ -50,6 +50,9 @@ void AddQuotesCommand(CLI::App& app, Hub& hub) {
       for (char c : headlines) {
         if (c != '\r') hub.out << c;
       }
+    } else {
+      // headline.dat is written only when an issue flagged for news had some.
+      hub.out << "\nno headlines today (no issue flagged for news had any)\n";
     }
   });
 }

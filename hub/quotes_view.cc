@@ -44,20 +44,6 @@ std::string Field(const std::string& line, size_t from, size_t to) {
 
 std::string Field(const std::string& line, Span s) { return Field(line, s.from, s.to); }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  size_t from = 0;
-  while (from < text.size()) {
-    size_t end = text.find('\n', from);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(from, end - from);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    out.push_back(line);
-    from = end + 1;
-  }
-  return out;
-}
-
 std::string Csv(const std::string& s) {
   if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
   std::string out = "\"";
@@ -72,6 +58,20 @@ std::string Cell(const std::string& s, size_t width) {
 }
 
 }  // namespace
+
+std::vector<std::string> QuoteFileLines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(from, end - from);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(line);
+    from = end + 1;
+  }
+  return out;
+}
 
 bool ParseQuoteLine(const std::string& line, QuoteRow& row) {
   if (line.size() < 2 || line.rfind("DATE ", 0) == 0) return false;
@@ -136,7 +136,7 @@ const std::vector<std::string>& QuoteColumns() {
 }
 
 std::string QuoteDate(const std::string& quotes_text) {
-  for (const std::string& line : Lines(quotes_text)) {
+  for (const std::string& line : QuoteFileLines(quotes_text)) {
     if (line.rfind("DATE", 0) != 0) continue;
     const std::string text = Trimmed(line.substr(4));
     return IsoDate(qm::DateToDay(text.substr(0, text.find(' '))));
@@ -147,7 +147,7 @@ std::string QuoteDate(const std::string& quotes_text) {
 void PrintQuotesTable(std::ostream& out, const std::string& quotes_text) {
   out << "T ISSUE    N LAST      CHANGE  OPEN      HIGH      LOW       CLOSE     VOLUME    "
          "OPEN INT  YIELD  P/E  DATE\n";
-  for (const std::string& line : Lines(quotes_text)) {
+  for (const std::string& line : QuoteFileLines(quotes_text)) {
     QuoteRow r;
     if (!ParseQuoteLine(line, r)) {
       if (line.rfind("DATE", 0) == 0) {
@@ -218,7 +218,7 @@ void PrintQuotesCsv(std::ostream& out, const std::string& quotes_text) {
   };
   line(QuoteColumns());
   const std::string date = QuoteDate(quotes_text);
-  for (const std::string& text : Lines(quotes_text)) {
+  for (const std::string& text : QuoteFileLines(quotes_text)) {
     QuoteRow r;
     if (ParseQuoteLine(text, r)) line(QuoteFields(r, date));
   }
@@ -229,7 +229,7 @@ Json QuotesJson(const std::string& quotes_text, const std::string* headline_text
   const std::string date = QuoteDate(quotes_text);
   doc["quote_date"] = date.empty() ? Json(nullptr) : Json(date);
   Json quotes = Json::array();
-  for (const std::string& text : Lines(quotes_text)) {
+  for (const std::string& text : QuoteFileLines(quotes_text)) {
     QuoteRow r;
     if (!ParseQuoteLine(text, r)) continue;
     const std::vector<std::string> fields = QuoteFields(r, date);
@@ -261,7 +261,7 @@ Json QuotesJson(const std::string& quotes_text, const std::string* headline_text
   // headlines: each begins with its date stamp ("12/22 9:40am  ..."), its
   // further lines with blanks.
   Json headlines = Json::array();
-  const std::vector<std::string> lines = Lines(*headline_text);
+  const std::vector<std::string> lines = QuoteFileLines(*headline_text);
   for (size_t i = 1; i < lines.size(); ++i) {
     const std::string& l = lines[i];
     const bool stamp = l.size() >= 5 && std::isdigit(static_cast<unsigned char>(l[0])) &&

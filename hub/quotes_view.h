@@ -31,6 +31,9 @@ struct QuoteRow {
   std::string last, change, open, high, low, close, volume, open_interest, yield, ratio, date;
 };
 
+// The lines of quotes.dat's text, without their line ends (CR LF or LF).
+std::vector<std::string> QuoteFileLines(const std::string& text);
+
 // Splits one line of quotes.dat (without its CR LF). The date line, and a
 // line too short to hold a type and an issue, give false.
 [[nodiscard]] bool ParseQuoteLine(const std::string& line, QuoteRow& row);

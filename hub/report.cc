@@ -70,6 +70,7 @@ void PrintHandBack(std::ostream& out, const std::string& dir, const qm::SharedBl
   out << "AutoRunCount " << block.AutoRunCount << "\n";
   out << "AbortMark    \"" << Printable(block.AbortMark) << "\"\n";
   if (!block.LineError.empty()) out << "LineError    \"" << Printable(block.LineError) << "\"\n";
+  if (!block.LogonError.empty()) out << "LogonError   \"" << Printable(block.LogonError) << "\"\n";
   for (const std::string& path : FilesWrittenSince(dir, since)) {
     std::error_code ec;
     out << "written      " << path << " (" << fs::file_size(path, ec) << " bytes)\n";

@@ -1,6 +1,9 @@
 // hub run DIR [options]: one task written into the block and run by qmlink.
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -17,8 +20,11 @@
 #include "hub/package.h"
 #include "hub/report.h"
 #include "hub/run_outcome.h"
+#include "hub/run_summary.h"
 #include "hub/run_task.h"
 #include "hub/runs_log.h"
+#include "hub/settings.h"
+#include "quotes/quotes_file.h"
 #include "run/last_update.h"
 
 namespace hub {
@@ -98,23 +104,61 @@ void RestorePhones(const std::string& dir, const qm::SharedBlock& before, Handed
     hub.err << "hub: the phone entries of this run stay in the block: " << error << "\n";
 }
 
+bool IsStopSignal(int sig) { return sig == SIGTERM || sig == SIGINT || sig == SIGHUP; }
+
 // What the run left, from the block qmlink handed back.
-RunFacts FactsAfter(const Ended& ended, const Task& task, const HandedBack& handed,
-                    const timespec& start) {
+RunFacts FactsAfter(const Ended& ended, const Task& task, const RunChoices& o,
+                    const HandedBack& handed, const timespec& start) {
   RunFacts facts;
   facts.qmlink_ended_well = !ended.signalled && ended.code == 0;
   facts.package_in_use = !ended.signalled && ended.code == qm::kQmlinkExitPackageLocked;
   facts.task_letter = task.letter;
   facts.stopped_by_hub = ended.timed_out || ended.passed_signal != 0;
+  facts.resume_command = ResumeCommand(o.dir, task.automated);
   if (!handed.read) {
     facts.qmlink_ended_well = false;
     return facts;
   }
   const qm::SharedBlock& after = handed.block;
+  // qmlink ends by a stop signal once it has handed back (the block then
+  // holds this run's RunOutcome, which hub emptied before): the run ended
+  // as on Esc, and what it left counts.
+  const int sig = ended.signalled ? ended.code - 128 : 0;
+  if (IsStopSignal(sig) && !after.RunOutcome.empty()) {
+    facts.qmlink_ended_well = true;
+    facts.stop_signal = sig;
+  }
   facts.run_outcome = after.RunOutcome;
+  facts.logon_error = after.LogonError;
   facts.update_flag = after.UpdateFlag;
   facts.continuation_written = WrittenSince(qm::LastUpdatePath(after), start);
   return facts;
+}
+
+// Whether keys can come to an interactive run: from a terminal, or from a
+// pipe or file a script feeds. /dev/null and a closed standard input give
+// none, and the run's first question would take its safe answer at once.
+bool KeysCanCome() {
+  struct stat st {};
+  if (::fstat(STDIN_FILENO, &st) != 0) return false;
+  if (::isatty(STDIN_FILENO) == 1) return true;
+  return !S_ISCHR(st.st_mode);
+}
+
+// The summary of a quote or history run, from what it left.
+RunSummary SummaryOf(const std::string& dir, const std::string& task_record,
+                     const qm::SharedBlock& before, const HandedBack& after,
+                     const timespec& start) {
+  RunLeft left;
+  left.task_record = task_record;
+  left.issue_list = after.block.IssueList;
+  left.notes = after.block.RunNotes;
+  std::string bytes;
+  if (ReadWholeFile(before.IssueFile, bytes)) left.issue_file = std::move(bytes);
+  if (ReadWholeFile(dir + "/" + qm::kQuotesFile, bytes)) left.quotes = std::move(bytes);
+  const std::string record = qm::LastUpdatePath(after.block);
+  if (WrittenSince(record, start) && ReadWholeFile(record, bytes)) left.continuation = std::move(bytes);
+  return SummarizeRun(left);
 }
 
 void RunTask(const RunOptions& o, Hub& hub) {
@@ -123,6 +167,8 @@ void RunTask(const RunOptions& o, Hub& hub) {
   task.date = o.date.empty() ? TodayText() : o.date;
   task.parameters = o.params;
   task.automated = o.automated;
+  // Before anything is read: the answer is the same whatever the package holds.
+  if (!CanAsk(task.automated, hub)) return;
   if (o.phone1_given) task.phone1 = o.phone1;
   if (o.phone2_given) task.phone2 = o.phone2;
   qm::SharedBlock block;
@@ -141,12 +187,28 @@ void RunTask(const RunOptions& o, Hub& hub) {
 
 }  // namespace
 
-void RunTaskInPackage(const Task& task, const RunChoices& o, const qm::SharedBlock& before,
+bool CanAsk(bool automated, Hub& hub) {
+  if (automated || KeysCanCome()) return true;
+  hub.Fail(kExitUsage,
+           "this run would ask its questions of a terminal, and standard input is none: run it "
+           "on a terminal, or add --auto for an unattended run");
+  return false;
+}
+
+std::string ResumeCommand(const std::string& dir, bool automated) {
+  const bool plain = dir.find_first_not_of(
+                         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+,:@") ==
+                     std::string::npos;
+  return "hub run " + (plain ? dir : ShellQuoted(dir)) + " --resume" + (automated ? " --auto" : "");
+}
+
+bool RunTaskInPackage(const Task& task, const RunChoices& o, const qm::SharedBlock& before,
                       const Json& json, const PackageLock& lock, Hub& hub) {
+  if (!CanAsk(task.automated, hub)) return false;
   std::string error, task_record;
   if (!WriteTask(o.dir, task, before, json, task_record, error)) {
     hub.Fail(kExitNotDone, error);
-    return;
+    return false;
   }
   Launch launch;
   const char* qmlink = std::getenv("QMLINK");
@@ -179,12 +241,23 @@ void RunTaskInPackage(const Task& task, const RunChoices& o, const qm::SharedBlo
       hub.err << "hub: qmlink did not hand back within " << kStopGraceSeconds
               << " s and was killed\n";
     hub.out << "qmlink ended with status " << ended.code << "\n";
-    outcome = OutcomeOf(FactsAfter(ended, task, after, start));
+    RunFacts facts = FactsAfter(ended, task, o, after, start);
+    RunSummary summary;
+    const bool summed = after.read && facts.qmlink_ended_well && HasSummary(task_record) &&
+                        facts.run_outcome == qm::kOutcomeTaskRun;
+    if (summed) {
+      summary = SummaryOf(o.dir, task_record, before, after, start);
+      facts.history = summary.history;
+      facts.issues_failed = summary.failed;
+      facts.issue_count = summary.total;
+    }
+    outcome = OutcomeOf(facts);
     if (ended.timed_out) outcome.text += " (time limit reached)";
     if (ended.passed_signal != 0)
       outcome.text += std::string(" (") + ::strsignal(ended.passed_signal) + " passed on)";
     if (after.read) {
       PrintHandBack(hub.out, o.dir, after.block, start);
+      if (summed) PrintSummary(hub.out, summary);
     } else {
       hub.err << "hub: " << after.error << "\n";
     }
@@ -197,15 +270,29 @@ void RunTaskInPackage(const Task& task, const RunChoices& o, const qm::SharedBlo
   record.exit_status = outcome.exit_status;
   if (!AppendRunRecord(o.dir, record, error)) hub.err << "hub: " << error << "\n";
   hub.status = outcome.exit_status;
+  return ended.started;
 }
 
 void AddRunChoiceOptions(CLI::App& cmd, RunChoices& choices) {
   cmd.add_option("--timeout", choices.timeout,
                  "end the run cleanly (as Esc would) after this many seconds")
       ->type_name("SECONDS")
-      ->check(CLI::PositiveNumber);
+      ->check(AboveZero("--timeout", "seconds"));
   cmd.add_flag("--trace", choices.trace, "write the line trace to DIR/trace/<time>.txt");
   cmd.add_flag("--quiet", choices.quiet, "no progress lines on standard error");
+}
+
+CLI::Validator AboveZero(const std::string& option, const std::string& unit) {
+  return CLI::Validator(
+      [option, unit](std::string& text) {
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        const bool number = !text.empty() && end != nullptr && *end == '\0' && value == value;
+        return number && value > 0 && value < 1e9
+                   ? std::string()
+                   : option + " takes a number of " + unit + " above 0, not \"" + text + "\"";
+      },
+      "");
 }
 
 CLI::Validator QuoteDateCheck() {
@@ -246,13 +333,21 @@ void AddRunCommand(CLI::App& app, Hub& hub) {
       ->excludes(task)
       ->excludes(date)
       ->excludes(params);
+  // The entries of this run pass the check of `hub set`.
+  auto phone_check = [](const char* setting) {
+    return CLI::Validator([setting](std::string& entry) { return CheckSetting(setting, entry); },
+                          "");
+  };
   CLI::Option* phone1 =
       cmd->add_option("--phone1", o->phone1,
                       "the first phone entry of this run: network digit (1 Tymnet, 2 Telenet, "
                       "3 direct) and number")
-          ->type_name("ENTRY");
+          ->type_name("ENTRY")
+          ->check(phone_check("Phone1"));
   CLI::Option* phone2 =
-      cmd->add_option("--phone2", o->phone2, "the second phone entry of this run")->type_name("ENTRY");
+      cmd->add_option("--phone2", o->phone2, "the second phone entry of this run")
+          ->type_name("ENTRY")
+          ->check(phone_check("Phone2"));
   AddRunChoiceOptions(*cmd, o->choices);
   cmd->callback([o, phone1, phone2, &hub] {
     o->phone1_given = phone1->count() > 0;

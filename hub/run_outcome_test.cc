@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "hub/commands.h"
 #include "hub/runs_log.h"
 #include "run/shared_block.h"
@@ -23,6 +25,7 @@ TEST(RunOutcomeTest, EachWayARunEndsHasItsStatus) {
     f.task_letter = letter;
     f.update_flag = flag;
     f.continuation_written = continuation;
+    f.resume_command = "hub run pkg --resume --auto";
     return f;
   };
   RunFacts killed = facts(qm::kOutcomeTaskRun, "C", 0, false);
@@ -30,6 +33,24 @@ TEST(RunOutcomeTest, EachWayARunEndsHasItsStatus) {
   RunFacts locked = facts("", "C", 0, false);
   locked.qmlink_ended_well = false;
   locked.package_in_use = true;
+  // Ended by SIGTERM after it handed back: what the run left counts.
+  RunFacts signalled = facts(qm::kOutcomeTaskRun, "C", 0, true);
+  signalled.stop_signal = SIGTERM;
+  RunFacts signalled_early = facts(qm::kOutcomeLeft, "C", 0, false);
+  signalled_early.stop_signal = SIGINT;
+  RunFacts refused = facts(qm::kOutcomeNoLogon, "C", 0, false);
+  refused.logon_error = "password not accepted";
+  RunFacts symbols = facts(qm::kOutcomeTaskRun, "C", -1, false);
+  symbols.issues_failed = 1;
+  symbols.issue_count = 15;
+  RunFacts histories = facts(qm::kOutcomeTaskRun, "N", -1, false);
+  histories.history = true;
+  histories.issues_failed = 2;
+  histories.issue_count = 19;
+  // Issues in error while the rest waits: the resume comes first.
+  RunFacts symbols_pending = symbols;
+  symbols_pending.continuation_written = true;
+  symbols_pending.update_flag = 0;
   const Case cases[] = {
       {"quotes priced", facts(qm::kOutcomeTaskRun, "C", -1, false), kExitComplete, "complete"},
       {"no task", facts(qm::kOutcomeTaskRun, "n", 0, false), kExitComplete, "complete"},
@@ -48,6 +69,15 @@ TEST(RunOutcomeTest, EachWayARunEndsHasItsStatus) {
       {"left", facts(qm::kOutcomeLeft, "C", 0, false), kExitNotDone, "left before logon"},
       {"killed", killed, kExitQmlinkFailed, "qmlink failed"},
       {"package in use", locked, kExitPackageInUse, "in use by another run"},
+      {"stopped by a signal", signalled, kExitStoppedEarly,
+       "stopped by SIGTERM; the rest is in data/lastupdt.dat: hub run pkg --resume --auto"},
+      {"stopped by a signal before logon", signalled_early, kExitNotDone,
+       "stopped by SIGINT before logon"},
+      {"logon refused", refused, kExitNoLogon, "could not log on: password not accepted"},
+      {"a symbol in error", symbols, kExitIssuesInError, "complete, but 1 of 15 issues not priced"},
+      {"histories in error", histories, kExitIssuesInError,
+       "complete, but 2 of 19 histories not fetched"},
+      {"in error, the rest to do", symbols_pending, kExitStoppedEarly, "--resume --auto"},
       {"silent", facts("", "C", 0, false), kExitQmlinkFailed, "said nothing"},
   };
   for (const Case& c : cases) {

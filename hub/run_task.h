@@ -33,14 +33,31 @@ void AddRunChoiceOptions(CLI::App& cmd, RunChoices& choices);
 
 // The check of an option that takes a date MM/DD/YY (IsQuoteDate).
 CLI::Validator QuoteDateCheck();
+// The check of an option that takes a number above 0 (and below a
+// thousand million) of unit: "--timeout takes a number of seconds above 0,
+// not "0"".
+CLI::Validator AboveZero(const std::string& option, const std::string& unit);
 
 // Runs task in choices.dir, whose block LockPackage read as block and json
 // under lock, and sets hub.status from the outcome (commands.h). qmlink
 // inherits the lock and takes it over (package_lock.h); hub keeps holding it
 // until the run is recorded. The task's phone entries, when given, are the
-// run's only: the block's own come back afterwards.
-void RunTaskInPackage(const Task& task, const RunChoices& choices, const qm::SharedBlock& block,
+// run's only: the block's own come back afterwards. After a quote or history
+// task, prints the run's summary (run_summary.h). An interactive run whose
+// standard input can bring no key (/dev/null, closed) is refused at once with
+// kExitUsage. False when qmlink was not started.
+bool RunTaskInPackage(const Task& task, const RunChoices& choices, const qm::SharedBlock& block,
                       const Json& json, const PackageLock& lock, Hub& hub);
+
+// False, with kExitUsage and the reason on hub.err, for an interactive run
+// (not automated) whose standard input can bring no key: no terminal, no
+// pipe or file of keys (/dev/null, closed).
+[[nodiscard]] bool CanAsk(bool automated, Hub& hub);
+
+// The command that goes on with a stopped task of dir: "hub run DIR
+// --resume", with " --auto" for an automated one (DIR shell-quoted when it
+// needs to be).
+std::string ResumeCommand(const std::string& dir, bool automated);
 
 }  // namespace hub
 

@@ -3,15 +3,21 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <sstream>
 
 #include "driver/block_file.h"
+#include "history/history_entry.h"
+#include "hub/package.h"
+#include "notes/progress.h"
 #include "run/fixed_field.h"
+#include "run/last_update.h"
 
 namespace hub {
 
@@ -27,7 +33,58 @@ std::string Clean(const std::string& text) {
   return out;
 }
 
+// Bytes back from their printable form: "[code]" is the byte of that code.
+std::string Unprintable(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const size_t close = text[i] == '[' ? text.find(']', i) : std::string::npos;
+    if (close != std::string::npos && close > i + 1 && close <= i + 4 &&
+        text.find_first_not_of("0123456789", i + 1) == close) {
+      const int code = std::stoi(text.substr(i + 1, close - i - 1));
+      if (code <= 255) {
+        out += static_cast<char>(code);
+        i = close;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+std::string Plural(size_t n, const char* word) {
+  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
 }  // namespace
+
+std::string TaskWords(const std::string& printable_record) {
+  const std::string record = Unprintable(printable_record);
+  const std::string letter = record.substr(0, 1);
+  if (IsHistoryLetter(letter)) {
+    const size_t n = qm::HistoryEntryCount(record);
+    std::string periods;
+    for (char period : {'D', 'W', 'M'}) {
+      for (size_t k = 0; k < n; ++k) {
+        if (qm::EntryAt(record, k).period != period) continue;
+        periods += (periods.empty() ? "" : "/") + qm::PeriodWord(period);
+        break;
+      }
+    }
+    return "history, " + Plural(n, "issue") + (periods.empty() ? "" : ", " + periods);
+  }
+  if (IsQuoteLetter(letter) && record.size() >= 1 + qm::kQuoteDateLength) {
+    const std::string count = record.substr(1 + qm::kQuoteDateLength);
+    const bool resumed = letter[0] == qm::kQuoteContinuationLetter;
+    return std::string(resumed ? "quotes resumed, " : "quotes, ") +
+           Plural(static_cast<size_t>(std::max(0L, std::strtol(count.c_str(), nullptr, 10))),
+                  "issue") +
+           ", " + record.substr(1, qm::kQuoteDateLength);
+  }
+  if (letter == "T") return "terminal session";
+  if (letter == "n" || letter == "h") return "log on and off";
+  return printable_record;
+}
 
 std::string LocalTimeText(const timespec& t) {
   std::tm local{};
@@ -106,16 +163,22 @@ std::vector<RunRecord> ReadRunRecords(const std::string& dir) {
 
 void PrintRunTable(std::ostream& out, const std::vector<RunRecord>& records, size_t count) {
   using qm::FixedField;
-  out << FixedField("start", 20) << "  " << FixedField("end", 8) << "  " << FixedField("task", 14)
-      << "  " << "exit  outcome\n";
   const size_t first = records.size() > count ? records.size() - count : 0;
+  std::vector<std::string> tasks;
+  size_t width = 4;
+  for (size_t i = first; i < records.size(); ++i) {
+    tasks.push_back(TaskWords(records[i].task));
+    width = std::max(width, tasks.back().size());
+  }
+  out << FixedField("start", 20) << "  " << FixedField("end", 8) << "  " << FixedField("task", width)
+      << "  " << "exit  outcome\n";
   for (size_t i = first; i < records.size(); ++i) {
     const RunRecord& r = records[i];
     // The end's date is the start's but for runs that pass midnight.
     const std::string end_time = r.end.size() >= 19 ? r.end.substr(11, 8) : r.end;
     out << FixedField(r.start.substr(0, 19), 20) << "  " << FixedField(end_time, 8) << "  "
-        << FixedField(r.task, 14) << "  " << FixedField(std::to_string(r.exit_status), 4) << "  "
-        << r.outcome;
+        << FixedField(tasks[i - first], width) << "  "
+        << FixedField(std::to_string(r.exit_status), 4) << "  " << r.outcome;
     out << "\n" << std::string(22, ' ') << "line " << r.line;
     if (!r.trace.empty()) out << "; trace " << r.trace;
     out << "\n";

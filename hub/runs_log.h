@@ -43,7 +43,13 @@ std::string RunRecordLine(const RunRecord& r);
 // The well-formed records of DIR/runs.log, oldest first (none when missing).
 std::vector<RunRecord> ReadRunRecords(const std::string& dir);
 
-// The last count records as a table with a heading.
+// A task record as runs.log keeps it (report.h's Printable) in words:
+// "quotes, 14 issues, 12/22/26", "quotes resumed, 8 issues, 12/22/26",
+// "history, 4 issues, daily" (periods joined by "/"), "terminal session",
+// "log on and off"; any other record as it stands.
+std::string TaskWords(const std::string& printable_record);
+
+// The last count records as a table with a heading, each task in words.
 void PrintRunTable(std::ostream& out, const std::vector<RunRecord>& records, size_t count);
 
 // The last count records as one JSON object: "runs", oldest first, each with

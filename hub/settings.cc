@@ -44,9 +44,12 @@ std::string NetworkOf(const std::string& entry) {
   }
 }
 
+// The one rule of a phone entry, for `hub set` and the run's --phone1 and
+// --phone2 alike.
 std::string CheckPhone(const std::string& v) {
   if (v.empty()) return "";
-  if (v[0] < '0' || v[0] > '9')
+  if (v[0] != qm::kTymnetNetworkDigit && v[0] != qm::kTelenetNetworkDigit &&
+      v[0] != qm::kManualNetworkDigit)
     return "begins with the network digit (1 Tymnet, 2 Telenet, 3 direct), then the number";
   if (v.size() <= 3) return "is too short for the modem to dial (a digit and at least 3 more)";
   return Printables(v);

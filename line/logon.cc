@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "line/call_failure.h"
 #include "line/status.h"
 #include "line/wait.h"
 #include "platform/library.h"
@@ -33,6 +34,37 @@ constexpr int kPasswordLength = 10;
 const std::string kQuery = "QUERY";
 
 bool Stopped(int16_t r) { return r == kWaitEsc || r == kWaitCarrierLost; }
+
+// The steps of a dialogue, by whose answer a failure is named.
+enum class LogonStep : int8_t {
+  kNetwork = 0,   // the network's prompts: terminal, host or login
+  kService = 1,   // the service's name prompt
+  kPassword = 2,
+};
+
+// Notes why a dialogue that stopped at step with result r did not log on:
+// the earlier prompt again (the alternative) is a refusal, a time-out
+// silence; at the password, a refusal seen on the way decides.
+void NoteLogonFailure(Run& run, LogonStep step, int16_t r, bool password_refused = false) {
+  CallFailure failure = CallFailure::kNone;
+  const bool refused = r == kWaitAlternative;
+  if (r == kWaitEsc) {
+    failure = CallFailure::kEsc;
+  } else if (step == LogonStep::kPassword && password_refused) {
+    // A service that refused the password and then hung up (or went quiet)
+    // refused the password.
+    failure = CallFailure::kPasswordRefused;
+  } else if (r == kWaitCarrierLost) {
+    failure = CallFailure::kCarrierLost;
+  } else if (step == LogonStep::kPassword) {
+    failure = refused ? CallFailure::kPasswordRefused : CallFailure::kServiceSilent;
+  } else if (step == LogonStep::kService) {
+    failure = refused ? CallFailure::kNetworkRefused : CallFailure::kServiceSilent;
+  } else {
+    failure = refused ? CallFailure::kNetworkRefused : CallFailure::kNetworkSilent;
+  }
+  NoteCallFailure(run, failure);
+}
 bool Unanswered(int16_t r) { return r == kWaitTimeOut || r == kWaitAlternative; }
 
 void Send(Run& run, const Handler& handler, std::string_view text) {
@@ -69,9 +101,10 @@ int16_t SendTwice(Run& run, const Handler& handler, const std::string& text,
 // The password exchange, up to three attempts. Telenet looks at what arrives
 // for peek seconds before each attempt (Tymnet passes 0). An Esc or a lost
 // carrier in such a look stops the dialogue too: sending the password into a
-// dead line or after the user asked to stop would help nobody.
+// dead line or after the user asked to stop would help nobody. was_refused
+// tells whether the service asked for the password again.
 int16_t SendPassword(Run& run, const Handler& handler, const std::string& password, double peek,
-                     std::string_view refused, std::string_view last_refused) {
+                     std::string_view refused, std::string_view last_refused, bool& was_refused) {
   auto look = [&]() -> int16_t {
     if (peek <= 0) return kWaitTimeOut;
     return Wait(run, kNeverExpected, kNeverAlternative, peek);
@@ -87,6 +120,7 @@ int16_t SendPassword(Run& run, const Handler& handler, const std::string& passwo
   Send(run, handler, line);
   ClearLineWindow(run);
   r = Wait(run, kQuery, refused, kServiceWait);
+  was_refused = r == kWaitAlternative;
   if (Stopped(r)) {
     ShowStatus(run, kStatusLogonFailed);
     return r;
@@ -98,12 +132,14 @@ int16_t SendPassword(Run& run, const Handler& handler, const std::string& passwo
     Send(run, handler, line);
     ClearLineWindow(run);
     r = Wait(run, kQuery, refused, kServiceWait);
+    was_refused = was_refused || r == kWaitAlternative;
     if (Unanswered(r)) {
       r = look();
       if (!Stopped(r)) {
         // The window keeps the second refusal in view this time.
         Send(run, handler, line);
         r = Wait(run, kQuery, last_refused, kServiceWait);
+        was_refused = was_refused || r == kWaitAlternative;
       }
     }
   }
@@ -169,6 +205,7 @@ int16_t TelenetLogon(Run& run, const std::string& password) {
     }
   }
 
+  LogonStep step = LogonStep::kNetwork;
   if (r == kWaitExpected) {
     // Telenet's "@" prompt comes at once after the terminal type: 10 s.
     r = SendTwice(run, handler, "D1\r", "@", "@", kNever2, kPromptWait);
@@ -178,14 +215,18 @@ int16_t TelenetLogon(Run& run, const std::string& password) {
     r = SendTwice(run, handler, sh.TelenetHostCommand + "\r", "???", "???", "@");
   }
   if (r == kWaitExpected) {
+    step = LogonStep::kService;
     ShowStatus(run, kStatusQuenmarke);
     const std::string mask = std::string(12, '@') + sh.Cr;
     r = SendTwice(run, handler, sh.ServiceName + "\r", mask, mask, "???");
   }
+  bool refused = false;
   if (r == kWaitExpected) {
+    step = LogonStep::kPassword;
     r = SendPassword(run, handler, password, 1, std::string(12, '@'),
-                     std::string(10, '@') + sh.Cr);
+                     std::string(10, '@') + sh.Cr, refused);
   }
+  if (r != kLogonDone) NoteLogonFailure(run, step, r, refused);
   return r;
 }
 
@@ -203,19 +244,24 @@ int16_t TymnetLogon(Run& run, const std::string& password) {
     r = Wait(run, ":", kNever2, kIdentifierRetryWait);
   }
 
+  LogonStep step = LogonStep::kNetwork;
   if (r == kWaitExpected) {
     ShowStatus(run, kStatusTymnet);
     r = SendTwice(run, handler, "\b" + sh.TymnetLoginText, "???", "???", "in:");
   }
   if (r == kWaitExpected) {
+    step = LogonStep::kService;
     ShowStatus(run, kStatusQuenmarke);
     r = SendTwice(run, handler, sh.ServiceName + "\r", std::string(7, '@') + sh.Cr,
                   std::string(8, '@') + sh.Cr, "???");
   }
+  bool refused = false;
   if (r == kWaitExpected) {
+    step = LogonStep::kPassword;
     const std::string mask(8, '@');
-    r = SendPassword(run, handler, password, 0, mask, mask);
+    r = SendPassword(run, handler, password, 0, mask, mask, refused);
   }
+  if (r != kLogonDone) NoteLogonFailure(run, step, r, refused);
   return r;
 }
 

@@ -18,6 +18,9 @@ inline constexpr int16_t kManualGoOn = 0;   // <Alt>P: dialled, or logged on
 inline constexpr int16_t kManualQuit = -1;  // <Alt>Q
 
 // Each returns the result of its last WaitForText: kLogonDone is logged on.
+// A dialogue that fails notes why (call_failure.h): the step it stopped at
+// and whether that step's prompt came again (a refusal, the password's
+// three times), nothing came (silence), the carrier was lost or Esc pressed.
 int16_t TelenetLogon(Run& run, const std::string& password);
 int16_t TymnetLogon(Run& run, const std::string& password);
 // Pauses seconds, sends "A", pauses seconds - 1.

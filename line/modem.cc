@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "line/call_failure.h"
 #include "line/status.h"
 #include "line/wait.h"
 #include "platform/library.h"
@@ -17,6 +18,8 @@ constexpr double kCommandPauseSeconds = 1.5;
 // Modems of the time lose characters typed faster than this.
 constexpr double kCharacterSpacing = 0.1;
 constexpr double kConnectWait = 30.0;
+// A modem's answer to a number that is engaged.
+constexpr std::string_view kModemBusy = "BUSY";
 
 bool SendOne(Run& run, const Handler& handler, char c) {
   return RunStep(run.p.errors, handler, [&] { run.p.LineSend(std::string_view(&c, 1)); });
@@ -70,10 +73,19 @@ int16_t DialNumber(Run& run, const std::string& entry, const std::string& dial_t
 
   // The first character of an entry names the network, not a digit to dial.
   // A modem that could not be told the number has not dialled it.
-  if (!SendModemCommand(run, dial_text + entry.substr(1) + "\r", '_')) return kDialNoAnswer;
+  if (!SendModemCommand(run, dial_text + entry.substr(1) + "\r", '_')) {
+    NoteCallFailure(run, CallFailure::kNoCarrier);
+    return kDialNoAnswer;
+  }
   ShowStatus(run, kStatusWaitingForCarrier);
-  const int16_t r = WaitForText(run, connect_text, kNever3, kConnectWait, -1);
+  // A modem that reports a busy number ends the wait at once: waiting out
+  // the connect time for a call that cannot come would hold every redial of
+  // an automated run for half a minute.
+  const int16_t r = WaitForText(run, connect_text, kModemBusy, kConnectWait, -1);
   if (r == kWaitEsc) return kDialEsc;
+  if (r == kWaitAlternative) NoteCallFailure(run, CallFailure::kBusy);
+  if (r == kWaitCarrierLost) NoteCallFailure(run, CallFailure::kNoCarrier);
+  if (r == kWaitTimeOut) NoteCallFailure(run, CallFailure::kNoAnswer);
   if (r <= 0) return kDialNoAnswer;
   return kDialConnected;
 }

@@ -23,7 +23,9 @@ void ResetModem(Run& run, const std::string& command);
 // dead line), counting that one failure; true when all was sent.
 bool SendModemCommand(Run& run, const std::string& text, char pause_char);
 // Dials entry (its network digit dropped) after dial_text and waits 30 s for
-// connect_text. Returns a kDial code.
+// connect_text, or the modem's "BUSY" (which, like "NO CARRIER" and the
+// time-out, is no answer, noted as the call's failure in call_failure.h).
+// Returns a kDial code.
 int16_t DialNumber(Run& run, const std::string& entry, const std::string& dial_text,
                    const std::string& connect_text);
 // Sends command (when it has 2 characters or more), settles and closes the line.

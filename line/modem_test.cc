@@ -7,6 +7,7 @@
 #include "run/run.h"
 #include "run/shared_block.h"
 #include "gtest/gtest.h"
+#include "line/call_failure.h"
 #include "line/wait.h"
 #include "platform/fake_platform.h"
 #include "platform/library.h"
@@ -78,14 +79,16 @@ TEST_F(ModemTest, DialOutcomes) {
     double esc_at;       // < 0 = no key
     int16_t result;
     double ends_at;
+    CallFailure failure;  // what the call notes as its failure
   };
   const double dialled = 0.1 * 10;  // "ATDT" + 5 digits + CR
   const Case cases[] = {
-      {"connect", "CONNECT 1200\r\n", -1, kDialConnected, dialled + 3},
-      {"no carrier", "NO CARRIER\r\n", -1, kDialNoAnswer, dialled + 3},
-      {"busy then silence", "BUSY\r\n", -1, kDialNoAnswer, dialled + 30},
-      {"silence", "", -1, kDialNoAnswer, dialled + 30},
-      {"esc", "", dialled + 5, kDialEsc, dialled + 5},
+      {"connect", "CONNECT 1200\r\n", -1, kDialConnected, dialled + 3, CallFailure::kNone},
+      {"no carrier", "NO CARRIER\r\n", -1, kDialNoAnswer, dialled + 3, CallFailure::kNoCarrier},
+      // A busy number ends the call at once, named.
+      {"busy", "BUSY\r\n", -1, kDialNoAnswer, dialled + 3, CallFailure::kBusy},
+      {"silence", "", -1, kDialNoAnswer, dialled + 30, CallFailure::kNoAnswer},
+      {"esc", "", dialled + 5, kDialEsc, dialled + 5, CallFailure::kNone},
   };
   for (const Case& c : cases) {
     FakePlatform f;
@@ -97,6 +100,7 @@ TEST_F(ModemTest, DialOutcomes) {
     EXPECT_EQ(DialNumber(r, "112345", "ATDT", "CONNECT"), c.result) << c.name;
     EXPECT_NEAR(f.elapsed, c.ends_at, 1e-9) << c.name;
     EXPECT_EQ(sb.LastReply, c.answer) << c.name;
+    EXPECT_EQ(LastCallFailure(r), c.failure) << c.name;
   }
 }
 

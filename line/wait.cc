@@ -190,12 +190,15 @@ void WaitForReply(Run& run, int16_t line_limit, double time_out, std::string_vie
       start = p.Clock();
       got_text = true;
     }
-    if (status > 0) {
+    // An Esc read in the same round as the end of the reply wins: taken and
+    // then dropped for the complete reply, it would be lost, and the user
+    // who pressed it would see the run go on.
+    if (key == kEsc) {
+      status = kReplyEsc;
+    } else if (status > 0) {
       status = kReplyDone;
     } else if (line_count >= line_limit || reply.size() >= kMaxReplyBytes) {
       status = kReplyLineLimit;
-    } else if (key == kEsc) {
-      status = kReplyEsc;
     } else if (carrier_seen) {
       status = kReplyCarrierLost;
     }
@@ -264,6 +267,7 @@ Handler CommSaveTasksHandler(Run& run, bool ignore_subscript, const std::string&
     }
     // Set even when the record could not be written: the task ends on it.
     failures.saved_error = code;
+    failures.saved_detail = p.errors.last_failure.detail;
     return Resume::kNext;
   };
 }

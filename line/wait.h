@@ -50,7 +50,8 @@ int16_t WaitForText(Run& run, std::string_view expected, std::string_view altern
 
 // Gathers a reply until expected arrives in one chunk, line_limit CRs have
 // arrived, time_out seconds pass without text, Esc, Ctrl-X (sent on) or
-// "NO CARRIER" CR. Two bounds keep a line that never ends from holding the
+// "NO CARRIER" CR. An Esc read with the chunk that ends the reply ends it as
+// Esc: a key read is never dropped. Two bounds keep a line that never ends from holding the
 // run or its memory: a reply past 1 MiB ends as a line limit, and the whole
 // wait ends as an idle time-out after ten times time_out, however often text
 // restarted the idle time. Results in line_count, status (a kReply code) and
@@ -91,6 +92,7 @@ std::string ReadWaiting(Run& run, const Handler& handler);
 struct CommFailures {
   int16_t count = 0;
   int16_t saved_error = 0;
+  std::string saved_detail;  // that failure's detail: the path and the reason
 };
 
 // Handlers armed by the communications routines and the retrieval tasks.

@@ -361,6 +361,38 @@ TEST_F(WaitTest, ReplyEscWhileTextKeepsArriving) {
   EXPECT_DOUBLE_EQ(fake.elapsed, 5.5);
 }
 
+// Esc pressed just as the reply's last chunk came: the key read after that
+// chunk is Esc.
+class EscWithTheLastChunkFake : public FakePlatform {
+ public:
+  std::string ReadKey() override {
+    return received_chunk_ && !esc_given_ ? (esc_given_ = true, kEsc) : FakePlatform::ReadKey();
+  }
+  std::string LineRead() override {
+    received_chunk_ = true;
+    return FakePlatform::LineRead();
+  }
+
+ private:
+  bool received_chunk_ = false;
+  bool esc_given_ = false;
+};
+
+TEST(WaitReplyEscTest, AnEscReadWithTheLastChunkEndsTheWaitAsEsc) {
+  // Dropped for the complete reply, the key would be lost and the run would
+  // go on as if it had never been pressed.
+  EscWithTheLastChunkFake fake;
+  SharedBlock shared;
+  qm::Run run(fake, shared);
+  fake.OpenLine(LineSettings{});
+  fake.Deliver("page\r\x1e", 2);
+  int16_t lines = 0, status = 0;
+  std::string reply;
+  WaitForReply(run, 20, 40, "\x1e", lines, status, reply, 28);
+  EXPECT_EQ(status, kReplyEsc);
+  EXPECT_EQ(reply, "page\r\x1e");
+}
+
 TEST_F(WaitTest, ReplyEndMarkBlankedOnTheScreenOnly) {
   SetWindow(fake.screen, 3, 17);
   fake.Deliver("A\x1e" "B\x1e", 1);

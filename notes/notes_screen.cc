@@ -1,6 +1,9 @@
 #include "notes/notes_screen.h"
 
 #include <cstdint>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "line/status.h"
 #include "notes/retrieval_notes.h"
@@ -20,13 +23,16 @@ constexpr int kLastListRow = 22;
 constexpr int kSecondKeyColumn = 43;
 constexpr int kExplanationColumn = 30;
 constexpr int kPairsPerScreen = 9;
+constexpr int kScreens = 3;
 
 struct Explanation {
   const char* message;
   const char* lines[2];
 };
 
-constexpr Explanation kExplanations[2 * kPairsPerScreen] = {
+// The notes that name a signal or a file come on a third screen, after the
+// eighteen of the first two; it has room for seven more.
+constexpr Explanation kExplanations[] = {
     {"//TICKVAULT not available", {"Resume retrieval in 30 minutes.", nullptr}},
     {"//FUTURES not available", {"Resume retrieval in 30 minutes.", nullptr}},
     {"//PV not available", {"Resume retrieval in 30 minutes.", nullptr}},
@@ -54,13 +60,20 @@ constexpr Explanation kExplanations[2 * kPairsPerScreen] = {
     {"unknown problem",
      {"An unknown problem occurred. Use Resume Retrieval",
       "to try again. If problem continues, redo retrieval."}},
+    {"cannot write FILE: reason",
+     {"The file named could not be written, for the", "reason given; mend it, then Resume Retrieval."}},
+    {"stopped by SIGTERM",
+     {"The run was stopped by a signal (a time limit,", "Ctrl-C or a kill); use Resume Retrieval."}},
 };
+constexpr int kExplanationCount = static_cast<int>(std::size(kExplanations));
+static_assert(kExplanationCount > (kScreens - 1) * kPairsPerScreen &&
+              kExplanationCount <= kScreens * kPairsPerScreen);
 
 // Nine pairs from row 3, an empty row between pairs. Placed by row so that
 // neither screen scrolls.
 void DrawExplanations(Screen& s, int first) {
   int row = 3;
-  for (int i = first; i < first + kPairsPerScreen; ++i) {
+  for (int i = first; i < first + kPairsPerScreen && i < kExplanationCount; ++i) {
     const Explanation& e = kExplanations[i];
     Locate(s, row, 1);
     Print(s, e.message);
@@ -84,24 +97,39 @@ void ShowExplanations(Run& run) {
   Locate(s, 1, kExplanationColumn);
   Print(s, "Explanation/Solution");
   Color(s, kText, bg);
-  DrawExplanations(s, 0);
-  Color(s, kHeading, bg);
-  Locate(s, 25, 1, true);
-  Print(s, "Press any key for additional messages");
-  Color(s, kText, bg);
-  WaitKey(run.p);
-
-  // The headings of rows 1 and 2 stay.
-  SetWindow(s, 3, kScreenRows);
-  ClearWindow(s);
-  ResetWindow(s);
-  DrawExplanations(s, kPairsPerScreen);
-  Color(s, kHeading, bg);
-  Locate(s, 25, 1);
-  Print(s, "Press any key to return to the notes");
-  Color(s, kText, bg);
-  WaitKey(run.p);
+  for (int screen = 0; screen < kScreens; ++screen) {
+    if (screen > 0) {
+      // The headings of rows 1 and 2 stay.
+      SetWindow(s, 3, kScreenRows);
+      ClearWindow(s);
+      ResetWindow(s);
+    }
+    DrawExplanations(s, screen * kPairsPerScreen);
+    Color(s, kHeading, bg);
+    Locate(s, 25, 1, true);
+    Print(s, screen + 1 < kScreens ? "Press any key for additional messages"
+                                   : "Press any key to return to the notes");
+    Color(s, kText, bg);
+    WaitKey(run.p);
+  }
   ShowCursor(s, false);
+}
+
+// The status box's text width, from column 9.
+constexpr size_t kBoxText = 64;
+
+// text in lines of at most width, broken at blanks where it can be.
+std::vector<std::string> Wrapped(const std::string& text, size_t width) {
+  std::vector<std::string> lines;
+  std::string rest = text;
+  while (rest.size() > width) {
+    size_t cut = rest.rfind(' ', width);
+    if (cut == std::string::npos || cut == 0) cut = width;
+    lines.push_back(rest.substr(0, cut));
+    rest.erase(0, rest[cut] == ' ' ? cut + 1 : cut);
+  }
+  lines.push_back(rest);
+  return lines;
 }
 
 void ShowProblem(Run& run, const std::string& notes) {
@@ -109,9 +137,16 @@ void ShowProblem(Run& run, const std::string& notes) {
   ShowStatus(run, kStatusBox);
   Locate(s, 21, 9);
   Print(s, "Problem with update session.");
-  Locate(s, 22, 9);
-  Print(s, notes.substr(2));
-  Locate(s, 23, 9);
+  // A message that names a file may not fit one row: it takes two, and the
+  // prompt moves down one, all inside the box.
+  std::vector<std::string> lines = Wrapped(notes.substr(2), kBoxText);
+  if (lines.size() > 2) lines.resize(2);
+  int row = 22;
+  for (const std::string& line : lines) {
+    Locate(s, row++, 9);
+    Print(s, line);
+  }
+  Locate(s, row, 9);
   Print(s, "Press any key to return to menu.");
   WaitKey(run.p);
   run.shared.AbortMark = kAbortMark;

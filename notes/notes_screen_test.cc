@@ -160,10 +160,11 @@ TEST_F(NotesScreenTest, ThirtyNinthEntryOnTheNextPage) {
 }
 
 TEST_F(NotesScreenTest, ExplanationsThenTheFirstPage) {
-  for (const std::string& key : {kPgDnKey, std::string("E"), std::string(" "), std::string("z"), kEsc})
+  for (const std::string& key :
+       {kPgDnKey, std::string("E"), std::string(" "), std::string("z"), std::string("q"), kEsc})
     fake.PressKey(key);
   ShowNotesScreen(run, Entries(39));
-  ASSERT_EQ(fake.shots.size(), 5u);
+  ASSERT_EQ(fake.shots.size(), 6u);
 
   struct Line {
     int row;
@@ -200,6 +201,14 @@ TEST_F(NotesScreenTest, ExplanationsThenTheFirstPage) {
       {22, "unknown problem", "An unknown problem occurred. Use Resume Retrieval"},
       {23, "", "to try again. If problem continues, redo retrieval."},
   };
+  // The notes a task writes with their own text: a file it could not write,
+  // the signal that stopped it.
+  const Line third_screen[] = {
+      {3, "cannot write FILE: reason", "The file named could not be written, for the"},
+      {4, "", "reason given; mend it, then Resume Retrieval."},
+      {6, "stopped by SIGTERM", "The run was stopped by a signal (a time limit,"},
+      {7, "", "Ctrl-C or a kill); use Resume Retrieval."},
+  };
   auto expect_screen = [](const Screen& s, const auto& lines, const char* prompt) {
     EXPECT_EQ(TextAt(s, 1, 1, 29), "Message");
     EXPECT_EQ(TextAt(s, 1, 30), "Explanation/Solution");
@@ -223,13 +232,14 @@ TEST_F(NotesScreenTest, ExplanationsThenTheFirstPage) {
     EXPECT_TRUE(s.cursor_shown);
   };
   expect_screen(fake.shots[2], first_screen, "Press any key for additional messages");
-  expect_screen(fake.shots[3], second_screen, "Press any key to return to the notes");
+  expect_screen(fake.shots[3], second_screen, "Press any key for additional messages");
+  expect_screen(fake.shots[4], third_screen, "Press any key to return to the notes");
 
   // Back on the first page whatever page was shown before, with the cursor
   // hidden again.
-  EXPECT_TRUE(SameScreen(fake.shots[0], fake.shots[4]));
-  EXPECT_FALSE(fake.shots[4].cursor_shown);
-  ExpectFooter(fake.shots[4], false, true);
+  EXPECT_TRUE(SameScreen(fake.shots[0], fake.shots[5]));
+  EXPECT_FALSE(fake.shots[5].cursor_shown);
+  ExpectFooter(fake.shots[5], false, true);
 }
 
 TEST_F(NotesScreenTest, ProblemFormShowsItsMessageAndAbandonsTheRun) {
@@ -247,6 +257,18 @@ TEST_F(NotesScreenTest, ProblemFormShowsItsMessageAndAbandonsTheRun) {
   EXPECT_EQ(s.cells[20][8].fg, 7);
   EXPECT_EQ(shared.AbortMark, "abort");
   EXPECT_EQ(fake.keys.size(), 1u);  // one key only
+}
+
+TEST_F(NotesScreenTest, AProblemMessageTooLongForARowTakesTwoInTheBox) {
+  fake.PressKey("q");
+  ShowNotesScreen(run, "xxcannot write data/lastquot.dat.tmp: No space left on device; rest of "
+                       "list lost, run it again");
+  ASSERT_EQ(fake.shots.size(), 1u);
+  const Screen& s = fake.shots[0];
+  EXPECT_EQ(TextAt(s, 22, 9, 64), "cannot write data/lastquot.dat.tmp: No space left on device;");
+  EXPECT_EQ(TextAt(s, 23, 9, 64), "rest of list lost, run it again");
+  EXPECT_EQ(TextAt(s, 24, 9, 64), "Press any key to return to menu.");
+  EXPECT_EQ(static_cast<uint8_t>(TextAt(s, 22, 73, 1)[0]), 179);  // the box's right side stands
 }
 
 TEST_F(NotesScreenTest, NewsFormHasItsOwnTitle) {

@@ -74,11 +74,11 @@ std::string DecodeNote(const std::string& notes, int32_t& position) {
       const int32_t cr = FindFrom(notes, '\r', tail);
       const int32_t end = cr > 0 ? cr : static_cast<int32_t>(notes.size()) + 1;
       std::string text = NotesField(notes, tail, end - tail);
-      // Free text carries no length: the next entry is found by its own "x"
-      // code, ten characters after its start.
-      const int32_t next_x = FindFrom(notes, kNoteText, tail);
-      position = next_x > 0 ? next_x - kNoteKeyLength - kNoteEntryLength
-                            : static_cast<int32_t>(notes.size()) + 1;
+      // Free text carries no length: its CR ends it, and the next entry
+      // begins after that CR. (Found by the next "x" instead, the next entry
+      // would begin inside a text that holds an "x", such as a file's path,
+      // and any entry of another code after it would be lost.)
+      position = cr > 0 ? cr + 1 - kNoteEntryLength : static_cast<int32_t>(notes.size()) + 1;
       return text;
     }
     case kNoteSplit: {

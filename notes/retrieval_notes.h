@@ -35,10 +35,11 @@ std::string NotesField(const std::string& notes, int32_t position, int32_t lengt
 
 // The note text of the entry whose first character is at the 1-based
 // position. Moves position so that position + kNoteEntryLength is the first
-// character of the next entry (past the end of notes when there is none); it
-// may be left below 1 for an "x" note, never so that the next entry starts at
-// or before this one. A code missing from the table, or missing because the
-// text ends inside the entry, decodes to "unknown problem".
+// character of the next entry (past the end of notes when there is none),
+// never so that the next entry starts at or before this one: after an "x"
+// note the next entry begins after the CR that ends its text. A code missing
+// from the table, or missing because the text ends inside the entry, decodes
+// to "unknown problem".
 std::string DecodeNote(const std::string& notes, int32_t& position);
 
 // Reports notes, which is TaskRecord without its first character: when

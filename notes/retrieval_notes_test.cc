@@ -54,9 +54,9 @@ TEST(DecodeNoteTest, EveryCodeAndTail) {
       {"x up to its CR", "IBM       xline down\rMSFT      xok", 1, "line down", 11},
       {"x to the end", "IBM       xhalted", 1, "halted", 18},
       {"x with no text", "IBM       x", 1, "", 12},
-      // An "x" inside the free text is taken for the next entry's code.
-      {"x inside the text", "IBM       xtax\rMSFT      xok", 1, "tax", -7},
-      {"x text starting with x", "IBM       xxyz", 1, "xyz", -9},
+      // An "x" inside the free text is text: the next entry follows the CR.
+      {"x inside the text", "IBM       xtax\rMSFT      xok", 1, "tax", 5},
+      {"x text starting with x", "IBM       xxyz", 1, "xyz", 15},
       // Texts that end inside an entry.
       {"no code", "IBM       ", 1, "unknown problem", 1},
       {"short key", "IBM", 1, "unknown problem", 1},
@@ -98,14 +98,17 @@ TEST(DecodeNoteTest, EntriesFollowEachOther) {
                                                    "second"}));
 }
 
-TEST(DecodeNoteTest, XInFreeTextMovesTheNextEntry) {
-  // The "x" of "max" stands ten characters after the start of the entry
-  // that follows, so that entry begins inside the first text.
-  const std::string notes = "IBM       xmax reached\rGE        xok";
-  //                          1234567890123456
-  // "x" of "max" at 14: next entry at 4, its code (the "x" at 14) gives the
-  // text after it, up to the CR.
-  EXPECT_EQ(Walk(notes), (std::vector<std::string>{"max reached", " reached", "ok"}));
+TEST(DecodeNoteTest, FreeTextEndsAtItsCrWhateverItHolds) {
+  // A path with an "x" in it, then an entry of another code: both are read
+  // whole, the second from the character after the CR.
+  const std::string notes =
+      "IBM_DS    xcannot write history/xom.SQD: Permission denied\r"
+      "GE_DS     S"
+      "F_DS      xmax reached\r"
+      "GM_DS     xok";
+  EXPECT_EQ(Walk(notes),
+            (std::vector<std::string>{"cannot write history/xom.SQD: Permission denied",
+                                      "symbol in error", "max reached", "ok"}));
 }
 
 TEST(DecodeNoteTest, FormsOfTheNotesText) {

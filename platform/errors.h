@@ -54,6 +54,10 @@ struct ErrorState {
   bool handling_off = false;
   // Where each failure is written down, when the run is traced.
   LineTrace* trace = nullptr;
+  // The failure a handler is deciding on, or decided on last: its detail
+  // names the file and the system's reason, which the handlers' codes alone
+  // cannot tell.
+  PlatformError last_failure{0, ""};
 };
 
 inline constexpr int16_t kMaxCountedFailures = 100;
@@ -88,6 +92,7 @@ bool RunStep(ErrorState& state, const Handler& handler, Step&& step) {
       return true;
     } catch (const PlatformError& e) {
       if (state.handling_off) throw FatalStop{e};
+      state.last_failure = e;
       const Resume how = handler(e.code, repeats);
       if (state.trace != nullptr) TraceFailure(state, e, repeats, how);
       if (how == Resume::kNext) return false;

@@ -9,6 +9,15 @@
 
 namespace qm {
 
+namespace {
+
+// As the real platform names a failed file: its path and the reason.
+PlatformError FileFault(int16_t code, const std::string& path) {
+  return PlatformError{code, path + ": " + ErrorName(code)};
+}
+
+}  // namespace
+
 FakePlatform::FakePlatform() = default;
 
 std::string FakePlatform::Text(int row, int col, int count) const {
@@ -51,14 +60,23 @@ void FakePlatform::PressKeys(const std::string& chars, double at) {
   for (char c : chars) PressKey(std::string(1, c), at);
 }
 
+void FakePlatform::StopBySignal(int sig, double at) {
+  stop_signal_ = sig;
+  stop_at_ = at < 0 ? elapsed : at;
+}
+
 std::string FakePlatform::ReadKey() {
+  if (Stopping()) return kEsc;
   if (keys.empty() || keys.front().first > elapsed) return "";
   std::string key = keys.front().second;
+  keys_taken.emplace_back(keys.front().first, elapsed);
   keys.pop_front();
   return key;
 }
 
-bool FakePlatform::KeysEnded() { return keys_end_when_used_up && keys.empty(); }
+bool FakePlatform::KeysEnded() { return Stopping() || (keys_end_when_used_up && keys.empty()); }
+
+int FakePlatform::StopSignal() { return Stopping() ? stop_signal_ : 0; }
 
 double FakePlatform::ClockAt(double at) const { return std::fmod(day_start + at, 86400.0); }
 
@@ -75,6 +93,7 @@ double FakePlatform::NextEvent() {
   double next = INFINITY;
   if (!arrivals_.empty()) next = arrivals_.front().at;
   if (!keys.empty()) next = std::min(next, keys.front().first);
+  if (stop_signal_ != 0 && stop_at_ > elapsed) next = std::min(next, stop_at_);
   if (peer_due) next = std::min(next, std::max(elapsed, peer_due(*this)));
   return next;
 }
@@ -83,6 +102,11 @@ void FakePlatform::Idle(double seconds, Wake wake) {
   Collect();
   if (seconds < 0) seconds = 0;
   const double deadline = elapsed + seconds;
+  // The stop's Esc waits to be read: the Idle at hand returns once.
+  if (wake != Wake::kTimeOnly && Stopping() && !stop_told_) {
+    stop_told_ = true;
+    return;
+  }
   if (wake == Wake::kOnInput) {
     if (!received_.empty() || (!keys.empty() && keys.front().first <= elapsed)) return;
     const double next = NextEvent();
@@ -200,9 +224,9 @@ const std::string& FakePlatform::PathOf(int handle) const {
 int FakePlatform::FileOpen(const std::string& path, FileAccess access) {
   if (on_file_op) on_file_op("open", path);
   if (auto it = open_errors.find(path); it != open_errors.end())
-    throw PlatformError{it->second, path};
+    throw FileFault(it->second, path);
   if (access == FileAccess::kRead && files.count(path) == 0)
-    throw PlatformError{kErrFileNotFound, path};
+    throw FileFault(kErrFileNotFound, path);
   if (access == FileAccess::kWrite) files[path].clear();
   files[path];  // created when missing
   handles_[next_handle_] = path;
@@ -219,7 +243,7 @@ void FakePlatform::FileWriteAt(int handle, int64_t pos, std::string_view bytes) 
   const std::string& path = PathOf(handle);
   if (on_file_op) on_file_op("write", path);
   if (auto it = write_errors.find(path); it != write_errors.end())
-    throw PlatformError{it->second, path};
+    throw FileFault(it->second, path);
   std::string& data = files[path];
   const int64_t end = pos + static_cast<int64_t>(bytes.size());
   const int64_t growth = std::max<int64_t>(0, end - static_cast<int64_t>(data.size()));
@@ -234,7 +258,7 @@ void FakePlatform::FileWriteAt(int handle, int64_t pos, std::string_view bytes) 
       }
       disk_free = 0;
     }
-    throw PlatformError{kErrDiskFull, path};
+    throw FileFault(kErrDiskFull, path);
   }
   if (disk_free >= 0) disk_free -= growth;
   if (static_cast<int64_t>(data.size()) < end) data.resize(static_cast<size_t>(end), '\0');
@@ -248,8 +272,8 @@ void FakePlatform::FileClose(int handle) { handles_.erase(handle); }
 void FakePlatform::FileRemove(const std::string& path) {
   if (on_file_op) on_file_op("remove", path);
   if (auto it = open_errors.find(path); it != open_errors.end())
-    throw PlatformError{it->second, path};
-  if (files.erase(path) == 0) throw PlatformError{kErrFileNotFound, path};
+    throw FileFault(it->second, path);
+  if (files.erase(path) == 0) throw FileFault(kErrFileNotFound, path);
   synced.erase(path);
 }
 
@@ -257,11 +281,11 @@ void FakePlatform::FileTruncate(int handle, int64_t length) {
   const std::string& path = PathOf(handle);
   if (on_file_op) on_file_op("truncate", path);
   if (auto it = write_errors.find(path); it != write_errors.end())
-    throw PlatformError{it->second, path};
+    throw FileFault(it->second, path);
   std::string& data = files[path];
   const int64_t growth = std::max<int64_t>(0, length - static_cast<int64_t>(data.size()));
   if (disk_free >= 0) {
-    if (growth > disk_free) throw PlatformError{kErrDiskFull, path};
+    if (growth > disk_free) throw FileFault(kErrDiskFull, path);
     disk_free -= growth;
   }
   if (disk_free >= 0 && length < static_cast<int64_t>(data.size()))

@@ -34,6 +34,13 @@ class FakePlatform : public Platform {
   // Once the scripted keys are used up, report that key input has ended.
   bool keys_end_when_used_up = false;
   std::deque<std::pair<double, std::string>> keys;
+  // Each key read, as (the moment it was due, the moment it was read): how
+  // long the program left a key unread.
+  std::vector<std::pair<double, double>> keys_taken;
+  // A stop signal sig arrives at the moment at (now when at < 0): from then
+  // on every key read gives Esc, key input has ended and StopSignal() is sig,
+  // as on the real platform.
+  void StopBySignal(int sig, double at = -1);
 
   // --- Line.
   // Called with each text the program sends; it may Deliver() replies.
@@ -103,6 +110,7 @@ class FakePlatform : public Platform {
   void Present() override {}
   std::string ReadKey() override;
   bool KeysEnded() override;
+  int StopSignal() override;
   void Tone(int hz, int ticks) override { tones.emplace_back(hz, ticks); }
   double Clock() override;
   std::string DateText() override { return date; }
@@ -142,6 +150,11 @@ class FakePlatform : public Platform {
   double ClockAt(double at) const;
   const std::string& PathOf(int handle) const;
 
+  bool Stopping() const { return stop_signal_ != 0 && elapsed >= stop_at_; }
+
+  int stop_signal_ = 0;
+  double stop_at_ = 0;
+  bool stop_told_ = false;  // an Idle has returned for the stop
   bool line_open_ = false;
   bool carrier_ = true;
   std::string received_;

@@ -109,6 +109,10 @@ class Platform {
   // True once key input has ended for good (standard input closed); waits for
   // a key then take their safe answer instead of hanging.
   virtual bool KeysEnded() = 0;
+  // The stop signal (SIGTERM, SIGINT, SIGHUP) that is ending the run, or 0.
+  // While one is, every key read gives Esc: a task that meets that Esc names
+  // the signal in its note instead of the key nobody pressed.
+  virtual int StopSignal() { return 0; }
 
   // Sounds a tone of hz for ticks clock ticks (18.2 a second), or not at all.
   virtual void Tone(int hz, int ticks) = 0;

@@ -70,6 +70,7 @@ PosixPlatform::PosixPlatform(const PosixOptions& options) {
   inherited_lock_fd_ = options.inherited_lock_fd;
   line_.UseLockFolder(options.serial_lock_folder);
   if (options.key_fd >= 0 && ::fcntl(options.key_fd, F_GETFD) != -1) key_fd_ = options.key_fd;
+  if (options.console == Console::kHeadless) MakeKeysRaw();
   quiet_ = options.quiet;
   // Before curses starts, so that it finds the signals taken and installs no
   // handlers of its own (which would end the program behind the run's back).
@@ -106,9 +107,29 @@ void PosixPlatform::OpenScreenLog(const std::string& path) {
     std::fprintf(stderr, "qmlink: screen log %s: %s\n", path.c_str(), std::strerror(errno));
 }
 
+void PosixPlatform::MakeKeysRaw() {
+  if (key_fd_ < 0 || ::isatty(key_fd_) != 1 || ::tcgetattr(key_fd_, &saved_keys_) != 0) return;
+  termios raw = saved_keys_;
+  // No line editing and no echo; CR stays CR (the decoder reads it as
+  // Enter); no XON/XOFF, so that Ctrl-S and Ctrl-Q are keys. Signals stay:
+  // Ctrl-C stops the run as on a plain terminal.
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ECHONL | IEXTEN));
+  raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR | IXON | ISTRIP));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (::tcsetattr(key_fd_, TCSANOW, &raw) == 0) raw_keys_fd_ = key_fd_;
+}
+
+void PosixPlatform::RestoreKeys() {
+  if (raw_keys_fd_ < 0) return;
+  ::tcsetattr(raw_keys_fd_, TCSANOW, &saved_keys_);
+  raw_keys_fd_ = -1;
+}
+
 void PosixPlatform::Shutdown() {
   line_.Close();
   terminal_.Stop();
+  RestoreKeys();
   if (signals_) {
     RemoveSignalNotes();
     signals_ = false;
@@ -406,7 +427,7 @@ std::unique_ptr<PosixPlatform> MakePosixPlatform() {
     options.quiet = std::strcmp(quiet, "0") != 0;
   if (::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) != 1)
     std::fputs("qmlink: standard output is not a terminal: the run is headless (nothing is "
-               "drawn; keys are read from standard input as they come)\n",
+               "drawn; keys are read from the terminal as they are pressed)\n",
                stderr);
   if (const char* fd = std::getenv(kInheritedLockVariable); fd != nullptr) {
     char* end = nullptr;

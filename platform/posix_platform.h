@@ -6,6 +6,10 @@
 // plain POSIX files (posix_files.h). Idle() blocks in poll() on the key and
 // line descriptors, reading whatever arrives at once, so no wait spins.
 //
+// Keys. Headless keys from a terminal (standard input one, standard output
+// not) are read raw: each as it is pressed, nothing echoed, Ctrl-C still a
+// stop signal; the terminal's modes come back at Shutdown().
+//
 // Ending. Shutdown() gives the terminal back and ends an exec: command; the
 // destructor and exit() call it too, and the main routine calls it before it
 // prints a fatal report. SIGTERM, SIGINT and SIGHUP only leave a note (see
@@ -23,6 +27,8 @@
 // (QMLINK_LOCK_FD) is taken over instead of a second lock being refused.
 #ifndef QM_PLATFORM_POSIX_PLATFORM_H_
 #define QM_PLATFORM_POSIX_PLATFORM_H_
+
+#include <termios.h>
 
 #include <memory>
 #include <string>
@@ -75,7 +81,10 @@ class PosixPlatform : public Platform {
   void OpenScreenLog(const std::string& path);
   [[nodiscard]] bool OnTerminal() const { return terminal_.active(); }
   // The stop signal that is ending the run, or 0.
-  [[nodiscard]] int StopSignal() const { return stop_signal_; }
+  int StopSignal() override {
+    CheckSignals();
+    return stop_signal_;
+  }
 
   void Present() override;
   // Errors go to standard error at once when headless, and after the
@@ -124,9 +133,17 @@ class PosixPlatform : public Platform {
   // Tells once per opened line that it failed, naming it.
   void LineFailed(const std::string& why);
 
+  // A terminal that brings keys to a headless run (standard output
+  // redirected) gives each key as it is pressed and echoes nothing, as the
+  // screen's does; Shutdown puts its modes back.
+  void MakeKeysRaw();
+  void RestoreKeys();
+
   TerminalScreen terminal_;
   KeyDecoder decoder_;
   int key_fd_ = -1;           // -1 once key input has ended
+  int raw_keys_fd_ = -1;      // the terminal made raw, while it is
+  termios saved_keys_{};      // its modes before
   double escape_deadline_ = 0;  // monotonic seconds
   SerialLine line_;
   std::string line_target_;  // where the open line leads (LineTarget)

@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -383,6 +385,44 @@ TEST_F(PipedKeysTest, ALoneEscIsDeliveredAfterItsWait) {
   Type("q");
   EXPECT_EQ(NextKey(p), "q");  // not <Alt>Q: the Esc was already settled
   EXPECT_FALSE(p.KeysEnded());
+}
+
+// A terminal on standard input of a headless run (standard output
+// redirected): each key comes as it is pressed, without Enter and without
+// echo, and the terminal's modes come back at the end.
+TEST(PosixKeysTest, KeysFromATerminalAreReadRawAndItsModesComeBack) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  termios before{};
+  ASSERT_EQ(::tcgetattr(slave, &before), 0);
+  ASSERT_NE(before.c_lflag & ICANON, 0u);
+  {
+    PosixPlatform p(Quiet(slave));
+    termios now{};
+    ASSERT_EQ(::tcgetattr(slave, &now), 0);
+    EXPECT_EQ(now.c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_NE(now.c_lflag & ISIG, 0u);  // Ctrl-C still stops the run
+    ASSERT_EQ(::write(master, "1", 2), 2);
+    std::string keys;
+    for (int i = 0; i < 200 && keys.size() < 2; ++i) {
+      keys += p.ReadKey();
+      p.Idle(0.01, Wake::kOnInput);
+    }
+    EXPECT_EQ(keys, "1");  // no Enter was typed
+    // Nothing came back to be shown: no echo.
+    pollfd echo{master, POLLIN, 0};
+    EXPECT_EQ(::poll(&echo, 1, 50), 0);
+    p.Shutdown();
+    ASSERT_EQ(::tcgetattr(slave, &now), 0);
+    EXPECT_EQ(now.c_lflag, before.c_lflag);
+    EXPECT_EQ(now.c_iflag, before.c_iflag);
+  }
+  ::close(slave);
+  ::close(master);
 }
 
 TEST(PosixKeysTest, NoKeyInputHasEndedFromTheStart) {

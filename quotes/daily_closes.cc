@@ -6,6 +6,7 @@
 
 #include "line/reply_text.h"
 #include "line/status.h"
+#include "line/wait.h"
 #include "platform/dates.h"
 #include "quotes/quotes_file.h"
 #include "quotes/request_exchange.h"
@@ -48,15 +49,22 @@ bool OpenDailyReport(Run& run, QuoteTask& task) {
 }
 
 // Brings the dialogue back to the symbol prompt after a rejected symbol,
-// showing nothing; these waits leave the run status alone.
+// showing nothing; these waits leave the run status alone, but for Esc,
+// which stops the pass as in any other wait.
 void SettleRejected(Run& run, QuoteTask& task, const std::string& symbol) {
+  auto gather = [&](double idle) {
+    TakeReply(task, GatherReply(run, kSymbolLineLimit, idle));
+    if (task.wait_status == kReplyEsc) task.run_status = kRunEsc;
+    return task.run_status == kRunGoOn;
+  };
   if (Holds(task.reply, "Invalid")) {
     SendText(run, task.handler, symbol);
-    TakeReply(task, GatherReply(run, kSymbolLineLimit, kReplyIdleSeconds));
+    gather(kReplyIdleSeconds);
   } else if (Holds(task.reply, "not found")) {
-    TakeReply(task, GatherReply(run, kSymbolLineLimit, kNotFoundWait));
-    SendText(run, task.handler, "");
-    TakeReply(task, GatherReply(run, kSymbolLineLimit, kReplyIdleSeconds));
+    if (gather(kNotFoundWait)) {
+      SendText(run, task.handler, "");
+      gather(kReplyIdleSeconds);
+    }
   }
   ShowStatus(run, kStatusBox);
 }
@@ -88,7 +96,8 @@ void PriceDailyCloses(Run& run, QuoteTask& task) {
   if (OpenDailyReport(run, task)) {
     const std::string list = task.batch_text.substr(std::min<size_t>(1, task.batch_text.size()));
     size_t pos = 0;
-    while (Holds(task.reply, "ssue:") && HasSymbolLeft(list, pos) && task.i < batch_end) {
+    while (task.run_status == kRunGoOn && Holds(task.reply, "ssue:") && HasSymbolLeft(list, pos) &&
+           task.i < batch_end) {
       size_t end = list.find(' ', pos);
       if (end == std::string::npos) end = list.size();
       const std::string symbol(TrimLeading(std::string_view(list).substr(pos, end - pos)));

@@ -117,6 +117,28 @@ TEST_F(DailyClosesTest, TheSettlingWaitsAreSilentAndTheNotFoundOneLastsTenSecond
   EXPECT_EQ(task.i, 3);
 }
 
+TEST_F(DailyClosesTest, EscInTheTenSecondSettlingWaitStopsThePass) {
+  Daily({Entry('W', "C", "GONE"), Entry('W', "E", "AAPL")});
+  service.On("GONE", Page({"Symbol not found"}));
+  service.On("", Page({"Issue:"}));
+  service.On("AAPL", SymbolPage(DailyLine("12/22/26")));
+  double gone_at = -1;
+  fake.on_file_op = [&](const char*, const std::string&) {
+    // The rejected symbol's note line is written: Esc 3 s into the wait.
+    if (gone_at < 0) {
+      gone_at = fake.elapsed;
+      fake.PressKey(kEsc, fake.elapsed + 3);
+    }
+  };
+  PriceDailyCloses(run, task);
+  ASSERT_FALSE(fake.keys_taken.empty());
+  EXPECT_LE(fake.keys_taken[0].second - fake.keys_taken[0].first, 0.2);
+  EXPECT_EQ(task.run_status, kRunEsc);
+  // Nothing is asked after it: not the CR, not the next symbol.
+  EXPECT_EQ(service.requests.back(), "GONE");
+  EXPECT_EQ(task.issues[1], IssueState::kPending);
+}
+
 TEST_F(DailyClosesTest, ADialogueWithoutDetailsKeepsTheBatchForAContinuation) {
   s.List({Entry('W', "APPLE", "AAPL"), Entry('W', "MSOFT", "MSFT"), Entry('S', "IBM", "IBM")});
   s.OpenQuotes();

@@ -255,7 +255,7 @@ TEST_F(FuturesPassTest, TheEntryOfTheDatabaseDecidesWhetherAnythingIsAsked) {
     int16_t status;
   } cases[] = {
       {"closed", {Answer{"//FUTURES\rUNAVAILABLE\r\x1e"}}, false, kRunNoFutures},
-      {"Esc before ENTER arrived", {Answer{""}}, true, kRunNoFutures},
+      {"Esc before ENTER arrived is Esc", {Answer{""}}, true, kRunEsc},
       // A silent line is no database that refused: a communications problem.
       {"silent twice", {Answer{""}, Answer{""}}, false, kRunTimedOut},
       {"carrier lost", {Answer{"", true}}, false, kRunCarrierLost},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "line/wait.h"
+#include "notes/note_texts.h"
 #include "platform/files.h"
 #include "line/reply_text.h"
 #include "quotes/request_exchange.h"
@@ -123,8 +124,10 @@ int16_t FetchHeadlines(Run& run, QuoteTask& task) {
   HeadlineFile file;
   std::string stamp;
   // Set when the pass ends on a failed wait: every issue still wanting
-  // headlines is then owed, and nothing more is asked.
-  int16_t owed = task.carrier_lost ? kReplyCarrierLost : 0;
+  // headlines is then owed, and nothing more is asked. Esc stops the run
+  // before the pass: nothing is asked after it, and the headlines are owed.
+  int16_t owed = task.carrier_lost ? kReplyCarrierLost
+                                   : (task.run_status == kRunEsc ? kReplyEsc : 0);
   // Set when headline.dat failed: the rest are noted with the disk's note.
   char lost = 0;
   for (const std::string& bytes : entries) {
@@ -167,6 +170,9 @@ int16_t FetchHeadlines(Run& run, QuoteTask& task) {
       // of it that was goes too, so that the file holds whole issues only.
       lost = DiskNote(file.failure);
       task.notes += NoteEntry(entry.code, lost);
+      // Once, naming the file and why it could not be written.
+      if (const std::string why = FileFailureText(run.p, task.file_detail); !why.empty())
+        task.notes += TextNote(entry.code, why);
       if (file.created)
         RunStep(run.p.errors, task.handler, [&] { CutFile(run.p, kChannelFile, file.whole); });
     } else if (file.created) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "line/wait.h"
+#include "notes/note_texts.h"
 #include "notes/retrieval_notes.h"
 #include "run/fixed_field.h"
 #include "run/last_update.h"
@@ -57,7 +58,11 @@ void PassOver(const Run& run, QuoteTask& task, int32_t p, char code) {
 }
 
 void NoteIssue(const Run& run, QuoteTask& task, int32_t p, char code) {
-  task.notes += NoteEntry(FieldAt(run, p, 1, kIssueCodeLength), code);
+  task.notes += IssueNote(run.p, FieldAt(run, p, 1, kIssueCodeLength), code);
+}
+
+std::string IssueNote(Platform& p, std::string_view key, char code) {
+  return code == kNoteEsc ? StopNote(p, key) : NoteEntry(key, code);
 }
 
 char NoteForWait(int16_t wait_status) {

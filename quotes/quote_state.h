@@ -117,6 +117,9 @@ struct QuoteTask {
 
   // Failures beyond the run status.
   int16_t file_error = 0;     // platform code of the first quotes.dat failure
+  // The detail of the failed file step (RunTaskStep): the path and the
+  // system's reason, for the note that names the file.
+  std::string file_detail;
   bool carrier_lost = false;  // some wait of the task saw "NO CARRIER"
 
   // What became of each issue (index p - 1), and the entry notes of those
@@ -162,6 +165,9 @@ void MarkWritten(QuoteTask& task, int32_t p);
 void PassOver(const Run& run, QuoteTask& task, int32_t p, char code);
 // Adds an entry note for entry p (under its issue code) whatever its state.
 void NoteIssue(const Run& run, QuoteTask& task, int32_t p, char code);
+// The entry note under key for code; for "E" while a stop signal is ending
+// the run, the note that names the signal (notes/note_texts.h).
+std::string IssueNote(Platform& p, std::string_view key, char code);
 // The note code for a request that ended with wait status (a kReply code):
 // Esc, carrier lost, else a communications problem.
 char NoteForWait(int16_t wait_status);
@@ -170,10 +176,14 @@ std::string NoteEntry(std::string_view key, char code);
 
 // Runs step under task.handler as RunStep does, with code taking the code of
 // each failure the handler is given: the task's file routines say which
-// failure stopped them.
+// failure stopped them. A step that fails leaves its detail in
+// task.file_detail until a failure has become task.file_error: the detail
+// is then that failure's.
 template <class Step>
 bool RunTaskStep(Run& run, QuoteTask& task, int16_t& code, Step&& step) {
-  return RunStepNoting(run.p.errors, task.handler, code, std::forward<Step>(step));
+  const bool done = RunStepNoting(run.p.errors, task.handler, code, std::forward<Step>(step));
+  if (!done && task.file_error == 0) task.file_detail = run.p.errors.last_failure.detail;
+  return done;
 }
 
 // The fields of entry p (from 1) of the shared IssueList, blank-padded where

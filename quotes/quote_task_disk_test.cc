@@ -125,7 +125,7 @@ int FillAndResume(const char* dir, const std::vector<std::string>& want, std::st
 
   DiskPlatform first;
   const std::string stopped = RunOn(first, "C12/22/26" + std::to_string(List().size()), List());
-  if (stopped != "xxdisk full") {
+  if (stopped != "xxcannot write quotes.dat: No space left on device") {
     why = "the run did not stop for a full disk: \"" + stopped + "\"";
     return 1;
   }

@@ -203,8 +203,13 @@ Written WrittenBy(const Files& files, const std::string& notes) {
   }
   const auto h = files.find("headline.dat");
   if (h != files.end()) w.headlines = h->second;
-  for (size_t at = 0; at + kNoteEntryLength <= notes.size(); at += kNoteEntryLength)
-    w.notes.push_back(notes.substr(at, kNoteEntryLength));
+  // Entry by entry as the notes read them: an "x" note runs to its CR.
+  for (int32_t p = 1; p + kNoteEntryLength - 1 <= static_cast<int32_t>(notes.size());) {
+    const int32_t start = p;
+    DecodeNote(notes, p);
+    p += kNoteEntryLength;
+    w.notes.push_back(notes.substr(static_cast<size_t>(start - 1), static_cast<size_t>(p - start)));
+  }
   std::sort(w.notes.begin(), w.notes.end());
   return w;
 }
@@ -260,6 +265,11 @@ class QuoteTaskResumeTest : public ::testing::Test {
     std::string headlines = want_.headlines;
     int excused = 0;
     for (auto it = got.notes.begin(); it != got.notes.end();) {
+      // The note that names the file goes with the disk's.
+      if ((*it)[10] == 'x' && it->find("xcannot write headline.dat: disk full") == 10) {
+        it = got.notes.erase(it);
+        continue;
+      }
       if ((*it)[10] != '!') {
         ++it;
         continue;

@@ -517,7 +517,8 @@ TEST_F(RunQuoteTaskTest, AFullDiskStopsThePricingOnceAndCutsTheLineItCouldNotEnd
       fake.disk_free = 40;
   };
   Result(RunQuoteTask(run));
-  EXPECT_EQ(Back(), " xxdisk full");
+  // The file is named, with the reason.
+  EXPECT_EQ(Back(), " xxcannot write quotes.dat: disk full");
   // The third issue's line was lost: nothing is asked after it.
   EXPECT_EQ(service.requests.size(), 8u);
   // Cut back to the last whole line.
@@ -540,7 +541,7 @@ TEST_F(RunQuoteTaskTest, ARecordThatCannotBeWrittenAtTheStartAsksNothing) {
   fake.disk_free = 0;
   Result(RunQuoteTask(run));
   EXPECT_TRUE(service.requests.empty());
-  EXPECT_EQ(Back(), " xxdisk full; rest of list lost, run it again");
+  EXPECT_EQ(Back(), " xxcannot write data/lastquot.dat.tmp: disk full; rest of list lost, run it again");
   // An older task's record would resume into the new quotes.dat: it goes.
   EXPECT_EQ(Record(), "(none)");
   EXPECT_EQ(Quotes(), "");
@@ -553,7 +554,8 @@ TEST_F(RunQuoteTaskTest, AQuotesFileThatCannotBeWrittenSavesEverything) {
   service.On(",DATE", kDatePage);
   Result(RunQuoteTask(run));
   EXPECT_EQ(service.requests, std::vector<std::string>{",DATE"});
-  EXPECT_EQ(Back(), " xxdisk write-protected");
+  EXPECT_EQ(Back(), " xxcannot write quotes.dat: disk write-protected");
+  EXPECT_EQ(fake.told.back(), "qmlink: cannot write quotes.dat: disk write-protected");
   EXPECT_EQ(Record(), "X12/22/26" + Entry('S', "IBM", "IBM"));
 }
 
@@ -562,7 +564,7 @@ TEST_F(RunQuoteTaskTest, AQuotesFileThatCannotBeOpenedAsksNothing) {
   fake.open_errors["quotes.dat"] = kErrPathNotFound;
   Result(RunQuoteTask(run));
   EXPECT_TRUE(service.requests.empty());
-  EXPECT_EQ(Back(), " xxcommunications problem");
+  EXPECT_EQ(Back(), " xxcannot write quotes.dat: path not found");
   EXPECT_EQ(Record(), "X12/22/26" + Entry('S', "IBM", "IBM"));
 }
 

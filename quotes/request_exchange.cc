@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "line/wait.h"
+#include "notes/note_texts.h"
 #include "platform/errors.h"
 #include "run/task_result.h"
 
@@ -55,8 +56,11 @@ void EnterDatabase(Run& run, QuoteTask& task, std::string_view command, int16_t 
     task.database = entered;
     return;
   }
+  // Esc is the user's (or a stop signal's) and says nothing of the
+  // database: the run says "<Esc> pressed", not that the database is not
+  // available.
   if (task.run_status == kRunCarrierLost || task.wait_status == kReplyIdle ||
-      task.wait_status == kReplyLineLimit)
+      task.wait_status == kReplyLineLimit || task.wait_status == kReplyEsc)
     return;
   task.run_status = refused;
 }
@@ -84,9 +88,17 @@ const char* FileFailureMessage(int16_t code) {
 }
 
 std::string HandBackMessage(Run& run, QuoteTask& task) {
-  if (task.run_status == kRunEsc) run.shared.AutoRunCount = 0;
+  // An Esc that a stop signal made is no user's wish to give the run up: an
+  // automated run so stopped is resumed like one that lost its line.
+  const bool esc = task.run_status == kRunEsc;
+  if (esc && !StoppedBySignal(run.p)) run.shared.AutoRunCount = 0;
   std::string message = task.file_error != 0 ? FileFailureMessage(task.file_error)
+                        : esc                ? StopText(run.p)
                                              : RunStatusMessage(task.run_status);
+  if (task.file_error != 0) {
+    if (const std::string why = FileFailureText(run.p, task.file_detail); !why.empty())
+      message = why;
+  }
   if (!ContinuationKept(task)) {
     constexpr std::string_view kRetry = ". Retry later.";
     if (message.size() > kRetry.size() &&

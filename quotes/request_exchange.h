@@ -40,11 +40,11 @@ bool MakeRequest(Run& run, QuoteTask& task, std::string_view request, int16_t li
 
 // Enters the price database that command names (an entry request, retried
 // as command + " retry"). A reply holding "ENTER" puts the service in
-// entered (task.database, kNone until then). A complete reply without it,
-// or Esc, sets refused as the run status; a lost carrier, and a line that
-// stayed silent or talked past the limit, keep the wait's own status: no
-// reply could have come, or the line failed, and the database did not
-// refuse entry.
+// entered (task.database, kNone until then). A complete reply without it
+// sets refused as the run status; Esc, a lost carrier, and a line that
+// stayed silent or talked past the limit keep the wait's own status: the
+// user stopped the run, no reply could have come, or the line failed, and
+// the database did not refuse entry.
 void EnterDatabase(Run& run, QuoteTask& task, std::string_view command, int16_t line_limit,
                    Database entered, int16_t refused);
 
@@ -61,8 +61,10 @@ const char* RunStatusMessage(int16_t run_status);
 const char* FileFailureMessage(int16_t code);
 
 // "xx" and the message for the way the task stopped: a quotes.dat failure
-// first, else the run status. Sets AutoRunCount to 0 when the user pressed
-// Esc, so that an automated run is not resumed. When no continuation record
+// first (naming the file and the system's reason when known, also on
+// standard error), else the run status; for Esc "<Esc> pressed", or the stop
+// signal that made it. Sets AutoRunCount to 0 when the user pressed Esc, so
+// that an automated run is not resumed; not for a stop signal's Esc. When no continuation record
 // describes what quotes.dat holds (ContinuationKept is false), the
 // message says instead that the rest of the list was lost and the task must
 // be run again: "Retry later" would send the user to a resume that cannot

@@ -66,10 +66,16 @@ struct SharedBlock {
   std::string TelenetHostCommand = "C QMKHOST";
   std::string TymnetLoginText = "QMKLINK;;";
   std::string ServiceName = "QUENMARKE";
-  // Written by the run driver for the menu program: a kOutcome text, and the
-  // system's error text when the line could not be opened.
+  // Written by the run driver for the menu program, each about this run
+  // only (emptied at its start): a kOutcome text; the system's error text
+  // when the line could not be opened; why the last call did not log on
+  // ("password not accepted", "busy", ... line/call_failure.h) when none
+  // did; and the notes text the task handed back (the notes screen's, the
+  // retrieval log's), so that the menu program can tell each issue's fate.
   std::string RunOutcome;
   std::string LineError;
+  std::string LogonError;
+  std::string RunNotes;
   // Keeps the TICKVAULT history pages in page mode (a Cr after each page)
   // however fast the machine measures: set from QMLINK_PAGE_MODE=1 by
   // qmlink's main, so that both page modes can be used and tested.

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # End to end, in real time: SIGTERM, SIGHUP or SIGINT sent to qmlink in the
 # middle of a quote run ends the run as Esc would: the continuation record is
-# saved, the block written back, the process ends by that signal, and the
-# resumes that follow give the same quotes as an unbroken run.
+# saved, the block written back (still automated, the note naming the
+# signal, in autolog.dat too), the process ends by that signal, hub says 3
+# and how to resume, and the resumes that follow give the same quotes as an
+# unbroken run.
 # usage: e2e_signal.sh BINDIR
 set -euo pipefail
 bin=$(cd "$1" && pwd)
@@ -53,7 +55,8 @@ for sig in TERM HUP INT; do
   qmlink_pid=$(pgrep -f -x "$bin/qmlink $pkg/block.json" || true)
   [ -n "$qmlink_pid" ] || fail "$sig: no qmlink to stop"
   kill -"$sig" "$qmlink_pid"
-  wait "$hub_pid" || true
+  hub_status=0
+  wait "$hub_pid" || hub_status=$?
   hub_pid=""
   signo=$(kill -l "$sig")
   grep -qF "qmlink ended with status $((128 + signo))" "$work/$sig.out" ||
@@ -65,9 +68,15 @@ import json, sys
 record = open(sys.argv[1], 'rb').read()
 assert record[:1] == b'X' and len(record) > 9 and (len(record) - 9) % 20 == 0, record
 block = json.load(open(sys.argv[2]))
-# Written back as after Esc: an automated run is not resumed on its own.
-assert block['AutoRunCount'] == 0, block['AutoRunCount']
+# Written back as after Esc, but as a run to resume: still automated, its
+# note the signal's.
+assert block['AutoRunCount'] == 1, block['AutoRunCount']
+assert 'stopped by SIG' in block['RunNotes'], block['RunNotes']
 PY
+  [ "$hub_status" = 3 ] || fail "$sig: hub's exit $hub_status, not 3 (stopped early)"
+  grep -qF "stopped by SIG$sig; the rest is in data/lastupdt.dat: hub run $pkg --resume --auto" \
+    "$work/$sig.out" || fail "$sig: no resume command"
+  grep -qF "stopped by SIG$sig" "$pkg/autolog.dat" || fail "$sig: autolog.dat does not name it"
   [ "$(tail -c 2 "$pkg/quotes.dat" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "$sig: a cut line"
   for round in 1 2 3 4; do
     [ -e "$pkg/data/lastupdt.dat" ] || break

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # End to end, as cron would run it: a bare environment (env -i), standard
 # input /dev/null, no terminal. hub's exit status tells each outcome: a
-# complete run 0, a line that cannot be opened 5 (the device named on
-# standard error and in autolog.dat), a carrier loss 3 (lastupdt.dat left to
-# resume); SIGTERM to hub mid-run leaves no qmlink and a whole block; the
-# trace of a logon holds no password byte; a recorded run replayed against
-# qmhost --replay writes byte-identical files; numbers that never answer end
-# an automated run with 4 in bounded time and a line in autolog.dat, and so
-# does a line that is dead from the start; a second run beside one that holds
-# the package is refused at once (hub 7, qmlink 4) and writes nothing, and
-# the run killed by kill -9 leaves no lock behind.
+# complete run 0 with its summary, every sample issue priced and its history
+# fetched; a mistyped symbol 8, named; a line that cannot be opened 5 (the
+# device named on standard error and in autolog.dat, and not again in the
+# next run); a carrier loss 3 (lastupdt.dat left to resume); SIGTERM to hub
+# mid-run 3 with the resume command, no qmlink left and a whole block, the
+# signal in autolog.dat, and so for the time limit; the trace of a logon
+# holds no password byte; a recorded run replayed against qmhost --replay
+# writes byte-identical files; numbers that never answer, a busy one and a
+# wrong password end an automated run with 4 in bounded time, the cause
+# named, and so does a line that is dead from the start; a file the history
+# task cannot write is named with its reason; an interactive run without a
+# terminal and a wrong option are refused at once with 2; a second run beside
+# one that holds the package is refused at once (hub 7, qmlink 4) and writes
+# nothing, and the run killed by kill -9 leaves no lock behind.
 # usage: e2e_unattended.sh BINDIR CASE
 set -euo pipefail
 bin=$1 case=$2
@@ -66,7 +71,59 @@ case $case in
     grep -q "outcome      complete (exit 0)" "$work/run.out" || fail "no outcome line"
     grep -q "Retrieval complete." "$work/pkg/autolog.dat" || fail "no completion line"
     grep -q "priced 14 of 14" "$work/run.err" || fail "no progress line on standard error"
-    "$bin/hub" log "$work/pkg" | grep -q "complete" || fail "hub log has no line for the run"
+    grep -qxF "summary      priced 14 of 14 issues" "$work/run.out" || fail "no summary"
+    "$bin/hub" log "$work/pkg" | grep -q "quotes, 14 issues, 12/21/26  0     complete" ||
+      fail "hub log has no line for the run"
+    ;;
+  summary)
+    # A mistyped symbol: the run completes, names the issue and ends with 8.
+    cron "$bin/hub" issues "$work/pkg" add ZZZQ --type S >/dev/null
+    s=$(status_of run QMLINK_COM1="exec:$host" "$bin/hub" run "$work/pkg" --task C --date 12/21/26 --auto)
+    [ "$s" = 8 ] || fail "exit $s, not 8"
+    grep -qxF "not priced   ZZZQ: symbol in error" "$work/run.out" || fail "the issue is not named"
+    grep -qF "outcome      complete, but 1 of 15 issues not priced (exit 8)" "$work/run.out" ||
+      fail "no outcome"
+    grep -qF "1 of 15 issues not priced" "$work/pkg/runs.log" || fail "runs.log does not say it"
+    # A history run names it too; its progress a line per issue, none when quiet.
+    s=$(status_of hist QMLINK_COM1="exec:$host" "$bin/hub" history "$work/pkg" ZZZQ FMAGX --auto)
+    [ "$s" = 8 ] || fail "history: exit $s, not 8"
+    grep -qxF "not fetched  ZZZQ daily: symbol in error" "$work/hist.out" || fail "history: not named"
+    grep -qxF "summary      fetched 1 of 2 histories" "$work/hist.out" || fail "FMAGX was not fetched"
+    grep -qxF "qmlink: history 1 of 2, ZZZQ daily" "$work/hist.err" || fail "no progress line"
+    grep -qxF "qmlink: history 2 of 2, FMAGX daily" "$work/hist.err" || fail "no progress line"
+    "$bin/hub" log "$work/pkg" | grep -qE "history, 2 issues, daily +8 " || fail "hub log: not in words"
+    s=$(status_of quiet QMLINK_QUIET=1 QMLINK_COM1="exec:$host" "$bin/hub" history "$work/pkg" ZZZQ --auto)
+    [ "$s" = 8 ] || fail "quiet: exit $s"
+    ! grep -q "qmlink: history" "$work/quiet.err" || fail "QMLINK_QUIET=1 still told progress"
+    ;;
+  history)
+    # Every sample issue's history is fetched, in every period.
+    s=$(status_of run QMLINK_COM1="exec:$host" "$bin/hub" history "$work/pkg" --auto)
+    [ "$s" = 0 ] || fail "exit $s, not 0"
+    grep -qE "^summary      fetched ([0-9]+) of \1 histories$" "$work/run.out" || fail "not every history"
+    ! grep -q "^not fetched" "$work/run.out" || fail "a history was not fetched"
+    [ "$(grep -c "^qmlink: history" "$work/run.err")" -ge 18 ] || fail "no progress lines"
+    ;;
+  file_error)
+    # history/ is a file: no price history file can be written (a read-only
+    # folder would not stop root).
+    rm -rf "$work/pkg/history"
+    touch "$work/pkg/history"
+    s=$(status_of run QMLINK_COM1="exec:$host" "$bin/hub" history "$work/pkg" IBM --auto)
+    [ "$s" = 3 ] || fail "exit $s, not 3"
+    why="cannot write $work/pkg/history/IBM.SQD.tmp: Not a directory"
+    grep -qxF "qmlink: $why" "$work/run.err" || fail "not on standard error"
+    grep -qF "IBM_DS     $why" "$work/pkg/autolog.dat" || fail "not in autolog.dat"
+    grep -qF "IBM daily: $why" "$work/run.out" || fail "not in the summary"
+    ! grep -q "unknown problem" "$work/pkg/autolog.dat" || fail "an unknown problem"
+    # The quote task names quotes.dat so too (a folder there: it cannot be written).
+    mkdir "$work/pkg/quotes.dat"
+    s=$(status_of run QMLINK_COM1="exec:$host" "$bin/hub" run "$work/pkg" --task C --date 12/21/26 --auto)
+    [ "$s" = 3 ] || fail "quotes: exit $s, not 3"
+    why="cannot write quotes.dat: Is a directory"
+    grep -qxF "qmlink: $why" "$work/run.err" || fail "quotes: not on standard error"
+    grep -qF "           $why" "$work/pkg/autolog.dat" || fail "quotes: not in autolog.dat"
+    grep -qxF "noted        the run: $why" "$work/run.out" || fail "quotes: not in the summary"
     ;;
   unopened)
     for line in /dev/ttyNOPE tcp:127.0.0.1:1; do
@@ -80,13 +137,18 @@ case $case in
         "$work/pkg/autolog.dat" || fail "$line: no line with the time in autolog.dat"
       grep -qF "  port 1: $line" "$work/pkg/autolog.dat" || fail "$line: autolog.dat does not name it"
     done
+    # The next run that opens its line tells nothing of the last one's.
+    s=$(status_of run QMLINK_COM1="exec:$host" "$bin/hub" run "$work/pkg" --task n --auto)
+    [ "$s" = 0 ] || fail "the run after: exit $s"
+    ! grep -q "LineError" "$work/run.out" || fail "a stale LineError"
+    grep -q '"LineError": ""' "$work/pkg/block.json" || fail "the block keeps a stale LineError"
     ;;
   carrier_loss)
     s=$(status_of run QMLINK_COM1="exec:$host --drop-after 4" "$bin/hub" run "$work/pkg" --task C \
       --date 12/21/26 --auto)
     [ "$s" = 3 ] || fail "exit $s, not 3"
     [ -s "$work/pkg/data/lastupdt.dat" ] || fail "no lastupdt.dat"
-    grep -q "hub run --resume" "$work/run.out" || fail "the outcome does not say how to go on"
+    grep -qF "hub run $work/pkg --resume --auto" "$work/run.out" || fail "the outcome does not say how to go on"
     s=$(status_of resume QMLINK_COM1="exec:$host" "$bin/hub" run "$work/pkg" --resume --auto)
     [ "$s" = 0 ] || [ "$s" = 3 ] || fail "the resume: exit $s"
     ;;
@@ -122,8 +184,14 @@ case $case in
       [ -n "$state" ] && [ "${state#Z}" = "$state" ] && fail "the service host is still there"
     done
     block_parses "$work/pkg/block.json"
-    [ "$s" != 0 ] || fail "a run stopped by SIGTERM gave 0"
+    # qmlink handed back: the rest is to resume, and the outcome says how.
+    [ "$s" = 3 ] || fail "a run stopped by SIGTERM: exit $s, not 3"
     grep -q "Terminated passed on" "$work/run.out" || fail "the outcome does not say the signal was passed on"
+    grep -qF "stopped by SIGTERM; the rest is in data/lastupdt.dat: hub run $work/pkg --resume --auto" \
+      "$work/run.out" || fail "no resume command with --auto"
+    grep -qF "stopped by SIGTERM" "$work/pkg/autolog.dat" || fail "autolog.dat does not name the signal"
+    ! grep -qF "<Esc> pressed" "$work/pkg/autolog.dat" || fail "an Esc nobody pressed"
+    [ -s "$work/pkg/data/lastupdt.dat" ] || fail "no continuation"
     ;;
   manners)
     # --help and --version on standard output with 0; a wrong call's usage on
@@ -206,10 +274,12 @@ STANDIN
     s=$(status_of run QMLINK_COM1="exec:$host --pace 300" "$bin/hub" run "$work/pkg" --task C \
       --date 12/21/26 --auto --timeout 5)
     [ $(($(date +%s) - start)) -lt 60 ] || fail "the time limit did not end the run"
-    [ "$s" != 0 ] || fail "a run ended by its time limit gave 0"
+    # Stopped before or after the logon, it handed back and logged the stop.
+    [ "$s" = 1 ] || [ "$s" = 3 ] || fail "a run ended by its time limit: exit $s"
     grep -q "time limit reached" "$work/run.out" || fail "the outcome does not name the time limit"
     grep -q "the time limit of 5 s was reached" "$work/run.err" || fail "nothing on standard error"
     grep -q "time limit reached" "$work/pkg/runs.log" || fail "runs.log does not name it"
+    grep -qF "stopped by SIGTERM" "$work/pkg/autolog.dat" || fail "no line in autolog.dat"
     block_parses "$work/pkg/block.json"
     ;;
   trace)
@@ -248,6 +318,53 @@ STANDIN
     [ "$s" = 4 ] || fail "exit $s, not 4"
     [ $(($(date +%s) - start)) -lt 600 ] || fail "took too long"
     grep -qiE "log on|logon" "$work/pkg/autolog.dat" || fail "no line in autolog.dat"
+    grep -qF "; the last: no carrier" "$work/pkg/autolog.dat" || fail "autolog.dat does not name the cause"
+    grep -qF "could not log on: no carrier (exit 4)" "$work/run.out" || fail "the outcome does not"
+    ;;
+  logon)
+    # A wrong password, then a busy number: each named, in bounded time.
+    printf 'WRONG12345' | env -i PATH=/usr/bin:/bin "$bin/hub" set "$work/pkg" Password >/dev/null
+    s=$(status_of run QMLINK_COM1="exec:$host" timeout 300 "$bin/hub" run "$work/pkg" --task C --auto)
+    [ "$s" = 4 ] || fail "a wrong password: exit $s, not 4"
+    grep -qF "outcome      could not log on: password not accepted (exit 4)" "$work/run.out" ||
+      fail "the outcome does not name the password"
+    grep -qF "could not log on: password not accepted" "$work/pkg/runs.log" || fail "runs.log does not"
+    grep -qF "; the last: password not accepted" "$work/pkg/autolog.dat" || fail "autolog.dat does not"
+    printf 'DEMO123456' | env -i PATH=/usr/bin:/bin "$bin/hub" set "$work/pkg" Password >/dev/null
+    cron "$bin/hub" set "$work/pkg" Phone1 25550199 >/dev/null
+    cron "$bin/hub" set "$work/pkg" Phone2 "" >/dev/null
+    start=$(date +%s)
+    s=$(status_of run QMLINK_COM1="exec:$host" timeout 300 "$bin/hub" run "$work/pkg" --task C --auto)
+    [ "$s" = 4 ] || fail "a busy number: exit $s, not 4"
+    [ $(($(date +%s) - start)) -lt 60 ] || fail "a busy number held the run for the connect waits"
+    grep -qF "could not log on: busy (exit 4)" "$work/run.out" || fail "busy is not named"
+    ;;
+  refused)
+    # An interactive run with no terminal, no keys: refused at once.
+    for args in "--task C" "--resume" "--task n"; do
+      start=$(date +%s)
+      s=$(status_of run "$bin/hub" run "$work/pkg" $args)
+      [ "$s" = 2 ] || fail "hub run $args: exit $s, not 2"
+      [ $(($(date +%s) - start)) -lt 5 ] || fail "hub run $args: not at once"
+      grep -qF "standard input is none: run it on a terminal, or add --auto" "$work/run.err" ||
+        fail "hub run $args: not said"
+      [ ! -s "$work/pkg/runs.log" ] || fail "hub run $args: a run was started"
+    done
+    # Options that cannot be: one clear message each.
+    s=$(status_of opt "$bin/hub" run "$work/pkg" --task n --auto --timeout 0)
+    [ "$s" = 2 ] || fail "--timeout 0: exit $s"
+    grep -qxF "hub: --timeout takes a number of seconds above 0, not \"0\" (hub --help says more)" \
+      "$work/opt.err" || fail "--timeout 0: $(cat "$work/opt.err")"
+    s=$(status_of opt "$bin/hub" history "$work/pkg" --from 12/20/26 --to 12/10/26 --auto)
+    [ "$s" = 2 ] || fail "--from after --to: exit $s"
+    grep -qF "hub: --from 12/20/26 is later than --to 12/10/26" "$work/opt.err" || fail "--from after --to"
+    for phone in 95550102 05550102 x5550102; do
+      s=$(status_of opt "$bin/hub" set "$work/pkg" Phone1 "$phone")
+      [ "$s" = 2 ] || fail "Phone1 $phone: exit $s"
+      grep -qF "network digit (1 Tymnet, 2 Telenet, 3 direct)" "$work/opt.err" || fail "Phone1 $phone"
+      s=$(status_of opt "$bin/hub" run "$work/pkg" --task n --auto --phone1 "$phone")
+      [ "$s" = 2 ] || fail "--phone1 $phone: exit $s"
+    done
     ;;
   dead_line)
     # A line whose far end is gone before anything is said (an exec: command

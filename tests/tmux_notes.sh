@@ -2,7 +2,7 @@
 # In a real terminal (tmux, 80x25), the retrieval notes screen of real runs:
 # an interactive quote run whose current-quotes database is unavailable ends
 # with the single problem message, and a key returns to the menu with the run
-# abandoned; a history run with notes lists them, shows the two explanation
+# abandoned; a history run with notes lists them, shows the three explanation
 # screens and goes back to the notes, and Esc returns to the menu.
 # usage: tmux_notes.sh BINDIR
 set -euo pipefail
@@ -51,6 +51,9 @@ keys E
 wait_for "Explanation/Solution" 10
 wait_for "Press any key for additional messages" 10
 keys x
+wait_for "symbol in error" 10
+keys x
+wait_for "stopped by SIGTERM" 10
 wait_for "Press any key to return to the notes" 10
 keys x
 wait_for "Retrieval Notes" 10

@@ -39,17 +39,24 @@ wait_for "hub done:" 10
 screen | grep -qF "was killed" && fail "qmlink did not hand back on SIGTERM"
 
 # Standard input a terminal, standard output a file: said once, on standard
-# error, that nothing is drawn.
+# error, that nothing is drawn; the keys are read raw, as on the screen: "1"
+# at the dial menu, with no Enter after it and not echoed, dials.
 tmux -L "$sock" kill-server
 sock="${sock}b"
 cat >"$work/run2.sh" <<RUN
-QMLINK_COM1="exec:$bin/qmhost --stdio --connect-delay 0.3" "$bin/hub" run "$work/pkg" --task n >"$work/out.txt"
+QMLINK_SCREEN="$work/screen.txt" QMLINK_COM1="exec:$bin/qmhost --stdio --connect-delay 0.3" "$bin/hub" run "$work/pkg" --task n >"$work/out.txt"
 echo "second done"
 sleep 600
 RUN
 start_session "$work/run2.sh"
 wait_for "the run is headless" 10
 [ "$(screen | grep -c "the run is headless")" -eq 1 ] || fail "not said once"
-keys C-c
+keys 1
+# The run logs on and off and asks for a key at its closing message.
+for _ in $(seq 600); do grep -qF "Press any key for menu." "$work/screen.txt" 2>/dev/null && break; sleep 0.1; done
+grep -qF "Press any key for menu." "$work/screen.txt" || fail "the key did not dial"
+keys x
 wait_for "second done" 30
-echo "ok: a small terminal is named, the screen drawn whole after a resize, SIGTERM ends the wait; a headless run says so"
+screen | grep -qxF "1" && fail "the key was echoed"
+grep -qF "outcome      complete (exit 0)" "$work/out.txt" || fail "the key did not dial: $(cat "$work/out.txt")"
+echo "ok: a small terminal is named, the screen drawn whole after a resize, SIGTERM ends the wait; a headless run says so and reads its keys raw"

@@ -33,9 +33,9 @@ std::string MenuPage() {
 std::string AboutPage() {
   std::string page;
   AddLine(page, "");
-  AddLine(page, " TICKVAULT KEEPS THE DAILY PRICES AND VOLUMES OF STOCKS, OPTIONS (-),");
-  AddLine(page, " TREASURY ISSUES (#), BONDS (/), INDEXES (SYMBOL.I) AND THE DOW JONES");
-  AddLine(page, " AVERAGES (110 INDUSTRIALS, 111 TRANSPORTATION, 112 UTILITIES,");
+  AddLine(page, " TICKVAULT KEEPS THE DAILY PRICES AND VOLUMES OF STOCKS, MUTUAL FUNDS,");
+  AddLine(page, " OPTIONS (-), TREASURY ISSUES (#), BONDS (/), INDEXES (SYMBOL.I) AND THE");
+  AddLine(page, " DOW JONES AVERAGES (110 INDUSTRIALS, 111 TRANSPORTATION, 112 UTILITIES,");
   AddLine(page, " 113 COMPOSITE), AS DAILY, WEEKLY OR MONTHLY REPORTS.");
   AddLine(page, " /T RETURNS TO THIS MENU, /SCROLL SENDS LONG REPORTS WITHOUT PAUSES.");
   AddLine(page, "");
@@ -105,8 +105,17 @@ bool ParseRange(std::string_view line, TickvaultSession& s) {
 
 std::vector<std::string> Report(const Market& market, Day today, TickvaultSession& s,
                                  const std::string& symbol) {
-  const Issue issue = TickvaultIssue(symbol);
-  const Listing listing = Lookup(market, issue);
+  Issue issue = TickvaultIssue(symbol);
+  Listing listing = Lookup(market, issue);
+  // A mutual fund goes by its plain symbol here, as a stock does (the
+  // current quotes mark it "+"): a plain symbol no stock has may be a fund.
+  if (listing == Listing::kUnknown && issue.kind == IssueClass::kStock) {
+    const Issue fund{IssueClass::kFund, issue.symbol};
+    if (Lookup(market, fund) == Listing::kListed) {
+      issue = fund;
+      listing = Listing::kListed;
+    }
+  }
   if (listing == Listing::kMalformed) return Say(symbol + ": Invalid issue symbol.", s);
   if (listing == Listing::kUnknown) {
     // Kinds Tickvault keeps no history of are invalid here rather than not

@@ -86,6 +86,9 @@ TEST_F(TickvaultTest, OtherClassesByTheirSymbols) {
       {"SPX.I", {IssueClass::kIndex, "SPX"}}, {"-IBMAL", {IssueClass::kOption, "IBMAL"}},
       {"#TB10Y", {IssueClass::kTreasury, "TB10Y"}}, {"/T8.75", {IssueClass::kBond, "T8.75"}},
       {"/IBM7.125", {IssueClass::kBond, "IBM7.125"}},
+      // A mutual fund by its plain symbol, as the history task asks it.
+      {"FMAGX", {IssueClass::kFund, "FMAGX"}}, {"VFINX", {IssueClass::kFund, "VFINX"}},
+      {"IBM", {IssueClass::kStock, "IBM"}},
   };
   for (const Case& c : cases) {
     const readers::DailyReading r = readers::ReadDailyClose(Ask(c.symbol));

@@ -155,6 +155,9 @@ RunOutcome RunQmlink(Disk& disk, SharedBlock& shared, const std::vector<std::str
   for (int row = 1; row <= kScreenRows; ++row) outcome.screen += fake.Row(row) + "\n";
   outcome.host_notes = host->notes;
   outcome.notes_rows = fake.notes_rows;
+  outcome.sends = fake.sends;
+  outcome.keys_taken = fake.keys_taken;
+  outcome.told = fake.told;
   return outcome;
 }
 

@@ -65,6 +65,11 @@ struct RunOutcome {
   bool line_left_open = false;  // the line was still open at the hand-back
   // Every row the retrieval notes screen showed while it waited for a key.
   std::set<std::string> notes_rows;
+  // What the fake saw: each send with its moment, each key read as (due,
+  // read), each line told beside the screen.
+  std::vector<std::pair<double, std::string>> sends;
+  std::vector<std::pair<double, double>> keys_taken;
+  std::vector<std::string> told;
 };
 
 // Runs qmlink once on disk against a host made of host_args: channel 3 opened
