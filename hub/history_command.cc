@@ -76,7 +76,7 @@ void RunHistory(const HistoryOptions& o, Hub& hub) {
   std::error_code ec;
   const std::uintmax_t log_size = fs::file_size(log_path, ec);
   const size_t log_before = ec ? 0 : static_cast<size_t>(log_size);
-  RunTaskInPackage(task, o.choices, block, json, hub);
+  if (!RunTaskInPackage(task, o.choices, block, json, hub)) return;
 
   // What each issue's history gained, and the run's notes.
   const std::string after = FileOrEmpty(block.IssueFile);

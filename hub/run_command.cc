@@ -14,6 +14,7 @@
 #include "hub/commands.h"
 #include "hub/launch.h"
 #include "hub/package.h"
+#include "hub/prices.h"
 #include "hub/report.h"
 #include "hub/run_outcome.h"
 #include "hub/run_task.h"
@@ -134,17 +135,20 @@ void RunTask(const RunOptions& o, Hub& hub) {
     hub.Fail(kExitNotDone, NoContinuationMessage(o.choices.dir, error));
     return;
   }
-  RunTaskInPackage(task, o.choices, block, json, hub);
+  (void)RunTaskInPackage(task, o.choices, block, json, hub);
 }
 
 }  // namespace
 
-void RunTaskInPackage(const Task& task, const RunChoices& o, const qm::SharedBlock& before,
+bool RunTaskInPackage(const Task& task, const RunChoices& o, const qm::SharedBlock& before,
                       const Json& json, Hub& hub) {
+  // The prices are checked before the task is written: a folder the host
+  // cannot serve leaves the package as it was.
+  if (!ServePrices(hub, before.ComPort, PricesFolder(o.prices, json), false)) return false;
   std::string error, task_record;
   if (!WriteTask(o.dir, task, before, json, task_record, error)) {
     hub.Fail(kExitNotDone, error);
-    return;
+    return false;
   }
   Launch launch;
   const char* qmlink = std::getenv("QMLINK");
@@ -194,6 +198,7 @@ void RunTaskInPackage(const Task& task, const RunChoices& o, const qm::SharedBlo
   record.exit_status = outcome.exit_status;
   if (!AppendRunRecord(o.dir, record, error)) hub.err << "hub: " << error << "\n";
   hub.status = outcome.exit_status;
+  return ended.started;
 }
 
 void AddRunChoiceOptions(CLI::App& cmd, RunChoices& choices) {
@@ -203,6 +208,10 @@ void AddRunChoiceOptions(CLI::App& cmd, RunChoices& choices) {
       ->check(CLI::PositiveNumber);
   cmd.add_flag("--trace", choices.trace, "write the line trace to DIR/trace/<time>.txt");
   cmd.add_flag("--quiet", choices.quiet, "no progress lines on standard error");
+  cmd.add_option("--prices", choices.prices,
+                 "serve the CSV price files of this folder (the service host's --data-dir); "
+                 "default: the package's Prices setting")
+      ->type_name("DIR");
 }
 
 CLI::Validator QuoteDateCheck() {

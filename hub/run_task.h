@@ -24,10 +24,11 @@ struct RunChoices {
   double timeout = 0;  // seconds; 0 for none
   bool trace = false;  // the line trace to DIR/trace/<time>.txt
   bool quiet = false;  // no progress lines
+  std::string prices;  // --prices: the folder of CSV files the service host serves
 };
 
-// Adds --timeout, --trace and --quiet, after the command's own options, into
-// choices.
+// Adds --timeout, --trace, --quiet and --prices, after the command's own
+// options, into choices.
 void AddRunChoiceOptions(CLI::App& cmd, RunChoices& choices);
 
 // The check of an option that takes a date MM/DD/YY (IsQuoteDate).
@@ -36,8 +37,11 @@ CLI::Validator QuoteDateCheck();
 // Runs task in choices.dir, whose block ReadBlock read as block and json,
 // and sets hub.status from the outcome (commands.h). The task's phone
 // entries, when given, are the run's only: the block's own come back
-// afterwards.
-void RunTaskInPackage(const Task& task, const RunChoices& choices, const qm::SharedBlock& block,
+// afterwards. With a prices folder (--prices, or the package's Prices
+// setting) the line is the service host serving it, once it has checked
+// the folder; a folder it cannot serve ends the command before qmlink starts.
+// Returns false when qmlink was not started (hub.status says why).
+bool RunTaskInPackage(const Task& task, const RunChoices& choices, const qm::SharedBlock& block,
                       const Json& json, Hub& hub);
 
 }  // namespace hub

@@ -28,6 +28,14 @@ constexpr std::string_view kIndexName = "index.csv";
 constexpr size_t kMaxErrors = 20;
 constexpr size_t kMaxNameLength = 40;
 constexpr double kMaxLoad = 20;  // percent: no fund ever charged more
+// The characters of a symbol the program's quote task sends to the current
+// quotes.
+constexpr size_t kQuotedSymbol = 5;
+
+bool QuotedByRqt(IssueClass kind) {
+  return kind == IssueClass::kStock || kind == IssueClass::kFund || kind == IssueClass::kBond ||
+         kind == IssueClass::kOption || kind == IssueClass::kTreasury;
+}
 
 struct KindName {
   std::string_view word;
@@ -202,7 +210,10 @@ Gaps GapsOf(const std::vector<Bar>& bars) {
   return g;
 }
 
-std::string DaysText(size_t n) { return std::to_string(n) + (n == 1 ? " day" : " days"); }
+// "1 day", "2 days".
+std::string Counted(size_t n, const std::string& what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
 
 }  // namespace
 
@@ -336,7 +347,7 @@ bool ReadPriceText(std::string_view text, IssueClass kind, Day last_day, PriceFi
 
   // What each column gave.
   std::ostringstream s;
-  s << KindWord(kind) << ", " << DaysText(out.bars.size()) << " from " << SlashDate(out.bars.front().day) << " to "
+  s << KindWord(kind) << ", " << Counted(out.bars.size(), "day") << " from " << SlashDate(out.bars.front().day) << " to "
     << SlashDate(out.bars.back().day) << " (" << (direction > 0 ? "oldest" : "newest") << " first); ";
   s << "date from " << Quoted(table.header[static_cast<size_t>(col[kDate])]) << " (" << DateFormText(form) << ")";
   auto given = [&](size_t role, const char* what_it_gives) {
@@ -874,6 +885,7 @@ bool LoadPriceFiles(const std::string& dir, Market& market, PriceFolderReport& r
       return false;
     }
   }
+  if (!index.empty()) report.read.push_back(std::string(kIndexName) + ": " + Counted(index.size(), "file") + " named");
   for (const auto& [name, entry] : index) {
     if (std::none_of(paths.begin(), paths.end(), [&](const fs::path& p) { return Lower(p.filename().string()) == name; })) {
       error = Located(fs::path(dir) / std::string(kIndexName), entry.line,
@@ -928,6 +940,11 @@ bool LoadPriceFiles(const std::string& dir, Market& market, PriceFolderReport& r
     if (issue.kind == IssueClass::kFuture) f.tick = FileTick(issue.symbol, f);
     report.read.push_back(name + ": " + issue.symbol + ", " + summary);
     for (const std::string& w : warnings) report.warnings.push_back(name + ": " + w);
+    if (issue.symbol.size() > kQuotedSymbol && QuotedByRqt(issue.kind))
+      report.warnings.push_back(name + ": the quote task asks current quotes by the first " +
+                                std::to_string(kQuotedSymbol) + " characters of a symbol (" +
+                                issue.symbol.substr(0, kQuotedSymbol) + "), so " + issue.symbol +
+                                " has no current quote there; its history is asked whole");
     file_of[issue.symbol] = p;
     files[issue.symbol] = std::move(f);
   }
@@ -954,16 +971,16 @@ bool LoadPriceFiles(const std::string& dir, Market& market, PriceFolderReport& r
       for (const Split& s : f->second.splits)
         list += (list.empty() ? "" : ", ") + std::to_string(s.new_shares) + " for " + std::to_string(s.old_shares) +
                 " on " + SlashDate(s.day);
-      report.read.push_back(e.splits.filename().string() + ": " + std::to_string(f->second.splits.size()) +
-                            " splits of " + symbol + (list.empty() ? "" : " (" + list + ")"));
+      report.read.push_back(e.splits.filename().string() + ": " + Counted(f->second.splits.size(), "split") +
+                            " of " + symbol + (list.empty() ? "" : " (" + list + ")"));
     }
     if (!e.dividends.empty()) {
       if (!ReadWhole(e.dividends, text, what) || !ReadDividends(text, f->second.dividends, line, what)) {
         fail(e.dividends, line, what);
         continue;
       }
-      report.read.push_back(e.dividends.filename().string() + ": " + std::to_string(f->second.dividends.size()) +
-                            " dividends of " + symbol);
+      report.read.push_back(e.dividends.filename().string() + ": " + Counted(f->second.dividends.size(), "dividend") +
+                            " of " + symbol);
     }
   }
 

@@ -194,6 +194,12 @@ TEST(PriceFilesTest, FilesGiveTheirDaysAndAddTheirSymbolsEachOfItsKind) {
       "history (the first: 12/21/26)",
   };
   EXPECT_EQ(report.warnings, warned);
+  PriceFolder longer;
+  longer.Write("SPLITCO.csv", "date,close\n2026-12-22,1\n");
+  ASSERT_TRUE(LoadPriceFiles(longer.path(), m, report, error)) << error;
+  EXPECT_EQ(report.warnings.back(),
+            "SPLITCO.csv: the quote task asks current quotes by the first 5 characters of a symbol (SPLIT), so "
+            "SPLITCO has no current quote there; its history is asked whole");
   bool said = false;
   for (const std::string& r : report.read) said = said || r.rfind("SPZ26.CSV: SPZ26, future, 1 day", 0) == 0;
   EXPECT_TRUE(said);
@@ -310,7 +316,7 @@ TEST(PriceFilesTest, SplitsAndDividendsStandBesideTheirPrices) {
   EXPECT_NEAR(YieldOn(m, co, Iso("2026-08-26"), 100), 4 * 0.20 / 100 * 100, 1e-9);
   EXPECT_LT(YieldOn(m, co, Iso("2026-08-01"), 200), 0);
   bool said = false;
-  for (const std::string& r : report.read) said = said || r == "splitco.SPLITS.csv: 1 splits of SPLITCO (2 for 1 on 08/25/26)";
+  for (const std::string& r : report.read) said = said || r == "splitco.SPLITS.csv: 1 split of SPLITCO (2 for 1 on 08/25/26)";
   EXPECT_TRUE(said);
 
   struct Case {
