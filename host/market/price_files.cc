@@ -886,8 +886,10 @@ bool LoadPriceFiles(const std::string& dir, Market& market, PriceFolderReport& r
     }
   }
   if (!index.empty()) report.read.push_back(std::string(kIndexName) + ": " + Counted(index.size(), "file") + " named");
-  for (const auto& [name, entry] : index) {
-    if (std::none_of(paths.begin(), paths.end(), [&](const fs::path& p) { return Lower(p.filename().string()) == name; })) {
+  for (const auto& named : index) {
+    const std::string& name = named.first;
+    const IndexEntry& entry = named.second;
+    if (std::none_of(paths.begin(), paths.end(), [&name](const fs::path& p) { return Lower(p.filename().string()) == name; })) {
       error = Located(fs::path(dir) / std::string(kIndexName), entry.line,
                       "no file " + Quoted(entry.file) + " in " + dir);
       return false;
