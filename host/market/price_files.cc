@@ -395,6 +395,17 @@ bool ReadPriceText(std::string_view text, IssueClass kind, Day last_day, PriceFi
 
 namespace {
 
+// An optional date of a row (0 when empty); false with what when it is none.
+bool OptionalDate(const std::string& text, const char* role, Day& out, std::string& what) {
+  out = 0;
+  if (text.empty()) return true;
+  DateForm form = DateForm::kIso;
+  std::string why;
+  if (ParseTableDate(text, out, form, why)) return true;
+  what = std::string(role) + " " + why;
+  return false;
+}
+
 // One row of index.csv.
 struct IndexEntry {
   int line = 0;
@@ -525,15 +536,9 @@ bool ReadIndex(std::string_view text, std::map<std::string, IndexEntry>& out, in
       what = "a contract's month and year come together";
       return false;
     }
-    std::string why;
-    DateForm form = DateForm::kIso;
-    for (auto [c, day] : {std::pair{kIxLast, &e.terms.last_day}, std::pair{kIxMaturity, &e.terms.maturity}}) {
-      const std::string t = Field(row, col[c]);
-      if (!t.empty() && !ParseTableDate(t, *day, form, why)) {
-        what = std::string(IndexRoles()[c].role) + " " + why;
-        return false;
-      }
-    }
+    if (!OptionalDate(Field(row, col[kIxLast]), "the last trading day", e.terms.last_day, what) ||
+        !OptionalDate(Field(row, col[kIxMaturity]), "the maturity", e.terms.maturity, what))
+      return false;
     if (const std::string u = Field(row, col[kIxUnderlying]); !u.empty()) {
       e.terms.underlying = Upper(u);
       if (!WellFormedSymbol(e.terms.underlying)) {
@@ -743,14 +748,13 @@ bool ReadWhole(const fs::path& path, std::string& text, std::string& what) {
   return true;
 }
 
-// The splits of a stock's splits file, oldest first, each on a day of bars.
-bool ReadSplits(std::string_view text, const PriceFile& prices, const std::string& prices_name,
-                std::vector<Split>& out, int& line, std::string& what) {
-  static const std::vector<ColumnRole> roles = {
-      {"the date", {"date", "day", "effective", "exdate"}, true},
-      {"the ratio", {"ratio", "split", "splits", "stocksplits", "splitratio"}, true},
-      {"the day it was announced", {"announced", "declared", "announcement"}, false},
-  };
+// Reads a table of a stock's events whose first role is their date: each
+// row dated, then read into an event by read_row(row, columns, day, event,
+// what), the days checked to run one way; out oldest first. False with the
+// line and what is wrong.
+template <typename Event, typename ReadRow>
+bool ReadEvents(std::string_view text, const std::vector<ColumnRole>& roles, ReadRow read_row,
+                std::vector<Event>& out, int& line, std::string& what) {
   CsvTable table;
   if (!ReadCsvTable(text, table, line, what)) return false;
   line = table.header_line;
@@ -758,38 +762,19 @@ bool ReadSplits(std::string_view text, const PriceFile& prices, const std::strin
   std::vector<std::string> unused;
   if (!MapColumns(table.header, roles, col, unused, what)) return false;
   std::vector<std::pair<Day, int>> order;
-  std::string why;
-  DateForm form = DateForm::kIso;
   for (const CsvRow& row : table.rows) {
     line = row.line;
-    Split s;
-    if (!ParseTableDate(Field(row, col[0]), s.day, form, why)) {
+    Day day = 0;
+    DateForm form = DateForm::kIso;
+    std::string why;
+    if (!ParseTableDate(Field(row, col[0]), day, form, why)) {
       what = "the date " + why;
       return false;
     }
-    if (!ParseRatio(Field(row, col[1]), s.new_shares, s.old_shares)) {
-      what = "the ratio " + Quoted(Field(row, col[1])) + " is none (new shares for old, as 2:1 or 3/2)";
-      return false;
-    }
-    if (const std::string a = Field(row, col[2]); !a.empty()) {
-      if (!ParseTableDate(a, s.announced, form, why)) {
-        what = "the day it was announced " + why;
-        return false;
-      }
-      if (s.announced > s.day) {
-        what = "announced on " + SlashDate(s.announced) + ", after it took effect";
-        return false;
-      }
-    }
-    const auto at = std::lower_bound(prices.bars.begin(), prices.bars.end(), s.day,
-                                     [](const Bar& b, Day d) { return b.day < d; });
-    if (at == prices.bars.end() || at->day != s.day) {
-      what = "the split of " + SlashDate(s.day) + " falls on no day of " + prices_name +
-             ": a split takes effect on the first day its prices trade on the new basis";
-      return false;
-    }
-    order.emplace_back(s.day, row.line);
-    out.push_back(s);
+    Event e;
+    if (!read_row(row, col, day, e, what)) return false;
+    order.emplace_back(day, row.line);
+    out.push_back(e);
   }
   int direction = 1;
   if (!OneWay(order, direction, line, what)) return false;
@@ -798,50 +783,58 @@ bool ReadSplits(std::string_view text, const PriceFile& prices, const std::strin
   return true;
 }
 
+// The splits of a stock's splits file, oldest first, each on a day of bars.
+bool ReadSplits(std::string_view text, const PriceFile& prices, const std::string& prices_name,
+                std::vector<Split>& out, int& line, std::string& what) {
+  static const std::vector<ColumnRole> roles = {
+      {"the date", {"date", "day", "effective", "exdate"}, true},
+      {"the ratio", {"ratio", "split", "splits", "stocksplits", "splitratio"}, true},
+      {"the day it was announced", {"announced", "declared", "announcement"}, false},
+  };
+  auto row_split = [&](const CsvRow& row, const std::vector<int>& col, Day day, Split& s, std::string& what) {
+    s.day = day;
+    if (!ParseRatio(Field(row, col[1]), s.new_shares, s.old_shares)) {
+      what = "the ratio " + Quoted(Field(row, col[1])) + " is none (new shares for old, as 2:1 or 3/2)";
+      return false;
+    }
+    if (!OptionalDate(Field(row, col[2]), "the day it was announced", s.announced, what)) return false;
+    if (s.announced > s.day) {
+      what = "announced on " + SlashDate(s.announced) + ", after it took effect";
+      return false;
+    }
+    const auto at = std::lower_bound(prices.bars.begin(), prices.bars.end(), s.day,
+                                     [](const Bar& b, Day d) { return b.day < d; });
+    if (at == prices.bars.end() || at->day != s.day) {
+      what = "the split of " + SlashDate(s.day) + " falls on no day of " + prices_name +
+             ": a split takes effect on the first day its prices trade on the new basis";
+      return false;
+    }
+    return true;
+  };
+  return ReadEvents(text, roles, row_split, out, line, what);
+}
+
 bool ReadDividends(std::string_view text, std::vector<FileDividend>& out, int& line, std::string& what) {
   static const std::vector<ColumnRole> roles = {
       {"the date", {"date", "day", "declared", "exdate"}, true},
       {"the amount", {"amount", "dividend", "dividends", "cashamount", "pershare", "value"}, true},
       {"the day it is payable", {"payable", "paydate", "paymentdate", "payabledate"}, false},
   };
-  CsvTable table;
-  if (!ReadCsvTable(text, table, line, what)) return false;
-  line = table.header_line;
-  std::vector<int> col;
-  std::vector<std::string> unused;
-  if (!MapColumns(table.header, roles, col, unused, what)) return false;
-  std::vector<std::pair<Day, int>> order;
-  std::string why;
-  DateForm form = DateForm::kIso;
-  for (const CsvRow& row : table.rows) {
-    line = row.line;
-    FileDividend d;
-    if (!ParseTableDate(Field(row, col[0]), d.day, form, why)) {
-      what = "the date " + why;
-      return false;
-    }
+  auto row_dividend = [](const CsvRow& row, const std::vector<int>& col, Day day, FileDividend& d,
+                         std::string& what) {
+    d.day = day;
     if (!ParseAmount(Field(row, col[1]), d.amount) || d.amount <= 0) {
       what = "the amount " + Quoted(Field(row, col[1])) + " is not a dividend per share";
       return false;
     }
-    if (const std::string p = Field(row, col[2]); !p.empty()) {
-      if (!ParseTableDate(p, d.payable, form, why)) {
-        what = "the day it is payable " + why;
-        return false;
-      }
-      if (d.payable < d.day) {
-        what = "payable on " + SlashDate(d.payable) + ", before it was declared";
-        return false;
-      }
+    if (!OptionalDate(Field(row, col[2]), "the day it is payable", d.payable, what)) return false;
+    if (d.payable != 0 && d.payable < d.day) {
+      what = "payable on " + SlashDate(d.payable) + ", before it was declared";
+      return false;
     }
-    order.emplace_back(d.day, row.line);
-    out.push_back(d);
-  }
-  int direction = 1;
-  if (!OneWay(order, direction, line, what)) return false;
-  if (direction < 0) std::reverse(out.begin(), out.end());
-  line = 0;
-  return true;
+    return true;
+  };
+  return ReadEvents(text, roles, row_dividend, out, line, what);
 }
 
 // "DIR/IBM.csv:12: what", the line left out when it is 0.

@@ -40,6 +40,19 @@ class PriceFolder {
 
 constexpr const char* kHeader = "date,open,high,low,close,volume,open_interest\n";
 
+// A folder of these files is refused whole, on one line that says expected.
+void ExpectRefused(const std::vector<std::pair<std::string, std::string>>& files, const std::string& expected) {
+  PriceFolder folder;
+  for (const auto& [name, text] : files) folder.Write(name, text);
+  Market m;
+  PriceFolderReport report;
+  std::string error;
+  EXPECT_FALSE(LoadPriceFiles(folder.path(), m, report, error)) << expected;
+  EXPECT_NE(error.find(expected), std::string::npos) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
+  EXPECT_TRUE(m.files.empty());
+}
+
 // The three days every layout below writes, as the market must serve them.
 const Bar kDays[] = {
     {20438, 120.5, 123.25, 119.75, 122.125, 4523100, 0},  // 2025-12-16
@@ -238,16 +251,7 @@ TEST(PriceFilesTest, BadFilesAreRefusedWithFileLineAndWhatIsWrong) {
       {"date,close\n2026-12-19,1.5\n", "IBM.csv:2: no line is of a day the exchange traded"},
       {"", "IBM.csv:1: the file is empty"},
   };
-  for (const Case& c : cases) {
-    PriceFolder folder;
-    folder.Write("IBM.csv", c.text);
-    Market m;
-    PriceFolderReport report;
-    std::string error;
-    EXPECT_FALSE(LoadPriceFiles(folder.path(), m, report, error)) << c.expected;
-    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
-    EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
-  }
+  for (const Case& c : cases) ExpectRefused({{"IBM.csv", c.text}}, c.expected);
   Market m;
   PriceFolderReport report;
   std::string error;
@@ -331,14 +335,9 @@ TEST(PriceFilesTest, SplitsAndDividendsStandBesideTheirPrices) {
       {"SPLITCO.dividends.csv", "date,amount\n2026-08-03,0\n", "SPLITCO.dividends.csv:2: the amount \"0\" is not a dividend"},
       {"SPLITCO.dividends.csv", "date\n2026-08-03\n", "SPLITCO.dividends.csv:1: no column gives the amount"},
   };
-  for (const Case& c : cases) {
-    PriceFolder bad;
-    bad.Write("SPLITCO.csv", "Date,Close\n2026-08-21,200\n2026-08-24,204\n2026-08-25,101\n");
-    bad.Write(c.name, c.text);
-    Market none;
-    EXPECT_FALSE(LoadPriceFiles(bad.path(), none, report, error)) << c.expected;
-    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
-  }
+  for (const Case& c : cases)
+    ExpectRefused({{"SPLITCO.csv", "Date,Close\n2026-08-21,200\n2026-08-24,204\n2026-08-25,101\n"}, {c.name, c.text}},
+                  c.expected);
   // Ratios as the tables write them: new shares for old.
   const std::pair<const char*, std::pair<int, int>> ratios[] = {
       {"3/2", {3, 2}}, {"2-for-1", {2, 1}}, {"2 FOR 1", {2, 1}}, {"1:10", {1, 10}}, {"1.5", {3, 2}}, {"4", {4, 1}}};
@@ -424,12 +423,9 @@ TEST(PriceFilesTest, TheKindOfAFileComesFromItsNameItsIndexOrItsSymbol) {
        "CLF26.csv:3: 01/20/26 is after the contract's last trading day 01/16/26"},
   };
   for (const Case& c : cases) {
-    PriceFolder bad;
-    bad.Write(c.name, c.text);
-    if (*c.index) bad.Write("index.csv", c.index);
-    Market none;
-    EXPECT_FALSE(LoadPriceFiles(bad.path(), none, report, error)) << c.expected;
-    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    std::vector<std::pair<std::string, std::string>> files = {{c.name, c.text}};
+    if (*c.index) files.emplace_back("index.csv", c.index);
+    ExpectRefused(files, c.expected);
   }
 }
 
