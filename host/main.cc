@@ -57,6 +57,17 @@ struct RawTerminal {
   }
 };
 
+// Each line of text, after lead.
+void PrintLines(FILE* out, const char* lead, const std::string& text) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = text.find('\n', start);
+    std::fprintf(out, "%s%s\n", lead, text.substr(start, end == std::string::npos ? std::string::npos : end - start).c_str());
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,11 +91,29 @@ int main(int argc, char** argv) {
   databases.today = options.today_given ? options.today : qmhost::LocalToday();
   databases.unavailable = options.unavailable;
   databases.technical_difficulty = options.technical_difficulty;
+  qmhost::PriceFolderReport report;
   if (!qmhost::InstallDatabases(options.seed, options.data_dir, databases, options.config.service,
-                                error)) {
-    std::fprintf(stderr, "qmhost: %s\n", error.c_str());
+                                error, &report)) {
+    PrintLines(stderr, "qmhost: ", error);
+    if (options.mode != qmhost::ServeMode::kCheck)
+      std::fprintf(stderr, "qmhost: not started: the data folder %s cannot be served\n",
+                   options.data_dir.c_str());
     return kExitUsage;
   }
+  // What each file gave is said once, as it is read: on --check, and with
+  // --verbose (standard output would be the line's); what was left out is
+  // said always.
+  if (options.mode == qmhost::ServeMode::kCheck) {
+    for (const std::string& line : report.read) std::printf("%s\n", line.c_str());
+    for (const std::string& line : report.warnings) std::printf("warning: %s\n", line.c_str());
+    std::printf("%s: %zu price %s can be served\n", options.data_dir.c_str(), report.price_files,
+                report.price_files == 1 ? "file" : "files");
+    return 0;
+  }
+  if (options.verbose) {
+    for (const std::string& line : report.read) std::fprintf(stderr, "qmhost: %s\n", line.c_str());
+  }
+  for (const std::string& line : report.warnings) std::fprintf(stderr, "qmhost: warning: %s\n", line.c_str());
   // After the databases are installed: the lines take the service's
   // handlers with the rest of the dialogues' settings.
   const qmhost::ServeSettings serve{options.config, options.pace_baud, options.verbose};

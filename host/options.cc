@@ -117,7 +117,7 @@ bool ParseNumberEntry(const std::string& text, Options& out) {
 
 bool ParseOptions(const std::vector<std::string>& args, Options& out, std::string& error) {
   out = Options{};
-  bool listen = false, stdio = false;
+  bool listen = false, stdio = false, check = false;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
     std::string value;
@@ -155,6 +155,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
     } else if (name == "--stdio") {
       if (!flag()) return false;
       stdio = true;
+    } else if (name == "--check") {
+      if (!flag()) return false;
+      check = true;
     } else if (name == "--listen") {
       if (!take()) return false;
       if (!ParseListen(value, out)) return bad("not an IPv4 ADDRESS:PORT");
@@ -232,11 +235,17 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
     }
   }
   if (out.help) return true;
-  if (listen == stdio) {
-    error = listen ? "give --listen or --stdio, not both" : "give --listen ADDRESS:PORT or --stdio";
+  const int modes = (listen ? 1 : 0) + (stdio ? 1 : 0) + (check ? 1 : 0);
+  if (modes != 1) {
+    error = modes > 1 ? "give one of --listen, --stdio and --check"
+                      : "give --listen ADDRESS:PORT, --stdio or --check";
     return false;
   }
-  out.mode = listen ? ServeMode::kListen : ServeMode::kStdio;
+  if (check && out.data_dir.empty()) {
+    error = "--check reads the folder of --data-dir DIR: give it";
+    return false;
+  }
+  out.mode = listen ? ServeMode::kListen : stdio ? ServeMode::kStdio : ServeMode::kCheck;
   return true;
 }
 
@@ -249,6 +258,7 @@ std::string UsageText() {
   std::string text =
       "usage: qmhost --listen ADDRESS:PORT [options]\n"
       "       qmhost --stdio [options]\n"
+      "       qmhost --check --data-dir DIR [--verbose]\n"
       "       qmhost --replay TRACE [--pace 0] [--stdio | --listen ADDRESS:PORT]\n"
       "       qmhost --version\n"
       "Plays the modem, the Tymnet and Telenet networks and the Quenmarke service\n"
@@ -267,9 +277,13 @@ std::string UsageText() {
       "  --telenet-host NAME    the host of Telenet's \"C NAME\" (QMKHOST)\n"
       "  --tymnet-login NAME    the Tymnet login, typed as NAME;; (QMKLINK)\n"
       "  --seed N               the synthetic market's seed (1987)\n"
-      "  --data-dir DIR         daily prices from DIR/SYMBOL.csv files (header\n"
-      "                         date,open,high,low,close,volume,open_interest;\n"
-      "                         dates yyyy-mm-dd), added to the known issues\n"
+      "  --data-dir DIR         daily prices from DIR/SYMBOL.csv files (columns\n"
+      "                         by name: date, close, and open, high, low,\n"
+      "                         volume, open interest; dates yyyy-mm-dd or\n"
+      "                         mm/dd/yyyy), SYMBOL.splits.csv, SYMBOL.dividends.csv\n"
+      "                         and index.csv beside them, added to the known issues\n"
+      "  --check                read the --data-dir folder, say what each file\n"
+      "                         gives, and end (status 0, or 2 with the errors)\n"
       "  --today YYYY-MM-DD     the service's date (the local date)\n"
       "  --drop-after N         answer N queries, then clear the call at the next\n"
       "  --mute-after N         answer N queries, then fall silent\n"
@@ -280,7 +294,8 @@ std::string UsageText() {
       "  --no-enter[=LIST]      the same for entered databases (all without LIST)\n"
       "  --technical-difficulty answer the first futures request for a range of\n"
       "                         dates with TECHNICAL DIFFICULTY; RETURN then brings it\n"
-      "  --verbose, -v          log the dialogue states on standard error\n"
+      "  --verbose, -v          log the dialogue states on standard error, and\n"
+      "                         what each data file gives (which column for what)\n"
       "  --help, -h             this text (with --replay: the replay's options)\n"
       "Phone book: 5550101 Tymnet, 5550102 Telenet, 5550103 the service's direct\n"
       "line, 5550199 busy; any other number gives NO CARRIER.\n"

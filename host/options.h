@@ -14,7 +14,8 @@
 
 namespace qmhost {
 
-enum class ServeMode : int8_t { kNone, kListen, kStdio };
+// How qmhost runs: serving lines, or reading its data folder and ending.
+enum class ServeMode : int8_t { kNone, kListen, kStdio, kCheck };
 
 struct Options {
   HostConfig config;
@@ -33,8 +34,9 @@ struct Options {
 };
 
 // Parses the arguments after the program name into out. Returns false with a
-// one-line error on an unknown option, a missing or malformed value, or when
-// neither or both of --listen and --stdio are given (unless --help is).
+// one-line error on an unknown option, a missing or malformed value, or
+// unless exactly one of --listen, --stdio and --check is given (--help
+// needs none; --check needs --data-dir).
 // Reads no file: the data folder is read when the databases are installed.
 [[nodiscard]] bool ParseOptions(const std::vector<std::string>& args, Options& out,
                                 std::string& error);

@@ -104,6 +104,17 @@ TEST(OptionsTest, TheHistoryDatabasesFaultSwitches) {
     EXPECT_NE(UsageText().find(option), std::string::npos) << option;
 }
 
+TEST(OptionsTest, CheckReadsTheDataFolderInsteadOfServing) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(ParseOptions({"--check", "--data-dir", "/tmp/prices", "-v"}, o, error)) << error;
+  EXPECT_EQ(o.mode, ServeMode::kCheck);
+  EXPECT_EQ(o.data_dir, "/tmp/prices");
+  EXPECT_TRUE(o.verbose);
+  EXPECT_FALSE(ParseOptions({"--check"}, o, error));
+  EXPECT_NE(error.find("--check reads the folder of --data-dir DIR"), std::string::npos) << error;
+}
+
 TEST(OptionsTest, HelpNeedsNoMode) {
   Options o;
   std::string error;
@@ -146,6 +157,8 @@ TEST(OptionsTest, BadCommandLinesAreRefused) {
       {"--stdio", "--no-enter=PV"},
       {"--stdio", "--no-enter=RQT,"},
       {"--stdio", "--data-dir="},
+      {"--check"},
+      {"--check", "--stdio", "--data-dir", "/tmp/prices"},
   };
   for (const auto& args : cases) {
     Options o;

@@ -1,5 +1,7 @@
-// hub check DIR: opens the block's line, sends "AT" and reports the modem's
-// answer or the system's error, in about a second, instead of a whole logon.
+// hub check DIR [--prices FOLDER]: opens the block's line, sends "AT" and
+// reports the modem's answer or the system's error, in about a second,
+// instead of a whole logon; with prices, first what the service host makes
+// of each of their files.
 #include <poll.h>
 #include <time.h>
 
@@ -12,6 +14,7 @@
 #include "hub/block_io.h"
 #include "hub/commands.h"
 #include "hub/launch.h"
+#include "hub/prices.h"
 #include "hub/report.h"
 #include "platform/errors.h"
 #include "platform/line_settings.h"
@@ -33,7 +36,7 @@ bool Answered(const std::string& text) {
   return text.find("OK\r") != std::string::npos || text.find("ERROR") != std::string::npos;
 }
 
-void Check(const std::string& dir, Hub& hub) {
+void Check(const std::string& dir, const std::string& prices, Hub& hub) {
   qm::SharedBlock block;
   Json json;
   std::string error;
@@ -41,6 +44,7 @@ void Check(const std::string& dir, Hub& hub) {
     hub.Fail(kExitNotDone, error);
     return;
   }
+  if (!ServePrices(hub, block.ComPort, PricesFolder(prices, json), true)) return;
   SetDefaultLines(hub.self);
   qm::LineSettings settings;
   if (!qm::ParseOpenText(qm::OpenTextFor(block.ComPort, block.BaudCode), settings)) {
@@ -83,12 +87,19 @@ void Check(const std::string& dir, Hub& hub) {
 }  // namespace
 
 void AddCheckCommand(CLI::App& app, Hub& hub) {
-  auto dir = std::make_shared<std::string>();
+  struct Options {
+    std::string dir, prices;
+  };
+  auto o = std::make_shared<Options>();
   CLI::App* cmd = app.add_subcommand(
       "check", "opens the line, sends \"AT\" and reports the modem's answer or the system's "
-               "error (exit 0 answered, 5 not opened, 1 no answer)");
-  cmd->add_option("DIR", *dir, "the package folder")->required();
-  cmd->callback([dir, &hub] { Check(*dir, hub); });
+               "error (exit 0 answered, 5 not opened, 1 no answer or prices that cannot be served)");
+  cmd->add_option("DIR", o->dir, "the package folder")->required();
+  cmd->add_option("--prices", o->prices,
+                  "first check this folder of CSV price files as the service host reads it (which "
+                  "column gives what), then open its line; default: the package's Prices setting")
+      ->type_name("DIR");
+  cmd->callback([o, &hub] { Check(o->dir, o->prices, hub); });
 }
 
 }  // namespace hub

@@ -12,7 +12,8 @@ constexpr const char* kDescription =
     "hub: the least a menu program must do to drive qmlink. It makes a package\n"
     "folder, writes one task into its block, starts qmlink on it, and shows\n"
     "what came back. Without a line of the user's, port N is the service host\n"
-    "qmhost beside hub (QMLINK_COM<N>=exec:qmhost --stdio).";
+    "qmhost beside hub (QMLINK_COM<N>=exec:qmhost --stdio); with --prices FOLDER\n"
+    "(or the package's Prices setting) it serves the CSV price files of FOLDER.";
 
 constexpr const char* kFooter =
     "Exit status: 0 done (hub run: the task completed, every issue priced);\n"

@@ -3,6 +3,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "hub/block_io.h"
+#include "hub/launch.h"
 #include "hub/package.h"
 #include "hub/package_lock.h"
 #include "hub/report.h"
@@ -319,6 +321,69 @@ TEST_F(HubLockTest, TheLockFollowsTheBlocksDataPath) {
   ASSERT_EQ(qm::TakeFileLock(dir_ + "/elsewhere/qmlink.lock", held, holder), qm::Lock::kTaken);
   EXPECT_EQ(Call({"set", dir_, "Phone1", "25550199"}).status, kExitPackageInUse);
   qm::ReleaseFileLock(held);
+}
+
+}  // namespace
+}  // namespace hub
+
+namespace hub {
+namespace {
+
+// The prices folder goes to the service host as one word of the shell,
+// whatever it holds: blanks, quotes, a dash, a "$(...)".
+TEST(PricesTest, TheFolderIsOneWordOfTheShellLine) {
+  const std::string folder = "/tmp/my prices 'q' \"d\" $(touch /tmp/x) -v --listen";
+  const std::string line = DefaultLine("/opt/a b/hub", folder);
+  EXPECT_EQ(line, "exec:'/opt/a b/qmhost' --stdio --data-dir " + ShellQuoted(folder));
+  // The shell hands the command exactly these words.
+  const std::string command = "printf '[%s]' " + line.substr(std::string("exec:").size());
+  FILE* p = ::popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string words;
+  for (int c; (c = std::fgetc(p)) != EOF;) words += static_cast<char>(c);
+  ::pclose(p);
+  EXPECT_EQ(words, "[/opt/a b/qmhost][--stdio][--data-dir][" + folder + "]");
+  EXPECT_EQ(DefaultLine("/opt/hub"), "exec:'/opt/qmhost' --stdio");
+}
+
+TEST_F(CommandsTest, PricesAreASettingAndARunWithThemChecksThemFirst) {
+  ASSERT_EQ(Call({"init", dir_}).status, 0);
+  const std::string prices = dir_ + "/my prices";
+  std::filesystem::create_directories(prices);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"settings", dir_}, 0, "Prices              \"\"  the synthetic market alone"},
+      {{"set", dir_, "Prices", dir_ + "/none"}, kExitUsage, "Prices is a folder of price files"},
+      {{"set", dir_, "Prices", prices}, 0, "Prices set: "},
+      {{"settings", dir_}, 0, "/my prices\"  the service host serves the CSV files of this folder"},
+      // The check is the service host's beside hub: here there is none, and
+      // nothing starts.
+      {{"run", dir_, "--task", "n", "--auto"}, kExitNotDone, "the prices in "},
+      {{"check", dir_}, kExitNotDone, "cannot start /nonexistent/qmhost"},
+      {{"history", dir_, "--prices", prices, "--auto"}, kExitNotDone,
+       "cannot be checked, nothing was fetched"},
+      {{"set", dir_, "Prices", ""}, 0, "Prices set: the synthetic market alone"},
+      {{"set", dir_, "Frob", "1"}, kExitUsage, ", Prices"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Call(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[0] << " " << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << c.args[0] << ": " << r.out << r.err;
+  }
+  std::string block;
+  ASSERT_TRUE(ReadWholeFile(dir_ + "/" + kBlockName, block));
+  EXPECT_NE(block.find("\"Prices\": \"\""), std::string::npos) << block;
+  EXPECT_EQ(block.find("\"TaskRecord\": \"n"), std::string::npos) << "a run whose prices failed wrote its task";
+  // The port's line is the user's: hub will not put its own in its place.
+  ::setenv("QMLINK_COM1", "tcp:127.0.0.1:9", 1);
+  const Result r = Call({"check", dir_, "--prices", prices});
+  ::unsetenv("QMLINK_COM1");
+  EXPECT_EQ(r.status, kExitNotDone);
+  EXPECT_NE(r.err.find("QMLINK_COM1 is set (tcp:127.0.0.1:9): unset it"), std::string::npos) << r.err;
 }
 
 }  // namespace

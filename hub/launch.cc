@@ -41,8 +41,10 @@ std::string Beside(const std::string& hub_path, const std::string& name) {
   return (fs::path(hub_path).parent_path() / name).string();
 }
 
-std::string DefaultLine(const std::string& hub_path) {
-  return "exec:" + ShellQuoted(Beside(hub_path, "qmhost")) + " --stdio";
+std::string DefaultLine(const std::string& hub_path, const std::string& prices_folder) {
+  std::string line = "exec:" + ShellQuoted(Beside(hub_path, "qmhost")) + " --stdio";
+  if (!prices_folder.empty()) line += " --data-dir " + ShellQuoted(prices_folder);
+  return line;
 }
 
 void SetDefaultLines(const std::string& hub_path) {

@@ -21,8 +21,10 @@ std::string ShellQuoted(const std::string& text);
 // The program name beside hub_path (hub's own path).
 std::string Beside(const std::string& hub_path, const std::string& name);
 
-// The line of the service host beside hub: "exec:'PATH' --stdio".
-std::string DefaultLine(const std::string& hub_path);
+// The line of the service host beside hub: "exec:'PATH' --stdio", and with
+// a prices folder (an absolute path) " --data-dir 'FOLDER'": each path one
+// quoted word of the shell, whatever it holds.
+std::string DefaultLine(const std::string& hub_path, const std::string& prices_folder = "");
 
 // Gives each of ports 1 to kDefaultLinePorts whose QMLINK_COM<N> is unset the
 // service host beside hub.

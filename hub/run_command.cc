@@ -18,6 +18,7 @@
 #include "hub/commands.h"
 #include "hub/launch.h"
 #include "hub/package.h"
+#include "hub/prices.h"
 #include "hub/report.h"
 #include "hub/run_outcome.h"
 #include "hub/run_summary.h"
@@ -205,6 +206,9 @@ std::string ResumeCommand(const std::string& dir, bool automated) {
 bool RunTaskInPackage(const Task& task, const RunChoices& o, const qm::SharedBlock& before,
                       const Json& json, const PackageLock& lock, Hub& hub) {
   if (!CanAsk(task.automated, hub)) return false;
+  // The prices are checked before the task is written: a folder the host
+  // cannot serve leaves the package as it was.
+  if (!ServePrices(hub, before.ComPort, PricesFolder(o.prices, json), false)) return false;
   std::string error, task_record;
   if (!WriteTask(o.dir, task, before, json, task_record, error)) {
     hub.Fail(kExitNotDone, error);
@@ -280,6 +284,10 @@ void AddRunChoiceOptions(CLI::App& cmd, RunChoices& choices) {
       ->check(AboveZero("--timeout", "seconds"));
   cmd.add_flag("--trace", choices.trace, "write the line trace to DIR/trace/<time>.txt");
   cmd.add_flag("--quiet", choices.quiet, "no progress lines on standard error");
+  cmd.add_option("--prices", choices.prices,
+                 "serve the CSV price files of this folder (the service host's --data-dir); "
+                 "default: the package's Prices setting")
+      ->type_name("DIR");
 }
 
 CLI::Validator AboveZero(const std::string& option, const std::string& unit) {

@@ -25,10 +25,11 @@ struct RunChoices {
   double timeout = 0;  // seconds; 0 for none
   bool trace = false;  // the line trace to DIR/trace/<time>.txt
   bool quiet = false;  // no progress lines
+  std::string prices;  // --prices: the folder of CSV files the service host serves
 };
 
-// Adds --timeout, --trace and --quiet, after the command's own options, into
-// choices.
+// Adds --timeout, --trace, --quiet and --prices, after the command's own
+// options, into choices.
 void AddRunChoiceOptions(CLI::App& cmd, RunChoices& choices);
 
 // The check of an option that takes a date MM/DD/YY (IsQuoteDate).
@@ -45,7 +46,10 @@ CLI::Validator AboveZero(const std::string& option, const std::string& unit);
 // run's only: the block's own come back afterwards. After a quote or history
 // task, prints the run's summary (run_summary.h). An interactive run whose
 // standard input can bring no key (/dev/null, closed) is refused at once with
-// kExitUsage. False when qmlink was not started.
+// kExitUsage. With a prices folder (--prices, or the package's Prices
+// setting) the line is the service host serving it, once it has checked the
+// folder; a folder it cannot serve ends the command before qmlink starts.
+// False when qmlink was not started (hub.status says why).
 bool RunTaskInPackage(const Task& task, const RunChoices& choices, const qm::SharedBlock& block,
                       const Json& json, const PackageLock& lock, Hub& hub);
 

@@ -174,6 +174,15 @@ Json SettingsJson(const qm::SharedBlock& block) {
   return doc;
 }
 
+void PrintPricesSetting(std::ostream& out, const std::string& folder) {
+  char name[24];
+  std::snprintf(name, sizeof name, "%-19s ", "Prices");
+  out << name << "\"" << folder << "\"  "
+      << (folder.empty() ? "the synthetic market alone (hub set DIR Prices FOLDER: your CSV files)"
+                         : "the service host serves the CSV files of this folder")
+      << "\n";
+}
+
 std::string CheckSetting(const std::string& name, const std::string& value) {
   for (const Setting& s : Settings()) {
     if (name != s.name) continue;
@@ -182,7 +191,7 @@ std::string CheckSetting(const std::string& name, const std::string& value) {
   }
   std::string names;
   for (const Setting& s : Settings()) names += std::string(names.empty() ? "" : ", ") + s.name;
-  return "\"" + name + "\" is not a setting; the settings are " + names;
+  return "\"" + name + "\" is not a setting; the settings are " + names + ", Prices";
 }
 
 }  // namespace hub

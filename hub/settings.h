@@ -23,6 +23,10 @@ void PrintSettings(std::ostream& out, const qm::SharedBlock& block);
 // the password's "stored" says whether one is.
 Json SettingsJson(const qm::SharedBlock& block);
 
+// Prints the package's Prices setting (prices.h) as PrintSettings prints the
+// others: the folder, or that there is none.
+void PrintPricesSetting(std::ostream& out, const std::string& folder);
+
 // Checks value (bytes, as the block holds them) for the setting name.
 // Returns "" when it may be set, else why not (naming the key).
 std::string CheckSetting(const std::string& name, const std::string& value);

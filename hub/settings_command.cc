@@ -13,6 +13,7 @@
 #include "hub/commands.h"
 #include "hub/launch.h"
 #include "hub/package_lock.h"
+#include "hub/prices.h"
 #include "hub/settings.h"
 
 namespace hub {
@@ -59,11 +60,18 @@ void Set(const std::string& dir, const std::string& key, const std::string& type
     return;
   }
   std::string bytes;
-  if (!qm::FromJsonText(value, bytes)) {
+  if (key == kPricesKey) {
+    // A path is the bytes typed, whatever their characters: kept in the
+    // block's text form, byte for byte.
+    if (const std::string why = CheckPricesValue(value, bytes); !why.empty()) {
+      hub.Fail(kExitUsage, why + "; nothing was changed");
+      return;
+    }
+  } else if (!qm::FromJsonText(value, bytes)) {
     hub.Fail(kExitUsage, key + ": a character beyond the PC code page");
     return;
   }
-  if (const std::string why = CheckSetting(key, bytes); !why.empty()) {
+  if (const std::string why = key == kPricesKey ? "" : CheckSetting(key, bytes); !why.empty()) {
     hub.Fail(kExitUsage, why + "; nothing was changed");
     return;
   }
@@ -84,8 +92,9 @@ void Set(const std::string& dir, const std::string& key, const std::string& type
     hub.Fail(kExitNotDone, error);
     return;
   }
-  hub.out << key << (key == kPasswordKey ? (bytes.empty() ? " cleared" : " stored") : " set")
-          << "\n";
+  hub.out << key << (key == kPasswordKey ? (bytes.empty() ? " cleared" : " stored") : " set");
+  if (key == kPricesKey) hub.out << (bytes.empty() ? ": the synthetic market alone" : ": " + bytes);
+  hub.out << "\n";
 }
 
 }  // namespace
@@ -95,7 +104,7 @@ void AddSettingsCommand(CLI::App& app, Hub& hub) {
   auto as_json = std::make_shared<bool>(false);
   CLI::App* cmd = app.add_subcommand(
       "settings", "shows the block's settings: phones, port and its line, baud, dial mode, modem "
-                  "strings, whether a password is stored");
+                  "strings, whether a password is stored, the prices folder");
   cmd->add_option("DIR", *dir, "the package folder")->required();
   cmd->add_flag("--json", *as_json, "the settings as one JSON document (never the password)");
   cmd->callback([dir, as_json, &hub] {
@@ -109,9 +118,15 @@ void AddSettingsCommand(CLI::App& app, Hub& hub) {
     // The lines as a run of hub would open them.
     SetDefaultLines(hub.self);
     if (*as_json) {
-      hub.out << SettingsJson(block).dump(2) << "\n";
+      Json doc = SettingsJson(block);
+      const std::string folder = PricesSetting(json);
+      doc["Prices"] = {{"value", folder.empty() ? Json(nullptr) : Json(qm::ToJsonText(folder))},
+                       {"meaning", folder.empty() ? "the synthetic market alone"
+                                                  : "the service host serves the CSV files of this folder"}};
+      hub.out << doc.dump(2) << "\n";
     } else {
       PrintSettings(hub.out, block);
+      PrintPricesSetting(hub.out, PricesSetting(json));
     }
   });
 }
@@ -123,7 +138,7 @@ void AddSetCommand(CLI::App& app, Hub& hub) {
   auto o = std::make_shared<Options>();
   CLI::App* cmd = app.add_subcommand(
       "set", "changes one setting, checked as qmlink will use it; the password is read from "
-             "standard input");
+             "standard input; Prices is the folder of CSV price files runs serve (\"\" for none)");
   cmd->add_option("DIR", o->dir, "the package folder")->required();
   cmd->add_option("KEY", o->key, "the setting (hub settings lists them)")->required();
   CLI::Option* value = cmd->add_option("VALUE", o->value, "its new value (\"\" for none)");

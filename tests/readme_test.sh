@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The README's command blocks run as written: each fenced block opened by
 # "```sh" is copied out and run, in README order, in one temporary folder
-# where "build" leads to the build (so that "build/bin/hub" works as from
-# the top of the repository) and HOME is the folder too, as cron runs it:
+# where "build" leads to the build and every other entry at the top of the
+# repository to itself (so that "build/bin/hub" and "doc/examples/..." work
+# as from the top of the repository, while what a block makes stays in the
+# folder) and HOME is the folder too, as cron runs it:
 # env -i, standard input /dev/null, bash -e -o pipefail. The blocks share the
 # folder: a later one may use what an earlier one made.
 #
@@ -23,6 +25,11 @@ readme=${3:-$src/README.md}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 ln -s "$build" "$work/build"
+for entry in "$src"/*; do
+  name=${entry##*/}
+  case "$name" in build | build-*) continue ;; esac
+  ln -s "$entry" "$work/$name"
+done
 mkdir "$work/.blocks"
 
 # Each block to .blocks/NNN.sh, its fence and README line to .blocks/NNN.info.

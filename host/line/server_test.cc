@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -253,6 +254,42 @@ TEST(QmhostProgramTest, OutOfDescriptorsItWaitsForALineToClose) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   ::close(out[0]);
   ::close(err[0]);
+}
+
+// What qmhost says of a data folder: with --check what each file gives (on
+// standard output), with --verbose the same at start; a file it cannot serve
+// keeps it from starting, named with its line.
+TEST(QmhostProgramTest, ADataFolderIsCheckedAndABadOneKeepsItFromStarting) {
+  const std::string dir = ::testing::TempDir() + "qmhost_data_" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/ACME.csv") << "Date,Open,High,Low,Close,Adj Close,Volume\n"
+                                      "2026-12-21,10,11,9,10.5,10.2,1000\n2026-12-22,10,11,9,10.5,10.2,1000\n";
+  auto run = [](const std::string& args, std::string& out) {
+    const std::string command = std::string(QMHOST_BINARY) + " " + args + " </dev/null 2>&1";
+    FILE* p = ::popen(command.c_str(), "r");
+    out.clear();
+    for (int c; p && (c = std::fgetc(p)) != EOF;) out += static_cast<char>(c);
+    const int status = p ? ::pclose(p) : -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  std::string out;
+  EXPECT_EQ(run("--check --data-dir " + dir, out), 0) << out;
+  EXPECT_NE(out.find("ACME.csv: ACME, stock, 2 days from 12/21/26 to 12/22/26 (oldest first); date from \"Date\""),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("not used: \"Adj Close\""), std::string::npos) << out;
+  EXPECT_NE(out.find(": 1 price file can be served"), std::string::npos) << out;
+  // --verbose says it at start, before serving; the line then ends with its input.
+  EXPECT_EQ(run("--stdio -v --data-dir " + dir, out), 0) << out;
+  EXPECT_NE(out.find("qmhost: ACME.csv: ACME, stock"), std::string::npos) << out;
+  std::ofstream(dir + "/BAD.csv") << "Date,Close\n2026-12-22,10\n2026-12-22,11\n";
+  EXPECT_EQ(run("--check --data-dir " + dir, out), 2) << out;
+  EXPECT_NE(out.find("qmhost: " + dir + "/BAD.csv:3: 12/22/26 is given twice (first on line 2)"), std::string::npos)
+      << out;
+  EXPECT_EQ(run("--stdio --data-dir " + dir, out), 2) << out;
+  EXPECT_NE(out.find("BAD.csv:3:"), std::string::npos) << out;
+  EXPECT_NE(out.find("qmhost: not started: the data folder " + dir + " cannot be served"), std::string::npos) << out;
+  std::filesystem::remove_all(dir);
 }
 
 TEST(QmhostProgramTest, BadOptionsExitWithStatusTwo) {

@@ -24,11 +24,6 @@ bool WellFormed(std::string_view s) {
   return true;
 }
 
-const PriceFile* FileOf(const Market& market, const Issue& issue) {
-  const auto it = market.files.find(issue.symbol);
-  return it == market.files.end() ? nullptr : &it->second;
-}
-
 // Bars of a file from first to last.
 std::pair<std::vector<Bar>::const_iterator, std::vector<Bar>::const_iterator> FileRange(
     const PriceFile& f, Day first, Day last) {
@@ -57,6 +52,19 @@ const KnownStock* SyntheticStock(const Market& market, const Issue& issue) {
 }
 
 }  // namespace
+
+const PriceFile* FileOf(const Market& market, const Issue& issue) {
+  const auto it = market.files.find(issue.symbol);
+  if (it == market.files.end() || it->second.kind != issue.kind) return nullptr;
+  return &it->second;
+}
+
+bool LastFileBar(const Market& market, const Issue& issue, Bar& out) {
+  const PriceFile* f = FileOf(market, issue);
+  if (!f || f->bars.empty()) return false;
+  out = f->bars.back();
+  return true;
+}
 
 bool IsContractSymbol(std::string_view s) {
   if (s.size() < 4 || s.size() > 6) return false;
@@ -93,7 +101,7 @@ int PriceDecimals(const Market& market, const Issue& issue) {
 }
 
 double PriceTick(const Market& market, const Issue& issue) {
-  if (FileOf(market, issue)) return std::pow(10.0, -PriceDecimals(market, issue));
+  if (const PriceFile* f = FileOf(market, issue)) return f->tick > 0 ? f->tick : std::pow(10.0, -f->decimals);
   return SyntheticTick(issue);
 }
 
@@ -183,7 +191,18 @@ std::vector<Bar> LatestBars(const Market& market, const Issue& issue, Day last, 
 }
 
 std::vector<Split> SplitsBetween(const Market& market, const Issue& issue, Day first, Day last) {
-  if (FileOf(market, issue)) return {};
+  if (const PriceFile* f = FileOf(market, issue)) {
+    std::vector<Split> splits;
+    if (issue.kind == IssueClass::kOption) {
+      // An option's strike and price split with its stock.
+      if (f->terms.underlying.empty()) return splits;
+      return SplitsBetween(market, {IssueClass::kStock, f->terms.underlying}, first, last);
+    }
+    for (const Split& s : f->splits) {
+      if (s.day >= first && s.day <= last) splits.push_back(s);
+    }
+    return splits;
+  }
   return SyntheticSplits(market.seed, issue, first, last);
 }
 
@@ -197,7 +216,12 @@ int PriceEarnings(const Market& market, const Issue& issue) {
 }
 
 bool TradingSpan(const Market& market, const Issue& issue, Day& first, Day& last) {
-  if (FileOf(market, issue)) return false;
+  if (const PriceFile* f = FileOf(market, issue)) {
+    if (issue.kind != IssueClass::kFuture || f->bars.empty() || f->terms.last_day == 0) return false;
+    first = f->bars.front().day;
+    last = f->terms.last_day;
+    return true;
+  }
   return SyntheticSpan(issue, first, last);
 }
 

@@ -64,17 +64,43 @@ struct Split {
   Day day = 0;
   int old_shares = 1;
   int new_shares = 2;
+  Day announced = 0;  // the day the board voted it; 0 when a data file does not say
+};
+
+// A dividend a data file gives: declared on day, per share in the shares of
+// that day.
+struct FileDividend {
+  Day day = 0;
+  double amount = 0;
+  Day payable = 0;  // 0 when the file does not say
+};
+
+// What the market knows of a file's issue beyond its prices: the terms the
+// synthetic market takes from the universe's tables for that kind, from the
+// universe when the symbol is known, else from the folder's index.
+struct FileTerms {
+  std::string name;        // as the headlines write it; empty: made from the symbol
+  double load = -1;        // a fund's sales charge, percent of the offer price; -1: not known
+  double coupon = -1;      // a bond's or treasury issue's, percent of par a year; -1: not known
+  Day maturity = 0;        // a bond's or treasury issue's; 0: not known
+  std::string underlying;  // an option's stock (its splits are the option's)
+  Day last_day = 0;        // a futures contract's last trading day
 };
 
 struct PriceFile {
-  std::vector<Bar> bars;  // oldest first, one per date
-  int decimals = 2;       // the most decimals a price in the file has (2 to 4)
+  IssueClass kind = IssueClass::kStock;
+  std::vector<Bar> bars;  // oldest first, one per trading day
+  int decimals = 2;       // the most decimals a price in the file needs (2 to 4)
+  double tick = 0;        // the price step of its futures root when every price lies on it; 0: decimals
+  std::vector<Split> splits;           // oldest first, each on a day of bars
+  std::vector<FileDividend> dividends; // oldest first
+  FileTerms terms;
 };
 
 struct Market {
   uint64_t seed = kDefaultSeed;
   bool from_files = false;                 // files were read (a data folder was given)
-  std::map<std::string, PriceFile> files;  // by symbol in capitals, in any class
+  std::map<std::string, PriceFile> files;  // by symbol in capitals; each of its own class
 };
 
 // Longest symbol any database takes, without its class prefix.
@@ -116,9 +142,9 @@ std::vector<Bar> BarsBetween(const Market& market, const Issue& issue, Day first
 // The latest count trading days on or before last, oldest first.
 std::vector<Bar> LatestBars(const Market& market, const Issue& issue, Day last, size_t count);
 
-// The splits of a synthetic stock, or of an option's stock (its strike and
-// price split with it), from first to last; none for other issues and for
-// files, whose prices are taken as they are.
+// The splits of a stock, or of an option's stock (its strike and price
+// split with it), from first to last: a synthetic stock's, or those of its
+// file's splits file; none for other issues.
 std::vector<Split> SplitsBetween(const Market& market, const Issue& issue, Day first, Day last);
 
 // YieldOn (market_terms.h) as of the reference day (01/01/2026), for
@@ -130,9 +156,9 @@ double YieldPercent(const Market& market, const Issue& issue, double price);
 int PriceEarnings(const Market& market, const Issue& issue);
 
 // The first and last days a futures contract trades (from its listing to
-// its last trading day, the third Friday of its month) or a bond (from its
-// issue to its maturity). False for an issue that trades without end, and
-// for a file's, whose days are taken as they are.
+// its last trading day, the third Friday of its month; a file's from its
+// first day) or a bond (from its issue to its maturity). False for an issue
+// that trades without end, and for a file's other than a contract.
 [[nodiscard]] bool TradingSpan(const Market& market, const Issue& issue, Day& first, Day& last);
 
 // A number fixed for the issue, the seed and salt: what news, names and
@@ -151,6 +177,13 @@ bool IsContractSymbol(std::string_view symbol);
 
 // Whether a data file gives the issue's prices.
 bool FromFile(const Market& market, const Issue& issue);
+
+// The data file of the issue (of its symbol and class), or nullptr.
+const PriceFile* FileOf(const Market& market, const Issue& issue);
+
+// The last prices of an issue's data file; false for an issue without one,
+// whose prices go on.
+[[nodiscard]] bool LastFileBar(const Market& market, const Issue& issue, Bar& out);
 
 }  // namespace qmhost
 

@@ -15,15 +15,48 @@ namespace {
 // Trading days in 52 weeks, about.
 constexpr size_t kYearOfDays = 252;
 
+// A dividend declared within this many days counts for the indicated yearly
+// dividend of a file's stock: a year and a little, so that one late
+// declaration does not drop the yield.
+constexpr Day kDividendLookBack = 380;
+
 const KnownStock* SyntheticStock(const Market& market, const Issue& issue) {
   if (issue.kind != IssueClass::kStock || FromFile(market, issue)) return nullptr;
   return FindStock(issue.symbol);
 }
 
+// What an amount of the day from's shares is in the shares of day to: each
+// split after from up to to divides it.
+double InSharesOf(const Market& market, const Issue& issue, double amount, Day from, Day to) {
+  for (const Split& s : SplitsBetween(market, issue, from + 1, to)) amount = amount * s.old_shares / s.new_shares;
+  return amount;
+}
+
+// A file's issue: its yield from what its file and the index say.
+double FileYield(const Market& market, const Issue& issue, const PriceFile& f, Day day, double price) {
+  switch (issue.kind) {
+    case IssueClass::kStock: {
+      // Four times the latest dividend declared, in the day's shares.
+      auto it = std::upper_bound(f.dividends.begin(), f.dividends.end(), day,
+                                 [](Day d, const FileDividend& v) { return d < v.day; });
+      if (it == f.dividends.begin() || day - (it - 1)->day > kDividendLookBack) return -1;
+      return 4 * InSharesOf(market, issue, (it - 1)->amount, (it - 1)->day, day) / price * 100;
+    }
+    case IssueClass::kBond:
+      return f.terms.coupon >= 0 ? f.terms.coupon / price * 100 : -1;
+    case IssueClass::kTreasury:
+      if (f.terms.coupon < 0 || f.terms.maturity <= day) return -1;
+      return YieldAtPrice(f.terms.coupon, price, day, f.terms.maturity);
+    default:
+      return -1;
+  }
+}
+
 }  // namespace
 
 double YieldOn(const Market& market, const Issue& issue, Day day, double price) {
-  if (FromFile(market, issue) || price <= 0) return -1;
+  if (price <= 0) return -1;
+  if (const PriceFile* f = FileOf(market, issue)) return FileYield(market, issue, *f, day, price);
   switch (issue.kind) {
     case IssueClass::kStock: {
       const KnownStock* stock = FindStock(issue.symbol);
@@ -50,11 +83,16 @@ int PriceEarningsOn(const Market& market, const Issue& issue, Day day, double pr
 }
 
 double FundOffer(const Market& market, const Issue& issue, double nav) {
-  if (issue.kind != IssueClass::kFund || FromFile(market, issue)) return -1;
-  const KnownFund* fund = FindFund(issue.symbol);
-  if (!fund) return -1;
-  if (fund->load <= 0) return nav;
-  return std::max(nav, std::round(nav / (1 - fund->load / 100) * 100) / 100);
+  if (issue.kind != IssueClass::kFund) return -1;
+  double load = -1;
+  if (const PriceFile* f = FileOf(market, issue)) {
+    load = f->terms.load;
+  } else if (const KnownFund* fund = FindFund(issue.symbol)) {
+    load = fund->load;
+  }
+  if (load < 0) return -1;
+  if (load == 0) return nav;
+  return std::max(nav, std::round(nav / (1 - load / 100) * 100) / 100);
 }
 
 bool OptionTermsOn(const Market& market, const Issue& issue, Day day, OptionTerms& out) {
@@ -70,7 +108,12 @@ bool OptionTermsOn(const Market& market, const Issue& issue, Day day, OptionTerm
 }
 
 bool CouponTermsOn(const Market& market, const Issue& issue, Day day, CouponTerms& out) {
-  if (FromFile(market, issue)) return false;
+  if (const PriceFile* f = FileOf(market, issue)) {
+    if (f->terms.coupon < 0 || f->terms.maturity == 0) return false;
+    out.coupon = f->terms.coupon;
+    out.maturity = f->terms.maturity;
+    return true;
+  }
   if (issue.kind == IssueClass::kBond) {
     const KnownBond* bond = FindBond(issue.symbol);
     if (!bond) return false;
@@ -134,15 +177,15 @@ std::vector<Issue> KnownIssues(const Market& market, IssueClass kind) {
   }
   for (const auto& [symbol, file] : market.files) {
     const Issue issue{kind, symbol};
-    if (std::none_of(out.begin(), out.end(), [&issue](const Issue& i) { return i.symbol == issue.symbol; }) &&
-        (kind != IssueClass::kFuture || IsContractSymbol(symbol)))
+    if (file.kind == kind &&
+        std::none_of(out.begin(), out.end(), [&issue](const Issue& i) { return i.symbol == issue.symbol; }))
       out.push_back(issue);
   }
   return out;
 }
 
 std::string_view IssueName(const Market& market, const Issue& issue) {
-  if (FromFile(market, issue)) return {};
+  if (const PriceFile* f = FileOf(market, issue)) return f->terms.name;
   switch (issue.kind) {
     case IssueClass::kStock: if (auto* k = FindStock(issue.symbol)) return k->name; break;
     case IssueClass::kFund: if (auto* k = FindFund(issue.symbol)) return k->name; break;
@@ -154,6 +197,19 @@ std::string_view IssueName(const Market& market, const Issue& issue) {
 }
 
 std::vector<Dividend> DividendsBetween(const Market& market, const Issue& issue, Day first, Day last) {
+  if (const PriceFile* f = FileOf(market, issue)) {
+    std::vector<Dividend> out;
+    if (issue.kind != IssueClass::kStock) return out;
+    for (size_t i = 0; i < f->dividends.size(); ++i) {
+      const FileDividend& d = f->dividends[i];
+      if (d.day < first || d.day > last) continue;
+      // The one before, in this one's shares: a first dividend is its own.
+      const double previous =
+          i == 0 ? d.amount : InSharesOf(market, issue, f->dividends[i - 1].amount, f->dividends[i - 1].day, d.day);
+      out.push_back({d.day, d.payable, d.amount, previous});
+    }
+    return out;
+  }
   const KnownStock* stock = SyntheticStock(market, issue);
   return stock ? StockDividends(market.seed, *stock, first, last) : std::vector<Dividend>{};
 }
@@ -165,6 +221,10 @@ std::vector<EarningsReport> EarningsBetween(const Market& market, const Issue& i
 }
 
 Day SplitAnnouncedOn(const Market& market, const Issue& issue, Day effective) {
+  if (FromFile(market, issue)) {
+    for (const Split& s : SplitsBetween(market, issue, effective, effective)) return s.announced;
+    return 0;
+  }
   const KnownStock* stock = SyntheticStock(market, issue);
   return stock ? SplitAnnounced(market.seed, *stock, effective) : effective;
 }

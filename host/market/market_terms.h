@@ -19,15 +19,18 @@ namespace qmhost {
 // The issue's yield on day at price, in percent: a stock's indicated yearly
 // dividend (four times the latest declared, in the day's shares) over price;
 // a bond's coupon over price (its current yield); a treasury issue's yield to
-// maturity. Negative when the issue pays none or its prices come from a file.
+// maturity. A file's issue: from its dividends file (a dividend declared in
+// the last year or so), or the coupon and maturity its index gives. Negative
+// when the issue pays none or its terms are not known.
 double YieldOn(const Market& market, const Issue& issue, Day day, double price);
 
 // A stock's price over its last four quarters' earnings on day; 0 when there
-// is none (other issues, files).
+// is none (other issues, files: they give no earnings).
 int PriceEarningsOn(const Market& market, const Issue& issue, Day day, double price);
 
 // A fund's offer price at a net asset value: nav grossed up by the fund's
-// sales charge, nav itself for a no-load fund; negative for other issues.
+// sales charge, nav itself for a no-load fund; negative for other issues and
+// for a file's fund whose charge is not known.
 double FundOffer(const Market& market, const Issue& issue, double nav);
 
 // The terms of an option's series trading on day: its stock, call or put,
@@ -41,7 +44,7 @@ struct OptionTerms {
 [[nodiscard]] bool OptionTermsOn(const Market& market, const Issue& issue, Day day, OptionTerms& out);
 
 // The coupon (percent of par a year) and maturity of a bond, or of the
-// treasury issue on the run on day.
+// treasury issue on the run on day; a file's as its index gives them.
 struct CouponTerms {
   double coupon = 0;
   Day maturity = 0;
@@ -63,7 +66,8 @@ double FuturesCarry(const Market& market, std::string_view root, Day day);
 // the files' contracts only; ListedContracts gives the synthetic ones).
 std::vector<Issue> KnownIssues(const Market& market, IssueClass kind);
 
-// The name of a known issue ("INTL BUSINESS MACHINES"); empty for a file's.
+// The name of a known issue ("INTL BUSINESS MACHINES"), or of a file's as the
+// universe or the index gives it; empty when none does.
 std::string_view IssueName(const Market& market, const Issue& issue);
 
 // A quarterly dividend, in the shares of the day it was declared.
@@ -74,7 +78,8 @@ struct Dividend {
   double previous = 0;  // the quarter before's, in the same shares
 };
 
-// Dividends a synthetic stock declared from first to last, oldest first.
+// Dividends a stock declared from first to last, oldest first: a synthetic
+// stock's, or its dividends file's (payable 0 when the file does not say).
 std::vector<Dividend> DividendsBetween(const Market& market, const Issue& issue, Day first, Day last);
 
 enum class Forecast : int8_t { kBelow = -1, kInLine = 0, kAbove = 1 };
@@ -93,8 +98,8 @@ struct EarningsReport {
 std::vector<EarningsReport> EarningsBetween(const Market& market, const Issue& issue, Day first,
                                             Day last);
 
-// The day a synthetic stock's split that takes effect on effective was
-// announced.
+// The day a stock's split that takes effect on effective was announced; 0
+// for a file's split whose announcement the file does not give.
 Day SplitAnnouncedOn(const Market& market, const Issue& issue, Day effective);
 
 // A stock's usual volume on day, in the day's shares; 0 for others.

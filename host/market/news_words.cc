@@ -108,7 +108,7 @@ std::string DividendTitle(const std::string& name, const Dividend& d) {
 }
 
 std::string DividendText(const Dividend& d) {
-  const std::string payable = ", PAYABLE " + DayText(d.payable);
+  const std::string payable = d.payable != 0 ? ", PAYABLE " + DayText(d.payable) : "";
   if (d.per_share > d.previous) return "TO " + Amount(d.per_share) + " FROM " + Amount(d.previous) + payable;
   return "OF " + Amount(d.per_share) + " A SHARE" + payable;
 }

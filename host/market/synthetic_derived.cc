@@ -92,6 +92,8 @@ bool ParseContract(std::string_view s, Contract& out) {
   return out.last_day != 0 && out.first_day != 0;
 }
 
+Day ContractLastDay(int year, int month) { return ThirdFriday(year, month); }
+
 std::string ContractSymbol(const Contract& c) {
   std::string s(c.root->root);
   s.push_back(kMonthCodes[static_cast<size_t>(c.month - 1)]);

@@ -37,6 +37,11 @@ struct Contract {
 // The symbol of a contract: root, month code, two digits of the year.
 std::string ContractSymbol(const Contract& c);
 
+// The last trading day of a contract of month and year: the third Friday of
+// the month, or the trading day before it when the exchange is closed then;
+// 0 for a year outside the calendar.
+Day ContractLastDay(int year, int month);
+
 // The contracts of root trading on day, nearest last trading day first.
 std::vector<Contract> ContractsTrading(const FuturesRoot& root, Day day);
 

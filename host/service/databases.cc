@@ -70,10 +70,11 @@ void AddDatabaseHost(std::shared_ptr<DatabaseHost> host, ServiceConfig& config) 
 }
 
 bool InstallDatabases(uint64_t seed, const std::string& data_dir, const DatabaseSettings& settings,
-                      ServiceConfig& config, std::string& error) {
+                      ServiceConfig& config, std::string& error, PriceFolderReport* report) {
   auto market = std::make_shared<Market>();
   market->seed = seed;
-  if (!data_dir.empty() && !LoadPriceFiles(data_dir, *market, error)) return false;
+  PriceFolderReport unused;
+  if (!data_dir.empty() && !LoadPriceFiles(data_dir, *market, report ? *report : unused, error)) return false;
   AddDatabases(std::move(market), settings, config);
   return true;
 }

@@ -17,6 +17,7 @@
 
 #include "host/service/database_table.h"
 #include "host/market/market.h"
+#include "host/market/price_files.h"
 #include "host/service/service.h"
 
 namespace qmhost {
@@ -40,11 +41,12 @@ void AddDatabases(std::shared_ptr<const Market> market, const DatabaseSettings& 
                   ServiceConfig& config);
 
 // Makes the market (synthetic from seed, with the files in data_dir when it
-// is not empty) and adds the databases. Returns false with error when the
-// files cannot be read.
+// is not empty) and adds the databases. Returns false with error (a line per
+// file that cannot be served) when the files cannot be read; report, when
+// given, gets what the files gave.
 [[nodiscard]] bool InstallDatabases(uint64_t seed, const std::string& data_dir,
                                     const DatabaseSettings& settings, ServiceConfig& config,
-                                    std::string& error);
+                                    std::string& error, PriceFolderReport* report = nullptr);
 
 }  // namespace qmhost
 

@@ -120,6 +120,7 @@ TEST_F(FuturesPageTest, DecimalCodesAreNeverD) {
     Market files;
     files.from_files = true;
     PriceFile f;
+    f.kind = IssueClass::kFuture;
     f.decimals = decimals;
     f.bars.push_back({today, 1.5, 2.5, 1.25, 2.125, 10, 20});
     files.files["SPH27"] = f;
@@ -185,13 +186,19 @@ TEST_F(FuturesPageTest, RefusalsHoldNoPriceMark) {
     EXPECT_EQ(reply.find('\x1d'), std::string::npos) << c.request;
     EXPECT_NE(reply.find(c.says), std::string::npos) << c.request << ": " << reply;
   }
-  // A file's contract is taken as it is, expired or not.
+  // A file's contract trades to its last trading day as the synthetic ones
+  // do, and is refused after it as they are.
   Market files;
   files.from_files = true;
   PriceFile f;
-  f.bars.push_back({today, 4800, 4830, 4790, 4812.5, 120000, 450000});
+  f.kind = IssueClass::kFuture;
+  f.bars.push_back({Iso("2026-12-18"), 4800, 4830, 4790, 4812.5, 120000, 450000});
+  f.terms.last_day = Iso("2026-12-18");
   files.files["SPZ26"] = f;
-  EXPECT_GT(ReadFutures(OnePage(files, today, "1SP,Z26,HLS")).mark, 0);
+  EXPECT_GT(ReadFutures(OnePage(files, Iso("2026-12-18"), "1SP,Z26,HLS")).mark, 0);
+  const std::string after = OnePage(files, today, "1SP,Z26,HLS");
+  EXPECT_EQ(after.find('\x1d'), std::string::npos);
+  EXPECT_NE(after.find("SYMBOL NOT FOUND - SPZ26 EXPIRED 12/18/26"), std::string::npos) << after;
 }
 
 // An expired contract is no longer carried: every request for it is

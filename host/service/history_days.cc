@@ -37,6 +37,8 @@ Day QuoteHistoryStart(const Market& market, const Issue& issue, Day today) {
 }
 
 DayKind HistoryDay(const Market& market, const Issue& issue, Day day, Day today, Bar& bar) {
+  Bar last;
+  if (LastFileBar(market, issue, last) && day > last.day) return DayKind::kNoData;
   if (!IsMarketDay(day)) return DayKind::kClosed;
   if (!BarOn(market, issue, day, bar)) return DayKind::kNotTraded;
   if (FromFile(market, issue) || day >= MarketDayOnOrBefore(today)) return DayKind::kTraded;
@@ -90,6 +92,10 @@ Day PeriodLastDay(Day day, char period) {
 std::vector<PeriodBar> GatherPeriods(const Market& market, const Issue& issue, char period,
                                      Day first, Day cut, Day today) {
   std::vector<PeriodBar> out;
+  Bar file_last;
+  // A file's last day ends its history as today would: a period it cuts is
+  // not complete.
+  if (LastFileBar(market, issue, file_last)) cut = std::min(cut, file_last.day);
   if (cut < first) return out;
   for (Day pf = PeriodFirstDay(first, period); pf <= cut; pf = PeriodLastDay(pf, period) + 1) {
     const Day pl = PeriodLastDay(pf, period);

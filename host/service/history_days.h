@@ -32,6 +32,7 @@ enum class DayKind : int8_t {
   kNotTraded = 2,  // a market day the issue did not trade (a halt; a day its file lacks)
   kNoClose = 3,    // a market day whose close (or bid) is not available
   kClosed = 4,     // the exchange was closed (a weekend, a holiday)
+  kNoData = 5,     // after the last day of the issue's file: no line at all
 };
 
 // What the history databases show for a listed issue on day, today being
@@ -39,7 +40,9 @@ enum class DayKind : int8_t {
 // in 100, an option, bond or treasury issue lacks its close on about one in
 // 80, both fixed by the seed; never on the latest trading day on or before
 // today, which the current quotes show. A file's market days that it lacks
-// are not traded; files have no other halts. Sets bar on kTraded.
+// are not traded up to its last day, and have no data after it (a history
+// of days its file never reached would be made up); files have no other
+// halts. Sets bar on kTraded.
 DayKind HistoryDay(const Market& market, const Issue& issue, Day day, Day today, Bar& bar);
 
 // The weekdays (Monday to Friday) from the latest one on or before last,
@@ -67,7 +70,8 @@ Day PeriodLastDay(Day day, char period);
 
 // The periods ('W' or 'M') that hold a market day from first to cut, oldest
 // first, each gathered over its days from its own first day (even before
-// first) up to cut.
+// first) up to cut, or up to the last day of the issue's file when that is
+// earlier (a period it cuts is not complete).
 std::vector<PeriodBar> GatherPeriods(const Market& market, const Issue& issue, char period,
                                      Day first, Day cut, Day today);
 

@@ -85,7 +85,8 @@ TEST(HistoryDaysTest, HaltsAndMissingClosesNowAndThenButNeverOnTheQuotesDay) {
           << c.issue.symbol << " " << SlashDate(t);
     }
   }
-  // A file's market days that it lacks were not traded.
+  // A file's market days that it lacks were not traded, up to its last day;
+  // after it there is nothing, not a made-up halt.
   Market files;
   files.from_files = true;
   PriceFile f;
@@ -95,6 +96,10 @@ TEST(HistoryDaysTest, HaltsAndMissingClosesNowAndThenButNeverOnTheQuotesDay) {
   Bar bar;
   EXPECT_EQ(HistoryDay(files, {IssueClass::kStock, "NEWCO"}, Iso("2026-12-21"), today, bar), DayKind::kNotTraded);
   EXPECT_EQ(HistoryDay(files, {IssueClass::kStock, "NEWCO"}, Iso("2026-12-18"), today, bar), DayKind::kTraded);
+  EXPECT_EQ(HistoryDay(files, {IssueClass::kStock, "NEWCO"}, Iso("2026-12-23"), Iso("2026-12-31"), bar),
+            DayKind::kNoData);
+  EXPECT_EQ(HistoryDay(files, {IssueClass::kStock, "NEWCO"}, Iso("2026-12-26"), Iso("2026-12-31"), bar),
+            DayKind::kNoData);
 }
 
 TEST(HistoryDaysTest, WeekdaysAndPeriodBounds) {

@@ -61,8 +61,10 @@ void Add(std::vector<Headline>& news, Day day, int minute, std::string first, st
 void Scheduled(const Market& market, const Issue& issue, Day day, const std::string& name,
                uint64_t h, std::vector<Headline>& news) {
   for (const Split& s : SplitsBetween(market, issue, day, day)) {
+    // A data file's split may come without the day it was voted.
+    const Day voted = SplitAnnouncedOn(market, issue, day);
     Add(news, day, 9 * 60, name + " SHARES BEGIN TRADING ON SPLIT BASIS",
-        "AFTER " + SplitText(s) + " STOCK SPLIT VOTED " + DayText(SplitAnnouncedOn(market, issue, day)));
+        "AFTER " + SplitText(s) + " STOCK SPLIT" + (voted != 0 ? " VOTED " + DayText(voted) : ""));
   }
   // A split announced today takes effect within some weeks.
   for (const Split& s : SplitsBetween(market, issue, day + 1, day + 60)) {

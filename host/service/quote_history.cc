@@ -69,7 +69,8 @@ std::string Through(Day start, std::string_view prompt) {
   return Refusal(" HISTORY AVAILABLE BACK THROUGH " + SlashDate(start) + " ONLY", prompt);
 }
 
-// The line of one weekday.
+// The line of one weekday; empty for a day after the last of the issue's
+// file, which the page leaves out.
 std::string DayLine(const Market& market, const Issue& issue, Day day, Day today) {
   Bar bar;
   switch (HistoryDay(market, issue, day, today, bar)) {
@@ -77,6 +78,8 @@ std::string DayLine(const Market& market, const Issue& issue, Day day, Day today
       return HistoryLine(SlashDate(day), bar, PriceDecimals(market, issue));
     case DayKind::kClosed:
       return HolidayLine(SlashDate(day));
+    case DayKind::kNoData:
+      return {};
     case DayKind::kNotTraded:
     case DayKind::kNoClose:
       break;
@@ -121,7 +124,10 @@ std::string DaysPage(const Market& market, const Issue& issue, const Request& r,
   if (days.size() <= skip) return Through(start, prompt);
   std::vector<std::string> lines;
   const size_t end = std::min(days.size(), wanted);
-  for (size_t i = skip; i < end; ++i) lines.push_back(DayLine(market, issue, days[i], today));
+  for (size_t i = skip; i < end; ++i) {
+    std::string line = DayLine(market, issue, days[i], today);
+    if (!line.empty()) lines.push_back(std::move(line));
+  }
   const Day newest = days[skip];
   const Day oldest = days[end - 1];
   const std::vector<Split> splits = NoticesFor(market, issue, oldest, newest, today);
@@ -141,9 +147,10 @@ std::string DatePage(const Market& market, const Issue& issue, const Request& r,
     return Refusal("INVALID DATE - MM/DD/YY UP TO TODAY, " + SlashDate(today), prompt);
   day = WeekdaysBack(day, kEarliestDay, 1).front();
   if (day < start) return Through(start, prompt);
-  return Page(Title(issue.symbol, "DAILY PRICE HISTORY  " + SlashDate(day)),
-              {DayLine(market, issue, day, today)}, NoticesFor(market, issue, day, day, today), "",
-              prompt);
+  std::vector<std::string> lines;
+  if (std::string line = DayLine(market, issue, day, today); !line.empty()) lines.push_back(std::move(line));
+  return Page(Title(issue.symbol, "DAILY PRICE HISTORY  " + SlashDate(day)), lines,
+              NoticesFor(market, issue, day, day, today), "", prompt);
 }
 
 std::string YearPage(const Market& market, const Issue& issue, const Request& r, Day today,

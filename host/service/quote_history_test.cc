@@ -56,6 +56,9 @@ class QuoteHistoryTest : public ::testing::Test {
         EXPECT_FALSE(l.not_traded) << l.date;
         EXPECT_EQ(l.high + l.low + l.close + l.volume, 0) << l.date;
         break;
+      case DayKind::kNoData:
+        ADD_FAILURE() << l.date << ": a line after the last day of its file";
+        break;
     }
   }
 

@@ -53,6 +53,8 @@ std::vector<ReportItem> DailyItems(const Market& market, const Issue& issue,
       case DayKind::kClosed:
         items.push_back({b.day, LineKind::kNotTraded, b, false});
         break;
+      case DayKind::kNoData:  // never for a day of the file's own bars
+        break;
     }
   }
   return items;
