@@ -105,7 +105,13 @@ bool ParseRange(std::string_view line, TickvaultSession& s) {
 
 std::vector<std::string> Report(const Market& market, Day today, TickvaultSession& s,
                                  const std::string& symbol) {
-  const Issue issue = TickvaultIssue(symbol);
+  Issue issue = TickvaultIssue(symbol);
+  // A fund has no prefix in Tickvault: a plain symbol that is no stock may
+  // be one.
+  if (issue.kind == IssueClass::kStock && Lookup(market, issue) == Listing::kUnknown &&
+      Lookup(market, {IssueClass::kFund, issue.symbol}) == Listing::kListed) {
+    issue.kind = IssueClass::kFund;
+  }
   const Listing listing = Lookup(market, issue);
   if (listing == Listing::kMalformed) return Say(symbol + ": Invalid issue symbol.", s);
   if (listing == Listing::kUnknown) {

@@ -86,6 +86,8 @@ TEST_F(TickvaultTest, OtherClassesByTheirSymbols) {
       {"SPX.I", {IssueClass::kIndex, "SPX"}}, {"-IBMAL", {IssueClass::kOption, "IBMAL"}},
       {"#TB10Y", {IssueClass::kTreasury, "TB10Y"}}, {"/T8.75", {IssueClass::kBond, "T8.75"}},
       {"/IBM7.125", {IssueClass::kBond, "IBM7.125"}},
+      // A fund goes by its plain symbol, as a stock does.
+      {"FMAGX", {IssueClass::kFund, "FMAGX"}},
   };
   for (const Case& c : cases) {
     const readers::DailyReading r = readers::ReadDailyClose(Ask(c.symbol));
