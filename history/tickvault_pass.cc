@@ -111,6 +111,16 @@ void HoldBackCutLine(HistoryTask& task, std::string& held) {
   task.reply.resize(cr + 1);
 }
 
+// Where the report's lines begin in the reply at hand: after the header of
+// the first page; once a page was read, the whole reply. A wait ends with the
+// chunk that holds a page's end mark, wherever the line's pieces fell, so a
+// reply may begin with the lines of a page whose head came with the reply
+// before, and go on into the next page: a head within a reply is passed over
+// as any line without a date is, never the lines before it.
+int32_t ReportStart(const HistoryTask& task) {
+  return task.page_read ? 0 : Find(task.reply, "Cls/Bid");
+}
+
 // The issue's pages, from the reply to its symbol (or, when no symbol could
 // be sent, from the next page) to the issue prompt, a rejection, or a failed
 // wait.
@@ -123,7 +133,7 @@ void ReadIssuePages(Run& run, HistoryTask& task, bool symbol_sent) {
     if (pages == kMaxPagesPerIssue) task.status = kReplyLineLimit;
     if (task.status < 0) {
       task.error_value = task.status;
-      ParseTickvaultPage(task, Find(task.reply, "Cls/Bid"));
+      ParseTickvaultPage(task, ReportStart(task));
       return;
     }
     const bool no_pricing = Holds(task.reply, "No pricing av");
@@ -134,7 +144,7 @@ void ReadIssuePages(Run& run, HistoryTask& task, bool symbol_sent) {
       if (!Holds(task.reply, "ssue:") && !Answer(run, task, "")) return;
     } else if (Holds(task.reply, "Cls/Bid") || task.page_read) {
       if (!Holds(task.reply, "ssue:")) HoldBackCutLine(task, held);
-      ParseTickvaultPage(task, Find(task.reply, "Cls/Bid"));
+      ParseTickvaultPage(task, ReportStart(task));
     }
     if (Holds(task.reply, "ssue:")) return;
     task.page_read = true;

@@ -118,6 +118,27 @@ TEST_F(TickvaultPassTest, AScrolledLineCutBetweenTwoWaitsIsReadWhole) {
   EXPECT_EQ(records[1].close, 18.25f);
 }
 
+// A wait that ends inside the next page takes that page's head with it: the
+// reply after it begins with dated lines, before the head of the page after.
+// Every one of them is read.
+TEST_F(TickvaultPassTest, ARepliesLinesBeforeTheNextPagesHeadAreRead) {
+  Issues({Issue("IBM", 'S', "IBM")});
+  Enter();
+  service.On("D", kRange);
+  service.On("12/01/26,12/21/26", kIssue);
+  const std::string head = "\rIBM      DAILY PRICES\r" + TickHeader() + "\r--------\r";
+  Answer report{Report(true, false, {TickLine("12/21/26", "4967000", "18.75", "18.23", "18.73")}) + head};
+  report.more = {TickLine("12/18/26", "100000", "18.5", "18", "18.25") + "\r" +
+                     TickLine("12/17/26", "100000", "18.4", "18", "18.2") + "\r\x1e" + head,
+                 TickLine("12/16/26", "100000", "18.3", "17.9", "18.1") + "\r" +
+                     Report(true, true, {TickLine("12/01/26", "100000", "17.5", "17", "17.25")})};
+  service.On("IBM", report);
+  EXPECT_EQ(Run(TaskOf({Entry('D', 'S', 1, "12/01/26", "12/21/26", kMarkerNoEarlier)})).notes, "");
+  std::vector<std::string> days;
+  for (const PriceRecord& r : Records("history/IBM.SQD")) days.push_back(DayToDate(r.day));
+  EXPECT_EQ(days, (std::vector<std::string>{"12/01/26", "12/16/26", "12/17/26", "12/18/26", "12/21/26"}));
+}
+
 TEST_F(TickvaultPassTest, InPageModeACrAsksForEachNextPage) {
   shared.ForcePageMode = true;
   Issues({Issue("IBM", 'S', "IBM")});
