@@ -1,6 +1,7 @@
 #include "notes/notes_screen.h"
 
 #include <cstdint>
+#include <iterator>
 
 #include "line/status.h"
 #include "notes/retrieval_notes.h"
@@ -26,7 +27,7 @@ struct Explanation {
   const char* lines[2];
 };
 
-constexpr Explanation kExplanations[2 * kPairsPerScreen] = {
+constexpr Explanation kExplanations[] = {
     {"//TICKVAULT not available", {"Resume retrieval in 30 minutes.", nullptr}},
     {"//FUTURES not available", {"Resume retrieval in 30 minutes.", nullptr}},
     {"//PV not available", {"Resume retrieval in 30 minutes.", nullptr}},
@@ -54,13 +55,20 @@ constexpr Explanation kExplanations[2 * kPairsPerScreen] = {
     {"unknown problem",
      {"An unknown problem occurred. Use Resume Retrieval",
       "to try again. If problem continues, redo retrieval."}},
+    {"data file shared",
+     {"Another issue's name gives the same data file", "name. Rename one of the two issues."}},
+    {"implausible data",
+     {"A line of prices that cannot be a market day's", "was left out. Fetch those dates again."}},
+    {"split basis unknown",
+     {"Stored prices could not be matched to the", "split adjustment. Fetch the whole history again."}},
 };
+constexpr int kExplanationCount = static_cast<int>(std::size(kExplanations));
 
-// Nine pairs from row 3, an empty row between pairs. Placed by row so that
-// neither screen scrolls.
+// Up to nine pairs from row 3, an empty row between pairs. Placed by row so
+// that no screen scrolls.
 void DrawExplanations(Screen& s, int first) {
   int row = 3;
-  for (int i = first; i < first + kPairsPerScreen; ++i) {
+  for (int i = first; i < first + kPairsPerScreen && i < kExplanationCount; ++i) {
     const Explanation& e = kExplanations[i];
     Locate(s, row, 1);
     Print(s, e.message);
@@ -84,23 +92,25 @@ void ShowExplanations(Run& run) {
   Locate(s, 1, kExplanationColumn);
   Print(s, "Explanation/Solution");
   Color(s, kText, bg);
-  DrawExplanations(s, 0);
-  Color(s, kHeading, bg);
-  Locate(s, 25, 1, true);
-  Print(s, "Press any key for additional messages");
-  Color(s, kText, bg);
-  WaitKey(run.p);
-
-  // The headings of rows 1 and 2 stay.
-  SetWindow(s, 3, kScreenRows);
-  ClearWindow(s);
-  ResetWindow(s);
-  DrawExplanations(s, kPairsPerScreen);
-  Color(s, kHeading, bg);
-  Locate(s, 25, 1);
-  Print(s, "Press any key to return to the notes");
-  Color(s, kText, bg);
-  WaitKey(run.p);
+  for (int first = 0; first < kExplanationCount; first += kPairsPerScreen) {
+    if (first > 0) {
+      // The headings of rows 1 and 2 stay.
+      SetWindow(s, 3, kScreenRows);
+      ClearWindow(s);
+      ResetWindow(s);
+    }
+    DrawExplanations(s, first);
+    Color(s, kHeading, bg);
+    if (first == 0) {
+      Locate(s, 25, 1, true);
+    } else {
+      Locate(s, 25, 1);
+    }
+    Print(s, first + kPairsPerScreen < kExplanationCount ? "Press any key for additional messages"
+                                                         : "Press any key to return to the notes");
+    Color(s, kText, bg);
+    WaitKey(run.p);
+  }
   ShowCursor(s, false);
 }
 

@@ -160,10 +160,11 @@ TEST_F(NotesScreenTest, ThirtyNinthEntryOnTheNextPage) {
 }
 
 TEST_F(NotesScreenTest, ExplanationsThenTheFirstPage) {
-  for (const std::string& key : {kPgDnKey, std::string("E"), std::string(" "), std::string("z"), kEsc})
+  for (const std::string& key :
+       {kPgDnKey, std::string("E"), std::string(" "), std::string("y"), std::string("z"), kEsc})
     fake.PressKey(key);
   ShowNotesScreen(run, Entries(39));
-  ASSERT_EQ(fake.shots.size(), 5u);
+  ASSERT_EQ(fake.shots.size(), 6u);
 
   struct Line {
     int row;
@@ -200,6 +201,15 @@ TEST_F(NotesScreenTest, ExplanationsThenTheFirstPage) {
       {22, "unknown problem", "An unknown problem occurred. Use Resume Retrieval"},
       {23, "", "to try again. If problem continues, redo retrieval."},
   };
+  // The notes of the history task beyond those.
+  const Line third_screen[] = {
+      {3, "data file shared", "Another issue's name gives the same data file"},
+      {4, "", "name. Rename one of the two issues."},
+      {6, "implausible data", "A line of prices that cannot be a market day's"},
+      {7, "", "was left out. Fetch those dates again."},
+      {9, "split basis unknown", "Stored prices could not be matched to the"},
+      {10, "", "split adjustment. Fetch the whole history again."},
+  };
   auto expect_screen = [](const Screen& s, const auto& lines, const char* prompt) {
     EXPECT_EQ(TextAt(s, 1, 1, 29), "Message");
     EXPECT_EQ(TextAt(s, 1, 30), "Explanation/Solution");
@@ -223,13 +233,14 @@ TEST_F(NotesScreenTest, ExplanationsThenTheFirstPage) {
     EXPECT_TRUE(s.cursor_shown);
   };
   expect_screen(fake.shots[2], first_screen, "Press any key for additional messages");
-  expect_screen(fake.shots[3], second_screen, "Press any key to return to the notes");
+  expect_screen(fake.shots[3], second_screen, "Press any key for additional messages");
+  expect_screen(fake.shots[4], third_screen, "Press any key to return to the notes");
 
   // Back on the first page whatever page was shown before, with the cursor
   // hidden again.
-  EXPECT_TRUE(SameScreen(fake.shots[0], fake.shots[4]));
-  EXPECT_FALSE(fake.shots[4].cursor_shown);
-  ExpectFooter(fake.shots[4], false, true);
+  EXPECT_TRUE(SameScreen(fake.shots[0], fake.shots[5]));
+  EXPECT_FALSE(fake.shots[5].cursor_shown);
+  ExpectFooter(fake.shots[5], false, true);
 }
 
 TEST_F(NotesScreenTest, ProblemFormShowsItsMessageAndAbandonsTheRun) {
