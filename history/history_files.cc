@@ -1,5 +1,6 @@
 #include "history/history_files.h"
 
+#include <algorithm>
 #include <string>
 
 #include "history/history_entry.h"
@@ -64,14 +65,42 @@ bool PeekIssueRecord(Run& run, const HistoryTask& task, int16_t n, IssueRecord& 
   return true;
 }
 
-bool LoadStoredHistory(Run& run, HistoryTask& task) {
+bool LoadStoredHistory(Run& run, HistoryTask& task, int32_t* read) {
   LoadedHistory loaded;
-  const bool read = FileStep(run, task, [&] {
+  const bool done = FileStep(run, task, [&] {
     CloseFile(run.p, kChannelFile);
     loaded = LoadHistory(run.p, task.price_file, task.issue.field_code, task.entry.period,
                          task.stored_count, task.range_start, task.columns, task.issue.last_day);
   });
-  return read && !loaded.short_file && loaded.left_out == 0;
+  if (read != nullptr) *read = loaded.read;
+  return done && !loaded.short_file && loaded.left_out == 0;
+}
+
+bool LoadLastRecords(Run& run, HistoryTask& task) {
+  Platform& p = run.p;
+  const char field_code = task.issue.field_code;
+  const int64_t length = PriceRecordLength(field_code);
+  const int32_t count = task.stored_count;
+  const int32_t first = std::max(count - kAppendOverlap, 0);
+  std::string bytes;
+  bool whole = false;
+  const bool done = FileStep(run, task, [&] {
+    CloseFile(p, kChannelFile);
+    if (!p.FileExists(task.price_file)) return;
+    OpenFile(p, kChannelFile, task.price_file, FileMode::kBinary);
+    whole = FileLength(p, kChannelFile) >= count * length;
+    if (whole) bytes = GetBytes(p, kChannelFile, first * length + 1, static_cast<size_t>((count - first) * length));
+    CloseFile(p, kChannelFile);
+  });
+  if (!done || !whole) return false;
+  HistoryColumns& c = task.columns;
+  for (const PriceRecord& r : DecodePriceFile(field_code, bytes, count - first)) {
+    const int32_t row = HistoryRow(task.entry.period, r.day, task.range_start);
+    if (r.day <= task.range_start || !c.HasRow(row)) continue;
+    c.Put(row, r);
+    c.stored[static_cast<size_t>(row)] = kRowLoaded;
+  }
+  return true;
 }
 
 bool WriteIssue(Run& run, HistoryTask& task) {

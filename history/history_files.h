@@ -30,9 +30,17 @@ bool ReadIssueRecord(Run& run, HistoryTask& task, int16_t n);
 bool PeekIssueRecord(Run& run, const HistoryTask& task, int16_t n, IssueRecord& issue);
 
 // Loads the stored records (1 to task.stored_count) into the columns from
-// task.range_start. False when the file is missing or shorter than the count,
-// or some records lie outside the columns.
-bool LoadStoredHistory(Run& run, HistoryTask& task);
+// task.range_start; read, when given, gets the number of records read. False
+// when the file is missing or shorter than the count, or some records lie
+// outside the columns.
+bool LoadStoredHistory(Run& run, HistoryTask& task, int32_t* read = nullptr);
+
+// AppendMode: loads the last stored records whose days lie after
+// task.range_start (the newest kAppendOverlap at most) into their rows,
+// marked loaded. False when the file is missing or holds fewer records than
+// task.stored_count (nothing is loaded then), or a failure stopped the read.
+inline constexpr int32_t kAppendOverlap = 24;
+bool LoadLastRecords(Run& run, HistoryTask& task);
 
 // Writes the issue at hand back, once its group's last entry is done: the
 // settled rows' records into its PriceFile (when rows changed: rewritten whole

@@ -61,7 +61,8 @@ class HistoryFilesTest : public HistoryTest {
                                      QuoteLine("12/17/26", "14", "12", "13", "130"),
                                      QuoteLine("12/01/26", "9", "7", "8", "90")}));
     service.On(";GE P1", QuotePage({QuoteLine("12/21/26", "55", "53", "54", "7"),
-                                    QuoteLine("12/01/26", "53", "51", "52", "6")}));
+                                    QuoteLine("12/01/26", "53", "51", "52", "6"),
+                                    QuoteLine("11/30/26", "53", "51", "52", "5")}));
   }
   TaskResult Run() {
     shared.TaskRecord = record;

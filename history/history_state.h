@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "history/history_entry.h"
 #include "platform/errors.h"
@@ -78,6 +79,14 @@ struct HistoryTask {
   int16_t range_end = 0;
   int32_t column_top = 0;
   bool append_mode = false;
+  int16_t append_after = 0;  // in AppendMode the stored last day: no row up to it is written
+  // The split notices the pages announced, oldest day first: each
+  // multiplies the prices of the lines dated before its day by its factor.
+  struct SplitNotice {
+    int16_t day = 0;
+    float factor = 1;
+  };
+  std::vector<SplitNotice> notices;
   std::string price_file;
   HistoryColumns columns;
   bool group_has_data = false;  // some entry of the group filled rows
@@ -87,8 +96,11 @@ struct HistoryTask {
   int16_t earliest_day = 0;
   int16_t page_count = 0;
   int16_t last_day_read = 0;
-  float split_factor = 1;
-  int16_t split_day = 0;
+  // The newest day on which a page's line met a record loaded from the file:
+  // the record's close and the line's (split_basis.h); 0 for none.
+  int16_t compared_day = 0;
+  PriceRecord compared_stored;
+  PriceRecord compared_page;
   // The columns as the entry found them, kept while its file holds nothing
   // (DropUnfinishedFirstFetch).
   HistoryColumns columns_at_start;

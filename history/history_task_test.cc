@@ -319,10 +319,61 @@ TEST_F(MonthlyHistoryTest, RewritingAMonthlyIssueNeverMovesARecord) {
   }
 }
 
-TEST_F(RunHistoryTaskTest, TheSplitFactorAdjustsANewFileAndLeavesOneThatHeldRecords) {
+// An update appended to a file gives the rows one unbroken fetch would
+// have: a day not traded first in it carries the last stored close, not the
+// next day's, and the stored records stay as they are.
+TEST_F(RunHistoryTaskTest, AnUpdatesFirstDayNotTradedCarriesTheLastStoredClose) {
+  IssueRecord held = Issue("IBM", 'S', "IBM");
+  held.record_count = 2;
+  held.first_day = Day("12/15/26");
+  held.last_day = Day("12/16/26");
+  Issues({held});
+  const std::vector<PriceRecord> stored = {Rec("12/15/26", 120, 121, 119, 300), Rec("12/16/26", 121, 122, 120, 310)};
+  fake.files["history/IBM.SQD"] = FileOf('4', stored);
+  service.On(";IBM P1", QuotePage({QuoteLine("12/21/26", "126", "124", "125", "400"),
+                                   QuoteLine("12/18/26", "124", "122", "123", "350"),
+                                   Cols({{1, "12/17/26"}, {11, "NOT TRADED"}}),
+                                   QuoteLine("12/16/26", "122", "120", "121", "310"),
+                                   QuoteLine("12/15/26", "121", "119", "120", "300")}));
+  EXPECT_EQ(Handed(Run(TaskOf({Entry('D', 'S', 1, "12/17/26", "12/21/26")}))), " ");
+  const std::vector<PriceRecord> records = Records("history/IBM.SQD");
+  ASSERT_EQ(records.size(), 5u);
+  EXPECT_EQ(fake.files["history/IBM.SQD"].substr(0, 36), FileOf('4', stored));
+  EXPECT_EQ(records[2].day, Day("12/17/26"));
+  EXPECT_EQ(records[2].close, 121.0f);
+  EXPECT_EQ(records[2].high, 121.0f);
+  EXPECT_EQ(records[2].volume, 0);
+  EXPECT_EQ(records[3].close, 123.0f);
+  EXPECT_EQ(IssueAt(1).record_count, 5);
+  EXPECT_EQ(IssueAt(1).first_day, Day("12/15/26"));
+}
+
+// A run that is done again over its own records (a kill after the issue
+// record was written, before lastupdt.dat followed) leaves them as they were.
+TEST_F(RunHistoryTaskTest, ARedoOverItsOwnRecordsKeepsTheirAdjustment) {
+  const std::string page = QuotePage({"PRICES REFLECTS A 2 FOR   1 SPLIT AS OF 12/15/26",
+                                      QuoteLine("12/15/26", "61", "59", "60", "700"),
+                                      QuoteLine("12/14/26", "120", "116", "118", "300")});
+  Issues({Issue("IBM", 'S', "IBM")});
+  const std::string record = TaskOf({Entry('D', 'S', 1, "12/14/26", "12/15/26")});
+  service.On(";IBM P1", page);
+  Run(record);
+  const std::string file = fake.files["history/IBM.SQD"];
+  const std::string issue = IssueBytes(1);
+  ASSERT_EQ(Records("history/IBM.SQD")[0].close, 59.0f);
+  service.On(";IBM P1", page);
+  Run(record);
+  EXPECT_EQ(fake.files["history/IBM.SQD"], file);
+  EXPECT_EQ(IssueBytes(1), issue);
+}
+
+// A file holds one basis: a split announced after records were stored
+// adjusts them too, and one they were already adjusted for leaves them.
+TEST_F(RunHistoryTaskTest, ASplitAdjustsEveryStoredRecordOnce) {
   const std::string notice = "PRICES REFLECTS A 2 FOR   1 SPLIT AS OF 12/15/26";
   const std::string page = QuotePage({notice, QuoteLine("12/15/26", "61", "59", "60", "700"),
-                                      QuoteLine("12/14/26", "120", "116", "118", "300")});
+                                      QuoteLine("12/14/26", "120", "116", "118", "300"),
+                                      QuoteLine("12/10/26", "118", "116", "117", "100")});
   Issues({Issue("IBM", 'S', "IBM")});
   service.On(";IBM P1", page);
   Run(TaskOf({Entry('D', 'S', 1, "12/14/26", "12/15/26")}));
@@ -332,18 +383,30 @@ TEST_F(RunHistoryTaskTest, TheSplitFactorAdjustsANewFileAndLeavesOneThatHeldReco
   EXPECT_EQ(records[0].volume, 600);
   EXPECT_EQ(records[1].close, 60.0f);
 
-  IssueRecord held = Issue("IBM", 'S', "IBM");
-  held.record_count = 1;
-  held.first_day = held.last_day = Day("12/10/26");
-  Issues({held});
-  fake.files["history/IBM.SQD"] = FileOf('4', {Rec("12/10/26", 117, 118, 116, 1)});
-  service.On(";IBM P1", page);
-  const TaskResult r = Run(TaskOf({Entry('D', 'S', 1, "12/14/26", "12/15/26")}));
-  EXPECT_EQ(Handed(r), " IBM_DS    *2 FOR   1 SPL12/15/26");
-  records = Records("history/IBM.SQD");
-  ASSERT_EQ(records.size(), 3u);
-  EXPECT_EQ(records[1].close, 118.0f);
-  EXPECT_EQ(records[1].volume, 300);
+  const struct {
+    const char* what;
+    float stored;  // the close of 12/10 in the file
+    float now;     // and after the run
+  } cases[] = {{"stored before the split was announced", 117, 58.5f},
+               {"stored after the split was announced", 58.5f, 58.5f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    IssueRecord held = Issue("IBM", 'S', "IBM");
+    held.record_count = 1;
+    held.first_day = held.last_day = Day("12/10/26");
+    Issues({held});
+    const float f = c.stored / 117;  // the line of 12/10 on the record's basis
+    fake.files["history/IBM.SQD"] = FileOf('4', {Rec("12/10/26", c.stored, 118 * f, 116 * f, 1)});
+    service.On(";IBM P1", page);
+    const TaskResult r = Run(TaskOf({Entry('D', 'S', 1, "12/14/26", "12/15/26")}));
+    EXPECT_EQ(Handed(r), " IBM_DS    *2 FOR   1 SPL12/15/26");
+    records = Records("history/IBM.SQD");
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].close, c.now);
+    EXPECT_EQ(records[1].close, 59.0f);
+    EXPECT_EQ(records[1].volume, 600);
+    EXPECT_EQ(records[2].close, 60.0f);
+  }
 }
 
 }  // namespace

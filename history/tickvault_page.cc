@@ -5,6 +5,7 @@
 
 #include "history/history_notes.h"
 #include "history/page_rows.h"
+#include "history/split_basis.h"
 #include "line/reply_text.h"
 #include "platform/dates.h"
 #include "platform/market_calendar.h"
@@ -49,11 +50,16 @@ void ParseTickvaultPage(HistoryTask& task, int32_t start) {
         const bool not_traded = Find(line, "NOT TRADED") > 0;
         const float close = ParseValue(Mid(page, cr + kTickCloseAt, kTickCloseWidth));
         const bool empty = !not_traded && na && std::fabs(close) < kNoClose;
+        const bool regular = !not_traded && !empty;
+        const float high = ParseValue(Mid(page, cr + kTickHighAt, kTickPriceWidth));
+        const float low = ParseValue(Mid(page, cr + kTickLowAt, kTickPriceWidth));
+        if (regular) NoteComparison(task, row, high, low, close);
         // A line that carries nothing before the first regular one leaves a
-        // row loaded from the file as it was.
-        if (!(empty && !task.regular_line_read && c.stored[i] != 0)) {
+        // row that holds a day as it was; appended to, the file keeps its
+        // records up to its last day.
+        if (day > task.append_after && !(empty && !task.regular_line_read && c.day[i] != 0)) {
           c.day[i] = day;
-          c.stored[i] = 0;
+          c.stored[i] = kRowFetched;
           task.group_has_data = true;
           if (not_traded || (empty && task.regular_line_read)) {
             c.low[i] = -1;
@@ -61,14 +67,14 @@ void ParseTickvaultPage(HistoryTask& task, int32_t start) {
           } else if (empty) {
             c.low[i] = 0;
           } else {
-            c.high[i] = ParseValue(Mid(page, cr + kTickHighAt, kTickPriceWidth));
-            c.low[i] = ParseValue(Mid(page, cr + kTickLowAt, kTickPriceWidth));
+            c.high[i] = high;
+            c.low[i] = low;
             c.close[i] = close;
             c.volume[i] = ParseValue(Mid(page, cr + kTickVolumeAt, kTickVolumeWidth)) / 100;
-            task.regular_line_read = true;
             if (c.low[i] != 0) NoteDelivered(task, day, true);
           }
         }
+        if (regular) task.regular_line_read = true;
         if (na) NoteProblem(task, kNoteListedNa);
         task.data_received = true;
       }

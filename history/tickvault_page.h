@@ -32,7 +32,10 @@ inline constexpr int32_t kTickCloseWidth = 12;
 // trading day of its own month. "NOT TRADED" marks low -1; "NA" without a
 // close marks low 0 before the first regular line (a row loaded from
 // the file is then left as it was) and -1 after it; any other line gives
-// high, low, close and the volume in hundreds. "NA" is noted "j". Every taken
+// high, low, close and the volume in hundreds. A line on the day of a record
+// loaded from the file is compared with it first (split_basis.h); in
+// AppendMode the days up to the stored last day are only compared. "NA" is
+// noted "j". Every taken
 // line lowers earliest_day and sets data_received; every dated line is kept
 // in last_day_read.
 void ParseTickvaultPage(HistoryTask& task, int32_t start);

@@ -7,6 +7,7 @@
 #include "history/history_pass.h"
 #include "history/history_request.h"
 #include "history/request_planning.h"
+#include "history/split_basis.h"
 #include "history/tickvault_page.h"
 #include "history/update_rules.h"
 #include "line/reply_text.h"
@@ -227,6 +228,7 @@ void RunTickvaultPass(Run& run, HistoryTask& task) {
     const HistoryEntry& e = task.entry;
     task.page_read = task.regular_line_read = task.data_received = false;
     task.first_priced = task.first_delivered = 0;
+    task.compared_day = 0;
     task.earliest_day = e.to_day;
     d.period = std::string(1, e.period);
     d.range = DayToDate(e.marker > kMaxPageMarker ? e.from_day : task.range_start) + "," +
@@ -241,8 +243,13 @@ void RunTickvaultPass(Run& run, HistoryTask& task) {
     }
     if (fetch) {
       FetchIssue(run, task);
-      if (task.data_received) MergeEntry(task);
-      MoveOnTickvaultEntry(task);
+      // A report is as traded: after the quote history's records it is
+      // brought to their basis, or the issue is noted and left.
+      if (SettleBasis(run, task, taken, at) != Basis::kUnknown && !FailureRecorded(run)) {
+        if (task.data_received) MergeEntry(task);
+        MoveOnTickvaultEntry(task);
+      }
+      if (FailureRecorded(run)) return;
     }
     if (task.status == kReplyIdle && !d.reentered) {
       // The issue is written as it stands and noted; the entry stays pending

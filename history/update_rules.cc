@@ -60,7 +60,10 @@ SettledRows SettleRows(HistoryTask& task, std::string* image) {
   for (int32_t j = 0; j <= top; ++j) {
     const auto i = static_cast<size_t>(j);
     if (c.day[i] == 0) continue;
-    if (task.db != Database::kFutures && c.stored[i] == 0 && c.low[i] == 0) continue;
+    // Appended to, the file holds its records up to its last day already.
+    if (c.day[i] <= task.append_after) continue;
+    const bool from_file = c.stored[i] == kRowLoaded || c.stored[i] == kRowSettled;
+    if (task.db != Database::kFutures && !from_file && c.low[i] == 0) continue;
     bool written = true;
     switch (task.db) {
       case Database::kQuoteHistory:

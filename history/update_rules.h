@@ -35,8 +35,9 @@ struct SettledRows {
 };
 
 // Applies the row rules of task.db to every row in order. A row counts when
-// it has a day and (futures) always, (the others) when its low is not 0 or it
-// holds a loaded record. Quote history and averages: a "not traded" row
+// it has a day after append_after (in AppendMode the rows of the stored days
+// are in the file already) and (futures) always, (the others) when its low
+// is not 0 or it holds a loaded record. Quote history and averages: a "not traded" row
 // (low -1) takes the close of the nearest earlier row with one (row 0 the
 // nearest later) as high, low and close, volume 0; a row with high and low
 // but no close gets the lower as close. TICKVAULT: a "not traded" row takes
