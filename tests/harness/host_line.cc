@@ -1,5 +1,6 @@
 #include "tests/harness/host_line.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "host/databases.h"
@@ -23,6 +24,39 @@ void Follow(FakePlatform& fake, HostLine& host) {
 
 void TakeNotes(HostLine& host) {
   for (std::string& n : qmhost::LineTakeNotes(host.line)) host.notes.push_back(std::move(n));
+}
+
+// splitmix64: a fixed sequence for a seed, the same on every machine.
+uint64_t NextDraw(uint64_t& state) {
+  uint64_t z = (state += 0x9e3779b97f4a7c15ull);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+  return z ^ (z >> 31);
+}
+
+// Hands out to the fake's line in the pieces the cuts make, each after the
+// one before it, and never before a piece handed over earlier.
+void HandOver(FakePlatform& fake, HostLine& host, const std::string& out) {
+  const LineCuts& c = host.cuts;
+  const int32_t number = static_cast<int32_t>(host.outputs.size());
+  host.outputs.push_back(out.size());
+  std::vector<size_t> cuts;
+  if (number == c.chunk && c.at > 0 && c.at < out.size()) cuts.push_back(c.at);
+  if (c.seed != 0) {
+    if (host.draw == 0) host.draw = c.seed;
+    for (size_t i = 1; i < out.size(); ++i) {
+      if (NextDraw(host.draw) % std::max<size_t>(c.mean, 1) == 0) cuts.push_back(i);
+    }
+  }
+  double at = std::max(fake.elapsed, host.arrivals_end);
+  size_t start = 0;
+  cuts.push_back(out.size());
+  for (size_t end : cuts) {
+    fake.Deliver(out.substr(start, end - start), at - fake.elapsed);
+    start = end;
+    if (end < out.size()) at += c.gap;
+  }
+  host.arrivals_end = at;
 }
 
 }  // namespace
@@ -56,7 +90,7 @@ void PlugIn(FakePlatform& fake, HostLine& host) {
     qmhost::LineTick(host.line, f.elapsed);
     std::string out = qmhost::LineTakeOutput(host.line, f.elapsed);
     TakeNotes(host);
-    if (!out.empty()) f.Deliver(out);
+    if (!out.empty()) HandOver(f, host, out);
   };
   fake.peer_due = [&host](FakePlatform& f) {
     Follow(f, host);

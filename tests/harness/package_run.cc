@@ -80,7 +80,7 @@ bool WriteHistoryResumeTask(const Disk& disk, SharedBlock& shared, bool automate
 }
 
 RunOutcome RunQmlink(Disk& disk, SharedBlock& shared, const std::vector<std::string>& host_args,
-                     const std::function<void(FakePlatform&)>& prepare) {
+                     const std::function<void(FakePlatform&)>& prepare, const LineCuts& cuts) {
   std::vector<std::string> args = host_args;
   bool today_given = false;
   for (const std::string& a : args) today_given = today_given || a.rfind("--today", 0) == 0;
@@ -89,6 +89,7 @@ RunOutcome RunQmlink(Disk& disk, SharedBlock& shared, const std::vector<std::str
   std::string error;
   std::unique_ptr<HostLine> host = MakeHost(args, error);
   if (!host) throw std::runtime_error("host options refused: " + error);
+  host->cuts = cuts;
 
   FakePlatform fake;
   fake.files = disk;
@@ -115,6 +116,7 @@ RunOutcome RunQmlink(Disk& disk, SharedBlock& shared, const std::vector<std::str
   outcome.seconds = fake.elapsed;
   for (int row = 1; row <= kScreenRows; ++row) outcome.screen += fake.Row(row) + "\n";
   outcome.host_notes = host->notes;
+  outcome.outputs = host->outputs;
   return outcome;
 }
 

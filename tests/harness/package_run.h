@@ -52,15 +52,18 @@ struct RunOutcome {
   std::vector<std::string> host_notes;
   bool file_left_open = false;  // a file channel was still open at the hand-back
   bool line_left_open = false;  // the line was still open at the hand-back
+  std::vector<size_t> outputs;  // the length of each of the host's outputs
 };
 
 // Runs qmlink once on disk against a host made of host_args: channel 3 opened
 // on the issue file, RunDriver, every channel closed, as qmlink's main does.
-// prepare may script keys or file faults on the fake before the run starts.
-// Throws std::runtime_error when the host options are refused or a wait of
-// the run never ends (the fake's time limit).
+// prepare may script keys or file faults on the fake before the run starts;
+// cuts split the host's output into reads (host_line.h). Throws
+// std::runtime_error when the host options are refused or a wait of the run
+// never ends (the fake's time limit).
 RunOutcome RunQmlink(Disk& disk, SharedBlock& shared, const std::vector<std::string>& host_args,
-                     const std::function<void(FakePlatform&)>& prepare = {});
+                     const std::function<void(FakePlatform&)>& prepare = {},
+                     const LineCuts& cuts = {});
 
 // The lines of a text file (CR LF ended), without their ends; a last line
 // without its end is kept and marked by a trailing "<cut>".
