@@ -167,6 +167,38 @@ TEST_F(HistoryFilesTest, ARewrittenFileGoesBesideItselfAndKeepsTheRecordsBeyondI
   EXPECT_EQ(Records(kIbm)[1].close, 11.5f);
 }
 
+// The issue record counts records its file does not hold (the file deleted
+// or cut, HistoryPath changed): the issue is noted "F" and fetched whole
+// again from its first stored day, and no record of day 0 is written.
+TEST_F(HistoryFilesTest, AFileShorterThanItsCountIsFetchedWholeNeverAppendedTo) {
+  for (const bool missing : {true, false}) {
+    SCOPED_TRACE(missing ? "missing" : "cut short");
+    Afresh();
+    if (missing) {
+      fake.files.erase(kGe);
+    } else {
+      fake.files[kGe] = FileOf('4', {stored_ge[0]});
+    }
+    record = TaskOf({Entry('D', 'S', 2, "12/01/26", "12/21/26")});
+    service = testing_history::Service();
+    service.Attach(fake);
+    service.On(";GE P1", testing_history::QuotePage({QuoteLine("12/21/26", "55", "53", "54", "7"),
+                                                     QuoteLine("12/01/26", "53", "51", "52", "6"),
+                                                     QuoteLine("11/30/26", "53", "51", "52", "5"),
+                                                     QuoteLine("11/27/26", "52", "50", "51", "5"),
+                                                     QuoteLine("11/25/26", "51", "49", "50", "5")}));
+    EXPECT_EQ(Run().notes, "GE_DS     F");
+    const std::vector<PriceRecord> records = Records(kGe);
+    std::vector<std::string> days;
+    for (const PriceRecord& r : records) days.push_back(DayToDate(r.day));
+    EXPECT_EQ(days, (std::vector<std::string>{"11/25/26", "11/27/26", "11/30/26", "12/01/26", "12/21/26"}));
+    const IssueRecord ge = IssueAt(2);
+    EXPECT_EQ(ge.record_count, 5);
+    EXPECT_EQ(ge.first_day, Day("11/25/26"));
+    EXPECT_EQ(ge.last_day, Day("12/21/26"));
+  }
+}
+
 TEST_F(HistoryFilesTest, LastupdtDatFollowsEveryIssue) {
   SetUpPackage();
   std::vector<std::string> saved;
