@@ -32,12 +32,14 @@ void StartTask(Run& run, HistoryTask& task) {
       run.shared.ForcePageMode ? 0 : MeasureLoopsPerSecond(run.p, kMaxSpeedThreshold + 1);
 }
 
-// An entry no pass takes would stay pending for ever, and lastupdt.dat with
-// it: it is noted as a request problem and finished at once.
+// An entry no pass takes, or one whose from day lies after its to day (no
+// page can bring it nearer), would stay pending for ever, and lastupdt.dat
+// with it: it is noted as a request problem and finished at once.
 void FinishUntakeable(Run& run, HistoryTask& task) {
   for (size_t k = 0; k < HistoryEntryCount(task.record); ++k) {
     HistoryEntry e = EntryAt(task.record, k);
-    if (e.state == kEntryFinished || e.state == kEntryUnavailable || SomePassTakes(e)) continue;
+    if (e.state == kEntryFinished || e.state == kEntryUnavailable) continue;
+    if (SomePassTakes(e) && e.from_day <= e.to_day) continue;
     IssueRecord issue;
     task.issue_key = PeekIssueRecord(run, task, e.record_number, issue)
                          ? IssueKeyFor(issue, e.period)

@@ -208,12 +208,17 @@ TEST_F(RunHistoryTaskTest, EscTimeOutsAndLineLimitsEndTheTaskWithTheirNote) {
   EXPECT_EQ(fake.Text(22, 9, 22), "Request: ;IBM P3 retry");
 }
 
+// Entries no pass takes, and one whose from day comes after its to day
+// (only an outside record makes one), would stay pending for ever.
 TEST_F(RunHistoryTaskTest, AnEntryNoPassTakesIsNotedAndFinished) {
-  Issues({Issue("CRUDE", 'V', "CLF27", 'M'), Issue("ODD", 'Q', "ODD")});
+  Issues({Issue("CRUDE", 'V', "CLF27", 'M'), Issue("ODD", 'Q', "ODD"), Issue("IBM", 'S', "IBM"),
+          Issue("XOM", 'W', "XOM")});
   const TaskResult r = Run(TaskOf({Entry('M', 'V', 1, "12/01/26", "12/21/26"),
                                    Entry('D', 'Q', 2, "12/01/26", "12/21/26"),
-                                   Entry('D', 'V', 9, "12/01/26", "12/21/26", 3)}));
-  EXPECT_EQ(Handed(r), " CRUDE_MV  VODD_DQ    V#9_D      V");
+                                   Entry('D', 'V', 9, "12/01/26", "12/21/26", 3),
+                                   Entry('D', 'S', 3, "12/21/26", "12/18/26"),
+                                   Entry('D', 'W', 4, "12/21/26", "12/18/26", kMarkerNoEarlier)}));
+  EXPECT_EQ(Handed(r), " CRUDE_MV  VODD_DQ    V#9_D      VIBM_DS    VXOM_DW    V");
   EXPECT_TRUE(Requests().empty());
   EXPECT_EQ(LastUpdate(), "(none)");
 }

@@ -125,7 +125,9 @@ bool DropUnfinishedFirstFetch(HistoryTask& task) {
 void MoveOnQuoteEntry(HistoryTask& task) {
   HistoryEntry& e = task.entry;
   const int16_t first = FirstDeliveredDay(task);
-  if (first > 0) e.to_day = first;
+  // Days before the from day come when the columns reach over stored ones:
+  // the whole range was read, and the to day never passes the from day.
+  if (first > 0) e.to_day = std::max(first, e.from_day);
   if (task.error_value < 0 || e.state == kEntryUnavailable) return;
   const int16_t reach = e.period == 'M' ? kMonthlyReach : kDailyReach;
   const bool done = first > 0 ? int32_t{first} - task.fetch_from < reach : task.rounds_ran;

@@ -62,7 +62,8 @@ SettledRows MergeEntry(HistoryTask& task, std::string* image = nullptr);
 bool DropUnfinishedFirstFetch(HistoryTask& task);
 
 // Moves a quote-history or averages entry on after its pages: its to day to
-// the earliest day its own pages delivered with a price; finished (unless the
+// the earliest day its own pages delivered with a price (its from day when
+// that is earlier); finished (unless the
 // database was unavailable, or the error value is negative) when that day is
 // within 15 days (180 for monthly) of the from day, or nothing was delivered
 // though a round ran.
