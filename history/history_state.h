@@ -51,6 +51,9 @@ struct HistoryTask {
   int16_t error_value = kGoOn;
   std::string request;  // the request text: a database entry to send, or "done"
   bool quote_history_unavailable = false;
+  // Entries the futures pass took and could not fetch, the database being
+  // closed: they wait for the next run, whatever pass comes after.
+  std::vector<size_t> awaiting_futures;
   std::string issue_key = std::string(kIssueKeyLength, ' ');
   Database db = Database::kQuoteHistory;
 

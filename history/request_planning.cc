@@ -94,6 +94,8 @@ std::vector<size_t> TakenEntries(Run& run, HistoryTask& task, Database db) {
   for (size_t k = 0; k < count; ++k) {
     const HistoryEntry e = EntryAt(task.record, k);
     if (!PassMayTake(db, e)) continue;
+    const auto& waiting = task.awaiting_futures;
+    if (std::find(waiting.begin(), waiting.end(), k) != waiting.end()) continue;
     if (db == Database::kAverages || db == Database::kFutures) {
       IssueRecord issue;
       const bool average = PeekIssueRecord(run, task, e.record_number, issue) &&

@@ -39,10 +39,11 @@ bool PassMayTake(Database db, const HistoryEntry& e);
 // serves in the entry's period.
 bool SomePassTakes(const HistoryEntry& e);
 
-// The entries of task.record that the pass of db takes, in list order. The
-// averages and futures passes tell an average from another index by the
-// service symbol of the entry's issue record (read here; an entry whose
-// record cannot be read counts as no average).
+// The entries of task.record that the pass of db takes, in list order,
+// but for those awaiting the futures database. The averages and futures
+// passes tell an average from another index by the service symbol of the
+// entry's issue record (read here; an entry whose record cannot be read
+// counts as no average).
 std::vector<size_t> TakenEntries(Run& run, HistoryTask& task, Database db);
 
 // Makes entry k of the pass's taken entries the one at hand: task.entry and
