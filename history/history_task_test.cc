@@ -353,6 +353,29 @@ TEST_F(RunHistoryTaskTest, AnUpdatesFirstDayNotTradedCarriesTheLastStoredClose) 
   EXPECT_EQ(IssueAt(1).first_day, Day("12/15/26"));
 }
 
+// A line that gives no prices (its fields blank, or a close alone) never
+// takes away the record stored for its day; the issue is noted.
+TEST_F(RunHistoryTaskTest, ALineWithoutPricesLeavesTheStoredDay) {
+  IssueRecord held = Issue("IBM", 'S', "IBM");
+  held.record_count = 3;
+  held.first_day = Day("12/15/26");
+  held.last_day = Day("12/17/26");
+  Issues({held});
+  const std::vector<PriceRecord> stored = {Rec("12/15/26", 120, 121, 119, 300), Rec("12/16/26", 121, 122, 120, 310),
+                                           Rec("12/17/26", 122, 123, 121, 320)};
+  fake.files["history/IBM.SQD"] = FileOf('4', stored);
+  service.On(";IBM P1", QuotePage({QuoteLine("12/18/26", "124", "122", "123", "350"), QuoteLine("12/17/26", "", "", ""),
+                                   QuoteLine("12/16/26", "", "", "121.5"),
+                                   QuoteLine("12/15/26", "121", "119", "120", "300")}));
+  EXPECT_EQ(Handed(Run(TaskOf({Entry('D', 'S', 1, "12/15/26", "12/18/26")}))), " IBM_DS    j");
+  const std::vector<PriceRecord> records = Records("history/IBM.SQD");
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[1].close, 121.0f);
+  EXPECT_EQ(records[2].close, 122.0f);
+  EXPECT_EQ(records[2].volume, 320);
+  EXPECT_EQ(IssueAt(1).record_count, 4);
+}
+
 // A run that is done again over its own records (a kill after the issue
 // record was written, before lastupdt.dat followed) leaves them as they were.
 TEST_F(RunHistoryTaskTest, ARedoOverItsOwnRecordsKeepsTheirAdjustment) {

@@ -70,9 +70,13 @@ void ReadQuoteHistoryPage(HistoryTask& task) {
         const float low = ParseValue(Mid(page, cr + kQuoteLowAt, kQuoteFieldWidth)) * factor;
         const float close = ParseValue(Mid(page, cr + kQuoteCloseAt, kQuoteFieldWidth)) * factor;
         if (!not_traded) NoteComparison(task, row, high, low, close);
+        // A line without prices (fields blank, a close alone) cannot be a
+        // row: it leaves whatever the row holds, and is noted.
+        const bool priced = not_traded || low != 0;
+        if (!priced) NoteProblem(task, kNoteListedNa);
         // Appended to, the file keeps its records up to its last day: the
         // lines of those days are only compared.
-        if (day > task.append_after) {
+        if (day > task.append_after && priced) {
           c.day[i] = day;
           c.stored[i] = kRowFetched;
           task.group_has_data = true;

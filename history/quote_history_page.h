@@ -26,7 +26,9 @@ inline constexpr int32_t kQuoteFieldWidth = 10;
 // day: daily its date, monthly the last trading day of its own month and
 // year. A day from range_start to the entry's to day and not after today
 // fills its row (if the columns hold it): "NOT TRADED" marks low -1, else
-// high, low, close and volume from their fields. A line on the day of a
+// high, low, close and volume from their fields; a line without a low (its
+// fields blank, a close alone) is no row, leaves the row as it was (a stored
+// record stays) and is noted "j". A line on the day of a
 // record loaded from the file is compared with it first; in AppendMode the
 // days up to the stored last day are only compared. Every such day lowers
 // earliest_day.
