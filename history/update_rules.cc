@@ -142,7 +142,11 @@ void MoveOnFuturesEntry(HistoryTask& task, const SettledRows& rows) {
   e.marker = kMarkerFuturesPart;
   bool done = false;
   if (e.period == 'D') {
-    if (e.state == 'V' && int32_t{first} > int32_t{e.from_day} + 1) NoteProblem(task, kNoteNoEarlier);
+    // Counted from the first trading day of the range: an update that asks
+    // from a Saturday has its first record on Monday.
+    int32_t market_from = e.from_day;
+    while (market_from < kLastDay && IsMarketClosed(static_cast<int16_t>(market_from)) != 0) ++market_from;
+    if (e.state == 'V' && int32_t{first} > market_from + 1) NoteProblem(task, kNoteNoEarlier);
     done = int32_t{first} - e.from_day < kDailyReach || e.state == 'V';
   }
   if (!IsIndexSymbol(ServiceSymbol(task.issue))) done = true;

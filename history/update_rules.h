@@ -74,7 +74,8 @@ void MoveOnQuoteEntry(HistoryTask& task);
 // day before the first counted row (0 when none), its marker 254, and it is
 // finished when its first day is within 15 days of its from day, its state is
 // "V", or its symbol is no index of kIndexSymbolList. A "V" entry whose first
-// day lies more than a day after its from day is noted "l".
+// day lies more than a day after the first trading day from its from day on
+// is noted "l".
 void MoveOnFuturesEntry(HistoryTask& task, const SettledRows& rows);
 
 // Moves a TICKVAULT entry on after its pages: with data received and the last

@@ -265,6 +265,16 @@ TEST(MoveOnTest, AFuturesEntryStaysPendingOnlyForAnIndexWhoseHistoryStartsLater)
     EXPECT_EQ(t.entry.state, c.state_after);
     EXPECT_EQ(t.notes, c.notes);
   }
+  // An update asked from a Saturday begins on the Monday: no earlier date
+  // was missed.
+  for (const char* first : {"12/07/26", "12/09/26"}) {
+    HistoryTask t = ReadyTask(Database::kFutures, 'D', "12/05/26", "12/21/26", 'V');
+    t.issue.symbol = "CLF27";
+    SettledRows rows;
+    rows.first_counted = Day(first);
+    MoveOnFuturesEntry(t, rows);
+    EXPECT_EQ(t.notes, std::string(first) == "12/07/26" ? "" : "IBM_DS    l") << first;
+  }
 }
 
 TEST(MoveOnTest, ATickvaultEntryMovesItsFromDayToTheLastDayRead) {
