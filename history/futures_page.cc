@@ -95,6 +95,8 @@ void ReadFuturesPage(HistoryTask& task) {
         if (!priced) {
           // A record without a price is no row, and takes away none.
           NoteProblem(task, kNoteListedNa);
+        } else if (!PlausibleFutures(r, volume, open_interest)) {
+          NoteProblem(task, kNoteImplausible);
         } else {
           if (r.close != 0) {
             if (r.high == 0) r.high = r.close;

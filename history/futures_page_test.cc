@@ -109,6 +109,20 @@ TEST_F(FuturesPageTest, ARecordWithoutAPriceLeavesNoRowUnlessTheFieldCodeIs9) {
   EXPECT_EQ(t.columns.open_interest[Row("12/17/26")], 200.0f);
 }
 
+// Values a fault on the line made: no row, and one note for the issue.
+TEST_F(FuturesPageTest, ARecordWithValuesNoMarketHasIsLeftOut) {
+  t.reply = FuturesPage(true, {"5AD261217:H9700:L9816:S9800:V10", "5AD261216:H9816:L9700:S9800:V-10",
+                               "5AD261215:H9816:L9700:S9900:V10", "5AD261214:H9816:L9700:S9800:V10",
+                               "5AD261211:H9816:L9700:V10"});
+  ReadFuturesPage(t);
+  EXPECT_EQ(t.columns.day[Row("12/11/26")], 0);
+  EXPECT_EQ(t.columns.day[Row("12/17/26")], 0);
+  EXPECT_EQ(t.columns.day[Row("12/16/26")], 0);
+  EXPECT_EQ(t.columns.day[Row("12/15/26")], 0);
+  EXPECT_EQ(t.columns.close[Row("12/14/26")], 98.0f);
+  EXPECT_EQ(t.notes, "IBM_DS    R");
+}
+
 TEST_F(FuturesPageTest, DaysOutsideTheRangeOrClosedLeaveNoRow) {
   t.range_start = Day("11/30/26");  // the origin lies before the from day
   t.columns.Size(30);

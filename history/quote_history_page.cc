@@ -54,29 +54,43 @@ void ReadQuoteHistoryPage(HistoryTask& task) {
   if (const int32_t notice = Find(page, "REFLECTS A "); notice > 0) ReadSplitNotice(task, notice);
 
   HistoryColumns& c = task.columns;
+  const bool daily = task.entry.period != 'M';
   for (int32_t cr = NextCr(page, Find(page, "00/S")); cr > 0; cr = NextCr(page, cr)) {
     if (CharAt(page, cr + 3) != '/') continue;
     const int16_t day = LineDay(task, cr);
     if (day <= 0) continue;
+    const int32_t end = NextCr(page, cr);
+    const std::string_view line = Mid(page, cr, (end > 0 ? end : int32_t(page.size()) + 1) - cr);
+    if (daily && IsMarketClosed(day) != 0 && Find(line, "HOLIDAY") == 0) {
+      // A weekday the exchange was closed has its "HOLIDAY" line; any other
+      // closed day is a date the line lost characters of.
+      NoteProblem(task, kNoteImplausible);
+      continue;
+    }
     if (day >= task.range_start && day <= task.entry.to_day && day <= task.today) {
       const int32_t row = ColumnRow(task, day);
       if (row >= 0) {
         const auto i = static_cast<size_t>(row);
-        const int32_t end = NextCr(page, cr);
-        const std::string_view line = Mid(page, cr, (end > 0 ? end : int32_t(page.size()) + 1) - cr);
         const bool not_traded = Find(line, "NOT TRADED") > 0;
         const float factor = SplitFactorFor(task, day);
         const float high = ParseValue(Mid(page, cr + kQuoteHighAt, kQuoteFieldWidth)) * factor;
         const float low = ParseValue(Mid(page, cr + kQuoteLowAt, kQuoteFieldWidth)) * factor;
         const float close = ParseValue(Mid(page, cr + kQuoteCloseAt, kQuoteFieldWidth)) * factor;
-        if (!not_traded) NoteComparison(task, row, high, low, close);
-        // A line without prices (fields blank, a close alone) cannot be a
-        // row: it leaves whatever the row holds, and is noted.
-        const bool priced = not_traded || low != 0;
-        if (!priced) NoteProblem(task, kNoteListedNa);
+        const float volume = ParseValue(Mid(page, cr + kQuoteVolumeAt, kQuoteFieldWidth)) / factor;
+        // A line without prices (fields blank, a close alone: a closed day
+        // too) cannot be a row; nor can one no market day has. Either leaves
+        // whatever the row holds; those of market days are noted.
+        bool takes = not_traded || low != 0;
+        if (!takes) {
+          if (IsMarketClosed(day) == 0) NoteProblem(task, kNoteListedNa);
+        } else if (!not_traded && !PlausibleQuote(high, low, close, volume)) {
+          NoteProblem(task, kNoteImplausible);
+          takes = false;
+        }
+        if (takes && !not_traded) NoteComparison(task, row, high, low, close);
         // Appended to, the file keeps its records up to its last day: the
         // lines of those days are only compared.
-        if (day > task.append_after && priced) {
+        if (day > task.append_after && takes) {
           c.day[i] = day;
           c.stored[i] = kRowFetched;
           task.group_has_data = true;
@@ -87,8 +101,8 @@ void ReadQuoteHistoryPage(HistoryTask& task) {
             c.high[i] = high;
             c.low[i] = low;
             c.close[i] = close;
-            c.volume[i] = ParseValue(Mid(page, cr + kQuoteVolumeAt, kQuoteFieldWidth)) / factor;
-            if (c.low[i] != 0) NoteDelivered(task, day, true);
+            c.volume[i] = volume;
+            NoteDelivered(task, day, true);
           }
         }
       }

@@ -141,6 +141,45 @@ TEST(QuoteHistoryPageTest, TwoSplitsCompound) {
   EXPECT_EQ(t.notes, "IBM_DS    *  2 FOR    1 02/21/24IBM_DS    *  3 FOR    2 05/14/18");
 }
 
+// Lines a fault on the line changed: none of them can be a market day's,
+// so none is a row, and the issue is noted once. A holiday's line is no row
+// either, and no note.
+TEST(QuoteHistoryPageTest, ALineThatCannotBeAMarketDaysIsLeftOut) {
+  const struct {
+    const char* what;
+    std::string line;
+  } cases[] = {
+      {"a Sunday", QuoteLine("12/13/26", "124", "122", "123", "40")},
+      {"the close above the high", QuoteLine("12/17/26", "124", "122", "129", "40")},
+      {"the close below the low", QuoteLine("12/17/26", "124", "122", "121", "40")},
+      {"a high of 0", QuoteLine("12/17/26", "0", "122", "123", "40")},
+      {"a negative low", QuoteLine("12/17/26", "124", "-122", "123", "40")},
+      {"a negative volume", QuoteLine("12/17/26", "124", "122", "123", "-40")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HistoryTask t = ReadyTask(Database::kQuoteHistory, 'D', "12/01/26", "12/21/26");
+    t.reply = QuotePage({QuoteLine("12/18/26", "125", "123", "124", "50"), c.line, c.line,
+                         QuoteLine("12/16/26", "123", "121", "122", "30")});
+    ReadQuoteHistoryPage(t);
+    EXPECT_EQ(t.columns.day[RowOf(t, "12/17/26")], 0);
+    EXPECT_EQ(t.columns.day[RowOf(t, "12/13/26")], 0);
+    EXPECT_EQ(t.columns.close[RowOf(t, "12/18/26")], 124.0f);
+    EXPECT_EQ(t.columns.close[RowOf(t, "12/16/26")], 122.0f);
+    EXPECT_EQ(t.notes, "IBM_DS    R");
+    EXPECT_EQ(t.earliest_day, Day("12/16/26"));
+  }
+  HistoryTask t = ReadyTask(Database::kQuoteHistory, 'D', "12/01/26", "12/21/26");
+  t.reply = QuotePage({Cols({{1, "12/25/26"}, {11, "HOLIDAY - EXCHANGE CLOSED"}}),
+                       QuoteLine("12/24/26", "125", "123", "124", "50")});
+  t.entry.to_day = t.range_end = Day("12/28/26");
+  t.today = Day("12/29/26");
+  t.columns.Size(ColumnTopFor('D', t.range_start, t.range_end));
+  ReadQuoteHistoryPage(t);
+  EXPECT_EQ(t.columns.day[RowOf(t, "12/25/26")], 0);
+  EXPECT_EQ(t.notes, "");
+}
+
 TEST(QuoteHistoryPageTest, ARowOutsideTheColumnsIsDropped) {
   HistoryTask t = ReadyTask(Database::kQuoteHistory, 'D', "12/01/26", "12/21/26");
   t.columns.Size(5);  // the columns reach 12/06 only

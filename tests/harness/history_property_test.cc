@@ -88,6 +88,14 @@ const Asked kFew[] = {
     {{"DOWIND", 'X', "IND", 'D', '4'}, "12/01/26"},
 };
 
+// The first trading day after day.
+int16_t NextMarketDay(int16_t day) {
+  do {
+    ++day;
+  } while (IsMarketClosed(day) != 0);
+  return day;
+}
+
 // mm/dd/yy as the host's --today takes it and as the fake's date.
 std::string IsoDate(const std::string& mmddyy) {
   return "20" + mmddyy.substr(6, 2) + "-" + mmddyy.substr(0, 2) + "-" + mmddyy.substr(3, 2);
@@ -191,13 +199,62 @@ struct Package {
   }
 
   // Every file against the market.
-  void Hold(const std::string& label, Figure& figure) const {
+  // Every file against the market, and every note the runs left against
+  // what explains it: a split, "data listed as NA" for an issue with such a
+  // day in its range, or one of also (the notes a break of the run gives).
+  void Hold(const std::string& label, Figure& figure, const std::vector<std::string>& also = {}) const {
     qmhost::Market market;
+    std::vector<std::string> explained = also;
     for (size_t k = 0; k < asked.size(); ++k) {
       const std::vector<TruthRow> truth = ExpectedRows(market, asked[k].issue, promises[k]);
       CheckIssue(disk, static_cast<int16_t>(k + 1), asked[k].issue, truth, Notes(), label, figure);
+      if (std::any_of(truth.begin(), truth.end(), [](const TruthRow& t) { return t.note == 'j'; }))
+        explained.push_back(KeyOf(asked[k].issue) + "data listed as NA");
+      // A contract listed after the from day.
+      if (asked[k].issue.type == 'V' && !truth.empty() && truth.front().record.day > NextMarketDay(promises[k].from))
+        explained.push_back(KeyOf(asked[k].issue) + "earlier dates unavailable");
+    }
+    for (const std::string& note : LoggedNotes(Notes())) {
+      const bool split = note.compare(kKeyLength, 6, "split ") == 0;
+      const bool known = std::any_of(explained.begin(), explained.end(), [&](const std::string& e) {
+        return note == e || note.substr(kKeyLength) == e;
+      });
+      if (!split && !known) figure.Differ("notes", label + ": the note \"" + note + "\" is not explained");
     }
     figure.runs += runs;
+  }
+
+  static constexpr size_t kKeyLength = 10;
+  static std::string KeyOf(const TruthIssue& i) {
+    std::string key = std::string(i.name) + "_" + i.period + i.type;
+    key.resize(kKeyLength, ' ');
+    return key;
+  }
+  // The notes of autolog.dat's notes blocks, each as its key and its text.
+  static std::vector<std::string> LoggedNotes(const std::string& log) {
+    std::vector<std::string> notes;
+    bool in_block = false;
+    for (const std::string& line : TextLines(log)) {
+      if (line.rfind("Retrieval notes", 0) == 0) {
+        in_block = true;
+        continue;
+      }
+      // A block a kill or a full disk cut short leaves pieces of lines.
+      if (!in_block || line.find("Retrieval") != std::string::npos || line.size() < kKeyLength + 2) {
+        in_block = false;
+        continue;
+      }
+      const size_t second = 42;
+      const std::string first = line.substr(0, std::min(line.size(), second));
+      notes.push_back(first.substr(0, kKeyLength) + Trimmed(first.substr(kKeyLength + 1)));
+      if (line.size() > second + kKeyLength)
+        notes.push_back(line.substr(second, kKeyLength) + Trimmed(line.substr(second + kKeyLength + 2)));
+    }
+    return notes;
+  }
+  static std::string Trimmed(const std::string& text) {
+    const size_t end = text.find_last_not_of(' ');
+    return end == std::string::npos ? "" : text.substr(0, end + 1);
   }
 };
 
@@ -254,6 +311,32 @@ TEST(HistoryPropertyTest, RepliesCutIntoReadsAnywhere) {
   EXPECT_EQ(figure.rows_differing, 0);
 }
 
+
+// Noise on the line: one byte in some hundreds changed in the first run
+// (the resumes on a sound line). A changed digit can make a price that could
+// be, which nothing on the page tells, so the files are held against what any
+// market row is: no row of a closed day, no price or volume below 0, no close
+// outside its day's range; and the runs end.
+TEST(HistoryPropertyTest, ANoisyLineWritesNoRowThatCannotBeAMarketDays) {
+  Figure figure;
+  const int seeds = LongForm() ? 60 : 6;
+  for (int seed = 1; seed <= seeds; ++seed) {
+    Package p(Kinds());
+    LineCuts noise;
+    noise.seed = static_cast<uint64_t>(seed);
+    noise.mean = 0;
+    noise.corrupt = 700 + 300 * static_cast<size_t>(seed % 4);
+    const std::string record = p.TaskRecord("", kTo);
+    p.RunOnce(record, kToday, {}, {}, noise);
+    if (!WriteHistoryResumeTask(p.disk, p.shared, true)) p.RunOnce(record, kToday);
+    EXPECT_TRUE(p.ResumeToEnd(kToday)) << "seed " << seed;
+    for (size_t k = 0; k < p.asked.size(); ++k)
+      CheckPlausible(p.disk, static_cast<int16_t>(k + 1), p.asked[k].issue, "seed " + std::to_string(seed), figure);
+    figure.runs += p.runs;
+  }
+  Report("a noisy line", figure);
+  EXPECT_EQ(figure.rows_differing, 0);
+}
 
 // The one sound run of Few(), for the sweeps to count their points in.
 struct Counted {
@@ -326,7 +409,7 @@ TEST(HistoryPropertyTest, AFullDiskAtEveryWriteAndTheNextRun) {
     const std::string label = "disk full at write " + std::to_string(full);
     if (!WriteHistoryResumeTask(p.disk, p.shared, true)) p.RunOnce(record, kToday);
     EXPECT_TRUE(p.ResumeToEnd(kToday)) << label;
-    p.Hold(label, figure);
+    p.Hold(label, figure, {"disk full"});
   }
   Report("a full disk at every write", figure);
   EXPECT_EQ(figure.rows_differing, 0);
@@ -421,7 +504,8 @@ void BreakAtEveryRequest(const char* option, const char* what) {
     EXPECT_TRUE(p.Fetch(p.TaskRecord("", kTo), kToday, {option, std::to_string(k - 1)}))
         << option << " " << k - 1;
     EXPECT_GT(p.runs, 1) << option << " " << k - 1 << ": the host never broke the run";
-    p.Hold(std::string(option) + " " + std::to_string(k - 1), figure);
+    p.Hold(std::string(option) + " " + std::to_string(k - 1), figure,
+           {"carrier lost", "communications problem", "//Tickvault not available"});
   }
   Report(what, figure);
   EXPECT_EQ(figure.rows_differing, 0);

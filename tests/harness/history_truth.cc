@@ -13,6 +13,7 @@
 #include "notes/retrieval_notes.h"
 #include "platform/dates.h"
 #include "platform/file_stem.h"
+#include "platform/market_calendar.h"
 #include "run/issue_record.h"
 
 namespace qm::harness {
@@ -321,43 +322,55 @@ std::string FieldsDiffering(char field_code, const PriceRecord& got, const Price
 
 }  // namespace
 
+namespace {
+
+// The records issue record n counts, after holding the record against its
+// file: the file holds them all, the record's days are theirs, and the days
+// ascend. Each disagreement is a row differing.
+std::vector<PriceRecord> StoredRecords(const std::map<std::string, std::string>& disk, int16_t n,
+                                       const TruthIssue& ti, const std::string& who, const std::string& file_key,
+                                       Figure& figure, IssueRecord& r) {
+  auto issues = disk.find("issues.dat");
+  const size_t at = static_cast<size_t>(n - 1) * kIssueRecordLength;
+  if (issues == disk.end() || issues->second.size() < at + kIssueRecordLength) {
+    figure.Differ(file_key, who + "no issue record");
+    return {};
+  }
+  r = DecodeIssueRecord(std::string_view(issues->second).substr(at, kIssueRecordLength));
+  auto file = disk.find("history/" + FileStem(ti.name) + "." + ti.type + "Q" + ti.period);
+  const std::string bytes = file == disk.end() ? "" : file->second;
+  const int64_t length = PriceRecordLength(r.field_code);
+  if (r.record_count < 0 || static_cast<int64_t>(bytes.size()) < r.record_count * length) {
+    figure.Differ(file_key, who + "the file holds " + std::to_string(bytes.size() / static_cast<size_t>(length)) +
+                                " records, its issue record counts " + std::to_string(r.record_count));
+  }
+  std::vector<PriceRecord> records = DecodePriceFile(r.field_code, bytes, r.record_count);
+  if (!records.empty() && (r.first_day != records.front().day || r.last_day != records.back().day)) {
+    figure.Differ(file_key, who + "the issue record's days " + DayToDate(r.first_day) + " to " +
+                                DayToDate(r.last_day) + " are not its file's " + DayToDate(records.front().day) +
+                                " to " + DayToDate(records.back().day));
+  }
+  for (size_t k = 1; k < records.size(); ++k) {
+    if (records[k].day <= records[k - 1].day) {
+      figure.Differ(file_key, who + "record " + std::to_string(k + 1) + " " + DayToDate(records[k].day) +
+                                  " does not follow " + DayToDate(records[k - 1].day));
+    }
+  }
+  return records;
+}
+
+}  // namespace
+
 void CheckIssue(const std::map<std::string, std::string>& disk, int16_t n, const TruthIssue& ti,
                 const std::vector<TruthRow>& truth, const std::string& notes, const std::string& label,
                 Figure& figure) {
   const std::string file_key = std::string(ti.name) + " " + ti.period;
   const std::string who = label + " " + file_key + ": ";
   ++figure.files;
-  auto issues = disk.find("issues.dat");
-  const size_t at = static_cast<size_t>(n - 1) * kIssueRecordLength;
-  if (issues == disk.end() || issues->second.size() < at + kIssueRecordLength) {
-    figure.rows_checked += static_cast<int64_t>(truth.size());
-    figure.rows_differing += static_cast<int64_t>(truth.size());
-    figure.Differ(file_key, who + "no issue record");
-    return;
-  }
-  const IssueRecord r = DecodeIssueRecord(std::string_view(issues->second).substr(at, kIssueRecordLength));
-  const std::string path = "history/" + FileStem(ti.name) + "." + ti.type + "Q" + ti.period;
-  auto file = disk.find(path);
-  const std::string bytes = file == disk.end() ? "" : file->second;
-  const int64_t length = PriceRecordLength(r.field_code);
-  if (r.record_count < 0 || static_cast<int64_t>(bytes.size()) < r.record_count * length) {
-    figure.Differ(file_key, who + "the file holds " + std::to_string(bytes.size() / static_cast<size_t>(length)) +
-                  " records, its issue record counts " + std::to_string(r.record_count));
-  }
-  const std::vector<PriceRecord> records = DecodePriceFile(r.field_code, bytes, r.record_count);
-  if (!records.empty() && (r.first_day != records.front().day || r.last_day != records.back().day)) {
-    figure.Differ(file_key, who + "the issue record's days " + DayToDate(r.first_day) + " to " + DayToDate(r.last_day) +
-                  " are not its file's " + DayToDate(records.front().day) + " to " +
-                  DayToDate(records.back().day));
-  }
+  IssueRecord r;
+  const std::vector<PriceRecord> records = StoredRecords(disk, n, ti, who, file_key, figure, r);
   std::map<int16_t, const PriceRecord*> stored;
-  for (size_t k = 0; k < records.size(); ++k) {
-    if (k > 0 && records[k].day <= records[k - 1].day) {
-      figure.Differ(file_key, who + "record " + std::to_string(k + 1) + " " + DayToDate(records[k].day) +
-                    " does not follow " + DayToDate(records[k - 1].day));
-    }
-    stored[records[k].day] = &records[k];
-  }
+  for (const PriceRecord& p : records) stored[p.day] = &p;
   for (const TruthRow& t : truth) {
     auto it = stored.find(t.record.day);
     if (it == stored.end()) {
@@ -366,7 +379,8 @@ void CheckIssue(const std::map<std::string, std::string>& disk, int16_t n, const
         continue;
       }
       ++figure.rows_checked;
-      figure.Differ(file_key, who + DayToDate(t.record.day) + " missing" + (t.optional ? std::string(" (") + t.why + ", without its note)" : ""));
+      figure.Differ(file_key, who + DayToDate(t.record.day) + " missing" +
+                                  (t.optional ? std::string(" (") + t.why + ", without its note)" : ""));
       continue;
     }
     ++figure.rows_checked;
@@ -377,6 +391,29 @@ void CheckIssue(const std::map<std::string, std::string>& disk, int16_t n, const
   for (const auto& [day, record] : stored) {
     ++figure.rows_checked;
     figure.Differ(file_key, who + DayToDate(day) + " stored, but the market has no such row");
+  }
+}
+
+void CheckPlausible(const std::map<std::string, std::string>& disk, int16_t n, const TruthIssue& ti,
+                    const std::string& label, Figure& figure) {
+  const std::string file_key = std::string(ti.name) + " " + ti.period;
+  const std::string who = label + " " + file_key + ": ";
+  ++figure.files;
+  IssueRecord r;
+  const std::vector<PriceRecord> records = StoredRecords(disk, n, ti, who, file_key, figure, r);
+  const PriceLayout& l = LayoutFor(r.field_code);
+  for (const PriceRecord& p : records) {
+    ++figure.rows_checked;
+    const bool ranged = l.high >= 0 && l.low >= 0 && p.high != 0;
+    const bool fits = p.high >= 0 && p.low >= 0 && p.close >= 0 && p.volume >= 0 && p.open_interest >= 0 &&
+                      (!ranged || (p.low <= p.close && p.close <= p.high)) &&
+                      (ti.period != 'D' || IsMarketClosed(p.day) == 0);
+    if (!fits) {
+      char text[128];
+      std::snprintf(text, sizeof text, "%s high %g low %g close %g volume %d", DayToDate(p.day).c_str(), p.high,
+                    p.low, p.close, p.volume);
+      figure.Differ(file_key, who + text + ": no market row");
+    }
   }
 }
 

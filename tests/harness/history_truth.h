@@ -83,6 +83,15 @@ void CheckIssue(const std::map<std::string, std::string>& disk, int16_t n, const
                 const std::vector<TruthRow>& truth, const std::string& notes, const std::string& label,
                 Figure& figure);
 
+// Holds issue record number n of disk against what any market row is: a
+// market day (daily), no price or volume below 0, the close from the low to
+// the high (where the layout has them), the days ascending, the issue record
+// agreeing with its file. Each record is a row checked; each that is not so,
+// a row differing. For runs whose pages a faulty line changed: a changed
+// digit can make another row that could be, which only the truth tells.
+void CheckPlausible(const std::map<std::string, std::string>& disk, int16_t n, const TruthIssue& issue,
+                    const std::string& label, Figure& figure);
+
 // The figure as one line: "rows checked N, rows differing M (goal 0), runs R, files F".
 std::string FigureLine(const Figure& figure);
 

@@ -36,16 +36,22 @@ uint64_t NextDraw(uint64_t& state) {
 
 // Hands out to the fake's line in the pieces the cuts make, each after the
 // one before it, and never before a piece handed over earlier.
-void HandOver(FakePlatform& fake, HostLine& host, const std::string& out) {
+void HandOver(FakePlatform& fake, HostLine& host, std::string out) {
   const LineCuts& c = host.cuts;
+  if (c.seed != 0 && c.corrupt > 0) {
+    if (host.draw == 0) host.draw = c.seed;
+    for (char& ch : out) {
+      if (NextDraw(host.draw) % c.corrupt == 0) ch = static_cast<char>(' ' + NextDraw(host.draw) % 95);
+    }
+  }
   const int32_t number = static_cast<int32_t>(host.outputs.size());
   host.outputs.push_back(out.size());
   std::vector<size_t> cuts;
   if (number == c.chunk && c.at > 0 && c.at < out.size()) cuts.push_back(c.at);
-  if (c.seed != 0) {
+  if (c.seed != 0 && c.mean > 0) {
     if (host.draw == 0) host.draw = c.seed;
     for (size_t i = 1; i < out.size(); ++i) {
-      if (NextDraw(host.draw) % std::max<size_t>(c.mean, 1) == 0) cuts.push_back(i);
+      if (NextDraw(host.draw) % c.mean == 0) cuts.push_back(i);
     }
   }
   double at = std::max(fake.elapsed, host.arrivals_end);

@@ -34,6 +34,9 @@ struct LineCuts {
   uint64_t seed = 0;
   size_t mean = 64;
   double gap = 0.02;
+  // With seed, one byte in corrupt (0: none) is replaced by another
+  // printable character, as noise on a line does.
+  size_t corrupt = 0;
 };
 
 // One modem line of the host, plugged into a fake platform. Each time the
