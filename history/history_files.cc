@@ -46,8 +46,24 @@ std::string TailBeyond(Platform& p, const std::string& path, int64_t keep) {
 
 }  // namespace
 
+std::string PriceFileKey(const IssueRecord& issue) {
+  return FileStem(issue.name) + "." + issue.type + "Q" + issue.period;
+}
+
 std::string PriceFileName(const std::string& history_path, const IssueRecord& issue) {
-  return history_path + FileStem(issue.name) + "." + issue.type + "Q" + issue.period;
+  return history_path + PriceFileKey(issue);
+}
+
+bool ReadFileHolders(Run& run, HistoryTask& task) {
+  Platform& p = run.p;
+  int32_t records = 0;
+  if (!FileStep(run, task, [&] { records = RecordCount(p, kChannelIssues); })) return false;
+  for (int32_t n = 1; n <= records && n <= INT16_MAX; ++n) {
+    std::string bytes;
+    if (!FileStep(run, task, [&] { bytes = GetRecord(p, kChannelIssues, n); })) return false;
+    task.file_holders.emplace(PriceFileKey(DecodeIssueRecord(bytes)), static_cast<int16_t>(n));
+  }
+  return true;
 }
 
 bool ReadIssueRecord(Run& run, HistoryTask& task, int16_t n) {

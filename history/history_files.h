@@ -20,6 +20,15 @@ namespace qm {
 // ("history/IBM.SQD"). The stem keeps only safe characters (file_stem.h).
 std::string PriceFileName(const std::string& history_path, const IssueRecord& issue);
 
+// The PriceFile name of an issue record without HistoryPath: the stem,
+// ".", its type letter, "Q" and its period letter.
+std::string PriceFileKey(const IssueRecord& issue);
+
+// Reads every record of the IssueFile (channel 3) and keeps in
+// task.file_holders which record names each PriceFile first. False when a
+// failure stopped the read (it is recorded).
+bool ReadFileHolders(Run& run, HistoryTask& task);
+
 // Reads issue record number n of the IssueFile (channel 3) into task.issue
 // and the shared IssueRecord buffer. Returns false, without a failure, when
 // n lies outside 1 to the file's record count; false too when reading

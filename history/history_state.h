@@ -7,6 +7,7 @@
 #define QM_HISTORY_HISTORY_STATE_H_
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ struct HistoryTask {
   int16_t error_value = kGoOn;
   std::string request;  // the request text: a database entry to send, or "done"
   bool quote_history_unavailable = false;
+  // Each PriceFile name (without HistoryPath) of the IssueFile's records and
+  // the first record number that names it: the one issue it belongs to.
+  std::map<std::string, int16_t> file_holders;
   // Entries the futures pass took and could not fetch, the database being
   // closed: they wait for the next run, whatever pass comes after.
   std::vector<size_t> awaiting_futures;

@@ -81,10 +81,12 @@ void EndTask(Run& run, HistoryTask& task) {
 TaskResult RunHistoryTask(Run& run) {
   HistoryTask task;
   StartTask(run, task);
+  ReadFileHolders(run, task);
   FinishUntakeable(run, task);
   using Pass = void (*)(Run&, HistoryTask&);
   const Pass passes[] = {RunQuoteHistoryPass, RunAveragesPass, RunFuturesPass, RunTickvaultPass};
   for (Pass pass : passes) {
+    if (FailureRecorded(run)) break;
     pass(run, task);
     if (FailureRecorded(run) || task.error_value != kGoOn) break;
   }

@@ -376,6 +376,26 @@ TEST_F(RunHistoryTaskTest, ALineWithoutPricesLeavesTheStoredDay) {
   EXPECT_EQ(IssueAt(1).record_count, 4);
 }
 
+// Names whose file stem is one ("ibm", "I.BM" and "IBM" all give IBM.SQD):
+// the first issue of the IssueFile holds the file, the later ones are noted
+// and never written, whichever the task asks first.
+TEST_F(RunHistoryTaskTest, IssuesWhoseNamesGiveOneFileAreRefusedAfterTheFirst) {
+  Issues({Issue("I.BM", 'S', "IBM"), Issue("IBM", 'S', "IBM"), Issue("ibm", 'S', "IBM"),
+          Issue("IBM", 'S', "IBM", 'M')});
+  service.On(";IBM 12/21/26", QuotePage({QuoteLine("12/21/26", "125", "123", "124", "45")}));
+  const std::string before_ibm = IssueBytes(2);
+  const std::string before_lower = IssueBytes(3);
+  const TaskResult r = Run(TaskOf({Entry('D', 'S', 2, "12/21/26", "12/21/26"), Entry('D', 'S', 3, "12/21/26", "12/21/26"),
+                                   Entry('D', 'S', 1, "12/21/26", "12/21/26")}));
+  EXPECT_EQ(Handed(r), " IBM_DS    Dibm_DS    D");
+  EXPECT_EQ(Requests(), (std::vector<std::string>{";IBM 12/21/26"}));
+  EXPECT_EQ(IssueBytes(2), before_ibm);
+  EXPECT_EQ(IssueBytes(3), before_lower);
+  EXPECT_EQ(IssueAt(1).record_count, 1);
+  EXPECT_EQ(Records("history/IBM.SQD").size(), 1u);
+  EXPECT_EQ(LastUpdate(), "(none)");
+}
+
 // A run that is done again over its own records (a kill after the issue
 // record was written, before lastupdt.dat followed) leaves them as they were.
 TEST_F(RunHistoryTaskTest, ARedoOverItsOwnRecordsKeepsTheirAdjustment) {

@@ -150,6 +150,14 @@ bool PrepareIssue(Run& run, HistoryTask& task, const std::vector<size_t>& taken,
     FinishGroup(task, taken, at);
     return false;
   }
+  if (const auto holder = task.file_holders.find(PriceFileKey(r));
+      holder != task.file_holders.end() && holder->second != e.record_number) {
+    // Its name gives the file of an issue before it in the IssueFile: one of
+    // the two would overwrite the other's prices.
+    NoteProblem(task, kNoteFileShared);
+    FinishGroup(task, taken, at);
+    return false;
+  }
   // The columns cover every entry of the group, so that no entry's days
   // fall outside them.
   const size_t end = GroupEnd(task, taken, at);

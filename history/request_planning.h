@@ -60,9 +60,11 @@ void SetIssueGrouping(HistoryTask& task, const std::vector<size_t>& taken, size_
 // group, then either AppendMode (one entry, stored last day before the
 // range: the range then starts some weeks before the stored last day, whose
 // records are loaded to compare and carry, and append_after is that day) or
-// the range widened over the stored days, and ColumnTop. An entry whose period is not its record's is noted
-// "V" and gives false. For a later entry of the issue: true when the issue
-// was prepared. May record a failure (see FailureRecorded).
+// the range widened over the stored days, and ColumnTop. An entry whose
+// period is not its record's is noted "V", and one whose PriceFile name an
+// issue before it in the IssueFile gives too (task.file_holders) "D"; both
+// finish their group and give false. For a later entry of the issue: true
+// when the issue was prepared. May record a failure (see FailureRecorded).
 bool PrepareIssue(Run& run, HistoryTask& task, const std::vector<size_t>& taken, size_t at);
 
 // The issue's columns sized for its range, the PriceFile named and, when
