@@ -106,7 +106,8 @@ void RunFuturesPass(Run& run, HistoryTask& task) {
     }
     if (pass_ends) {
       task.last_of_issue = true;
-      task.awaiting_futures.assign(taken.begin() + static_cast<std::ptrdiff_t>(at), taken.end());
+      task.awaiting_futures.resize(HistoryEntryCount(task.record), false);
+      for (size_t g = at; g < taken.size(); ++g) task.awaiting_futures[taken[g]] = true;
     }
     if (!EndEntry(run, task) || pass_ends || !PassGoesOn(task)) return;
   }

@@ -131,14 +131,15 @@ bool WriteIssue(Run& run, HistoryTask& task) {
   const int64_t length = PriceRecordLength(r.field_code);
   const std::string& path = task.price_file;
   bool ok = true;
-  if (rows_changed && task.append_mode) {
-    // Records after the stored count go in place; the issue record's old
-    // count keeps reading only the records that were there.
+  if (rows_changed && (task.append_mode || task.stored_count == 0)) {
+    // Records after the stored count (none when the file held nothing) go
+    // in place: the issue record's old count keeps reading only the records
+    // that were there, and whatever lay beyond them stays.
     if (!image.empty()) {
       ok = FileStep(run, task, [&] {
         CloseFile(p, kChannelFile);
         OpenFile(p, kChannelFile, path, FileMode::kBinary);
-        PutBytes(p, kChannelFile, task.stored_count * length + 1, image);
+        PutBytes(p, kChannelFile, (task.append_mode ? task.stored_count : 0) * length + 1, image);
         SyncFile(p, kChannelFile);
         CloseFile(p, kChannelFile);
       });
@@ -153,23 +154,38 @@ bool WriteIssue(Run& run, HistoryTask& task) {
   if (!ok) return false;
   const std::string bytes = EncodeIssueRecord(r);
   if (bytes == task.issue_bytes) return true;
-  ok = FileStep(run, task, [&] {
-    PutRecord(p, kChannelIssues, task.entry.record_number, bytes);
-    SyncFile(p, kChannelIssues);
-  });
+  ok = FileStep(run, task, [&] { PutRecord(p, kChannelIssues, task.entry.record_number, bytes); });
   if (ok) {
     run.shared.IssueRecord = bytes;
     task.issue_bytes = bytes;
+    task.issues_unsynced = true;
   }
   return ok;
 }
 
-bool SaveTaskRecord(Run& run, HistoryTask& task) {
+bool SyncIssueFile(Run& run, HistoryTask& task) {
+  if (!task.issues_unsynced) return true;
+  if (!FileStep(run, task, [&] { SyncFile(run.p, kChannelIssues); })) return false;
+  task.issues_unsynced = false;
+  return true;
+}
+
+bool Checkpoint(Run& run, HistoryTask& task) {
+  ++task.issues_since_checkpoint;
+  const int32_t group = std::max<int32_t>(
+      kIssuesPerCheckpoint, static_cast<int32_t>(HistoryEntryCount(task.record)) / kCheckpointsPerList);
+  if (task.issues_since_checkpoint < group &&
+      ElapsedSince(run.p, task.checkpoint_clock) < kCheckpointSeconds) {
+    return true;
+  }
+  if (!SyncIssueFile(run, task)) return false;
   const std::string record = RecordToSave(task.record);
   const bool ok =
       FileStep(run, task, [&] { ReplaceFile(run.p, LastUpdatePath(run.shared), record); });
-  if (ok) task.safe_record = record;
-  return ok;
+  if (!ok) return false;
+  task.safe_record = record;
+  task.issues_since_checkpoint = 0;
+  task.checkpoint_clock = run.p.Clock();
+  return true;
 }
-
 }  // namespace qm

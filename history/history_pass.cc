@@ -23,7 +23,7 @@ bool EndEntry(Run& run, HistoryTask& task) {
   if (!task.last_of_issue) return true;
   if (!WriteIssue(run, task)) return false;
   task.issue_ready = false;
-  return SaveTaskRecord(run, task);
+  return Checkpoint(run, task);
 }
 
 bool PassGoesOn(HistoryTask& task) {

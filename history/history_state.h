@@ -43,7 +43,13 @@ struct HistoryTask {
   std::string record;
   std::string safe_record;
   Handler line_handler;  // the line's steps: CommRetryHandler
-  Handler file_handler;  // the files' steps: CommSaveTasksHandler(safe_record)
+  Handler file_handler;  // the files' steps: CommSaveTasksHandler(safe_record),
+                         // the issue records written first made durable
+  // The issues written since lastupdt.dat was last replaced, when that was
+  // (Clock), and whether the IssueFile holds records not yet synced.
+  int32_t issues_since_checkpoint = 0;
+  double checkpoint_clock = 0;
+  bool issues_unsynced = false;
 
   int16_t today = 0;
   int16_t speed_threshold = 0;
@@ -55,9 +61,9 @@ struct HistoryTask {
   // Each PriceFile name (without HistoryPath) of the IssueFile's records and
   // the first record number that names it: the one issue it belongs to.
   std::map<std::string, int16_t> file_holders;
-  // Entries the futures pass took and could not fetch, the database being
-  // closed: they wait for the next run, whatever pass comes after.
-  std::vector<size_t> awaiting_futures;
+  // By entry: the futures pass took it and could not fetch it, the database
+  // being closed; it waits for the next run, whatever pass comes after.
+  std::vector<bool> awaiting_futures;
   std::string issue_key = std::string(kIssueKeyLength, ' ');
   Database db = Database::kQuoteHistory;
 

@@ -24,7 +24,19 @@ void StartTask(Run& run, HistoryTask& task) {
   task.record = run.shared.TaskRecord;
   task.safe_record = RecordToSave(task.record);
   task.line_handler = CommRetryHandler(run);
-  task.file_handler = CommSaveTasksHandler(run, true, task.safe_record);
+  // The record saved tells the issues before the one at hand finished:
+  // their issue records go to the disk first.
+  task.file_handler = [&run, save = CommSaveTasksHandler(run, true, task.safe_record)](int16_t code,
+                                                                                      int16_t repeats) {
+    if (code != kErrSubscript && run.State<CommFailures>().saved_error == 0) {
+      try {
+        SyncFile(run.p, kChannelIssues);
+      } catch (const PlatformError&) {
+      }
+    }
+    return save(code, repeats);
+  };
+  task.checkpoint_clock = run.p.Clock();
   task.today = DateToDay(run.p.DateText());
   task.speed_threshold = SpeedThresholdFor(run.shared.BaudCode);
   task.columns.Size(1);
@@ -66,6 +78,7 @@ void EndTask(Run& run, HistoryTask& task) {
   RunStep(p.errors, flag, [&] { CloseFile(p, kChannelFile); });
   task.columns.Size(-1);
   const std::string path = LastUpdatePath(run.shared);
+  if (task.issues_unsynced) RunStep(p.errors, flag, [&] { SyncFile(p, kChannelIssues); });
   if (Pending(task.record)) {
     task.record = RecordToSave(task.record);
     RunStep(p.errors, flag, [&] { ReplaceFile(p, path, task.record); });

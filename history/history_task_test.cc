@@ -249,8 +249,9 @@ TEST_F(RunHistoryTaskTest, EntriesOfOneIssueShareOneReadAndOneWrite) {
                                    Entry('D', ' ', 2, "12/01/26", "12/21/26"),
                                    Entry('D', 'S', 1, "11/02/26", "11/30/26")}));
   EXPECT_EQ(Handed(r), " ");
-  EXPECT_EQ(ops, (std::vector<std::string>{"rename history/IBM.SQD", "write issues.dat",
-                                           "sync issues.dat"}));
+  // A file that held nothing is written in place, synced, then its record.
+  EXPECT_EQ(ops, (std::vector<std::string>{"open history/IBM.SQD", "write history/IBM.SQD", "sync history/IBM.SQD",
+                                           "write issues.dat", "sync issues.dat"}));
   const std::vector<PriceRecord> records = Records("history/IBM.SQD");
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[0].day, Day("11/02/26"));

@@ -94,8 +94,7 @@ std::vector<size_t> TakenEntries(Run& run, HistoryTask& task, Database db) {
   for (size_t k = 0; k < count; ++k) {
     const HistoryEntry e = EntryAt(task.record, k);
     if (!PassMayTake(db, e)) continue;
-    const auto& waiting = task.awaiting_futures;
-    if (std::find(waiting.begin(), waiting.end(), k) != waiting.end()) continue;
+    if (k < task.awaiting_futures.size() && task.awaiting_futures[k]) continue;
     if (db == Database::kAverages || db == Database::kFutures) {
       IssueRecord issue;
       const bool average = PeekIssueRecord(run, task, e.record_number, issue) &&
