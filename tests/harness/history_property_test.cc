@@ -265,6 +265,9 @@ void Report(const char* what, const Figure& figure) {
 
 std::vector<Asked> Kinds() { return {std::begin(kKinds), std::end(kKinds)}; }
 std::vector<Asked> Few() { return {std::begin(kFew), std::end(kFew)}; }
+// The issues of the sweeps that run the task at every file operation: every
+// kind in the long form.
+std::vector<Asked> Swept() { return LongForm() ? Kinds() : Few(); }
 
 // The number of host queries in the run: where a break can come.
 int Queries(const RunOutcome& o) {
@@ -338,7 +341,7 @@ TEST(HistoryPropertyTest, ANoisyLineWritesNoRowThatCannotBeAMarketDays) {
   EXPECT_EQ(figure.rows_differing, 0);
 }
 
-// The one sound run of Few(), for the sweeps to count their points in.
+// The one sound run of issues, for the sweeps to count their points in.
 struct Counted {
   int file_ops = 0;
   int writes = 0;
@@ -368,11 +371,11 @@ struct Killed {};
 // (the resume from lastupdt.dat when the killed run left one, else the same
 // task again, as a user or cron would start it) and its resumes.
 TEST(HistoryPropertyTest, AKillBeforeEveryFileOperationAndTheNextRun) {
-  const Counted sound = CountSoundRun(Few());
+  const Counted sound = CountSoundRun(Swept());
   ASSERT_GT(sound.file_ops, 10);
   Figure figure;
-  for (int stop = 0; stop < sound.file_ops; stop += Step(5)) {
-    Package p(Few());
+  for (int stop = 0; stop < sound.file_ops; stop += Step(2)) {
+    Package p(Swept());
     const std::string record = p.TaskRecord("", kTo);
     p.Promised(record, kToday);
     int seen = 0;
@@ -392,11 +395,11 @@ TEST(HistoryPropertyTest, AKillBeforeEveryFileOperationAndTheNextRun) {
 // The disk fills at write k of the task's first run and stays full for the
 // rest of it (the write itself keeps what fits); the next run has room.
 TEST(HistoryPropertyTest, AFullDiskAtEveryWriteAndTheNextRun) {
-  const Counted sound = CountSoundRun(Few());
+  const Counted sound = CountSoundRun(Swept());
   ASSERT_GT(sound.writes, 5);
   Figure figure;
-  for (int full = 0; full < sound.writes; full += Step(3)) {
-    Package p(Few());
+  for (int full = 0; full < sound.writes; full += Step(1)) {
+    Package p(Swept());
     const std::string record = p.TaskRecord("", kTo);
     p.Promised(record, kToday);
     int writes = 0;
@@ -499,7 +502,7 @@ void BreakAtEveryRequest(const char* option, const char* what) {
   Package sound(Kinds());
   ASSERT_TRUE(sound.Fetch(sound.TaskRecord("", kTo), kToday));
   const int queries = Queries(sound.first);
-  for (int k = 1; k <= queries; k += Step(6)) {
+  for (int k = 1; k <= queries; k += Step(9)) {
     Package p(Kinds());
     EXPECT_TRUE(p.Fetch(p.TaskRecord("", kTo), kToday, {option, std::to_string(k - 1)}))
         << option << " " << k - 1;
@@ -530,7 +533,7 @@ TEST(HistoryPropertyTest, EveryPageCutAtEveryOffset) {
     const std::vector<size_t> outputs = sound.first.outputs;
     for (size_t n = 0; n < outputs.size(); ++n) {
       if (outputs[n] < 100) continue;  // echoes and prompts: no page
-      const size_t step = LongForm() ? 1 : std::max<size_t>(outputs[n] / 3, 1);
+      const size_t step = LongForm() ? 1 : std::max<size_t>(outputs[n] / 2, 1);
       for (size_t at = step / 2 + 1; at < outputs[n]; at += step) {
         Package p(Few());
         p.page_mode = page_mode;
