@@ -25,6 +25,7 @@ using testing_history::Page;
 using testing_history::QuoteLine;
 using testing_history::QuotePage;
 using testing_history::Rec;
+using testing_history::StoredIssue;
 using testing_history::TaskOf;
 
 std::string Handed(const TaskResult& r) { return (r.line_lost ? "h" : " ") + r.notes; }
@@ -329,10 +330,7 @@ TEST_F(MonthlyHistoryTest, RewritingAMonthlyIssueNeverMovesARecord) {
 // have: a day not traded first in it carries the last stored close, not the
 // next day's, and the stored records stay as they are.
 TEST_F(RunHistoryTaskTest, AnUpdatesFirstDayNotTradedCarriesTheLastStoredClose) {
-  IssueRecord held = Issue("IBM", 'S', "IBM");
-  held.record_count = 2;
-  held.first_day = Day("12/15/26");
-  held.last_day = Day("12/16/26");
+  const IssueRecord held = StoredIssue("IBM", 'S', "IBM", 2, "12/15/26", "12/16/26");
   Issues({held});
   const std::vector<PriceRecord> stored = {Rec("12/15/26", 120, 121, 119, 300), Rec("12/16/26", 121, 122, 120, 310)};
   fake.files["history/IBM.SQD"] = FileOf('4', stored);
@@ -357,10 +355,7 @@ TEST_F(RunHistoryTaskTest, AnUpdatesFirstDayNotTradedCarriesTheLastStoredClose) 
 // A line that gives no prices (its fields blank, or a close alone) never
 // takes away the record stored for its day; the issue is noted.
 TEST_F(RunHistoryTaskTest, ALineWithoutPricesLeavesTheStoredDay) {
-  IssueRecord held = Issue("IBM", 'S', "IBM");
-  held.record_count = 3;
-  held.first_day = Day("12/15/26");
-  held.last_day = Day("12/17/26");
+  const IssueRecord held = StoredIssue("IBM", 'S', "IBM", 3, "12/15/26", "12/17/26");
   Issues({held});
   const std::vector<PriceRecord> stored = {Rec("12/15/26", 120, 121, 119, 300), Rec("12/16/26", 121, 122, 120, 310),
                                            Rec("12/17/26", 122, 123, 121, 320)};
@@ -440,9 +435,7 @@ TEST_F(RunHistoryTaskTest, ASplitAdjustsEveryStoredRecordOnce) {
                {"stored after the split was announced", 58.5f, 58.5f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    IssueRecord held = Issue("IBM", 'S', "IBM");
-    held.record_count = 1;
-    held.first_day = held.last_day = Day("12/10/26");
+    const IssueRecord held = StoredIssue("IBM", 'S', "IBM", 1, "12/10/26", "12/10/26");
     Issues({held});
     const float f = c.stored / 117;  // the line of 12/10 on the record's basis
     fake.files["history/IBM.SQD"] = FileOf('4', {Rec("12/10/26", c.stored, 118 * f, 116 * f, 1)});

@@ -80,24 +80,25 @@ TEST_F(SettleBasisTest, TheLineAndTheRecordOfOneDayTellTheBasis) {
 // to tell whether the record was adjusted for it: the file is left as it
 // was, and the issue noted.
 TEST_F(SettleBasisTest, ANoticeAndNothingToCompareLeaveTheFileAsItWas) {
-  HistoryTask t = ReadyTask(Database::kQuoteHistory, 'D', "12/01/26", "12/21/26");
-  t.record = TaskOf({Entry('D', 'S', 1, "12/01/26", "12/21/26")});
-  const auto stored = static_cast<size_t>(ColumnRow(t, Day("12/02/26")));
-  t.columns.day[stored] = Day("12/02/26");
-  t.columns.close[stored] = 100;
-  t.columns.stored[stored] = kRowLoaded;
-  AddSplitNotice(t, Day("12/11/26"), 0.5f);
+  // A task whose columns hold one record loaded for 12/02, and a notice.
+  const auto stored_and_notice = [](const char* notice) {
+    HistoryTask t = ReadyTask(Database::kQuoteHistory, 'D', "12/01/26", "12/21/26");
+    t.record = TaskOf({Entry('D', 'S', 1, "12/01/26", "12/21/26")});
+    const auto row = static_cast<size_t>(ColumnRow(t, Day("12/02/26")));
+    t.columns.day[row] = Day("12/02/26");
+    t.columns.close[row] = 100;
+    t.columns.stored[row] = kRowLoaded;
+    AddSplitNotice(t, Day(notice), 0.5f);
+    return t;
+  };
+  HistoryTask t = stored_and_notice("12/11/26");
   EXPECT_EQ(SettleBasis(run, t, {0}, 0), Basis::kUnknown);
   EXPECT_EQ(t.notes, "IBM_DS    A");
   EXPECT_FALSE(t.issue_ready);
   EXPECT_EQ(t.entry.state, kEntryFinished);
 
   // A notice older than every stored record concerns none of them.
-  t = ReadyTask(Database::kQuoteHistory, 'D', "12/01/26", "12/21/26");
-  t.columns.day[stored] = Day("12/02/26");
-  t.columns.close[stored] = 100;
-  t.columns.stored[stored] = kRowLoaded;
-  AddSplitNotice(t, Day("12/01/26"), 0.5f);
+  t = stored_and_notice("12/01/26");
   EXPECT_EQ(SettleBasis(run, t, {0}, 0), Basis::kOne);
   EXPECT_EQ(t.notes, "");
 }

@@ -20,6 +20,7 @@ using testing_history::HistoryTest;
 using testing_history::Issue;
 using testing_history::Page;
 using testing_history::Rec;
+using testing_history::StoredIssue;
 using testing_history::TaskOf;
 using testing_history::TickHeader;
 using testing_history::TickLine;
@@ -145,10 +146,7 @@ TEST_F(TickvaultPassTest, ARepliesLinesBeforeTheNextPagesHeadAreRead) {
 // not traded first in it carries the last stored close (the report is asked
 // from some weeks before the stored last day, whose lines are only compared).
 TEST_F(TickvaultPassTest, AnUpdatesFirstDayNotTradedCarriesTheLastStoredClose) {
-  IssueRecord held = Issue("XOM", 'W', "XOM");
-  held.record_count = 2;
-  held.first_day = Day("11/03/26");
-  held.last_day = Day("11/04/26");
+  const IssueRecord held = StoredIssue("XOM", 'W', "XOM", 2, "11/03/26", "11/04/26");
   Issues({held});
   const std::vector<PriceRecord> stored = {Rec("11/03/26", 140, 141, 139, 300), Rec("11/04/26", 138.73f, 140.33f, 137.55f, 227)};
   fake.files["history/XOM.WQD"] = FileOf('4', stored);
@@ -175,10 +173,7 @@ TEST_F(TickvaultPassTest, AnUpdatesFirstDayNotTradedCarriesTheLastStoredClose) {
 // split) meet them on the entry's to day: the report's lines take their
 // basis.
 TEST_F(TickvaultPassTest, DaysOlderThanTheQuoteHistoryTakeTheBasisOfItsRecords) {
-  IssueRecord held = Issue("NKE", 'S', "NKE");
-  held.record_count = 2;
-  held.first_day = Day("12/02/26");
-  held.last_day = Day("12/03/26");
+  const IssueRecord held = StoredIssue("NKE", 'S', "NKE", 2, "12/02/26", "12/03/26");
   Issues({held});
   fake.files["history/NKE.SQD"] =
       FileOf('4', {Rec("12/02/26", 36, 36.5f, 35.5f, 200), Rec("12/03/26", 37, 37.5f, 36.5f, 210)});

@@ -367,26 +367,37 @@ Counted CountSoundRun(const std::vector<Asked>& issues) {
 
 struct Killed {};
 
-// A kill before file operation k of the task's first run; then the next run
-// (the resume from lastupdt.dat when the killed run left one, else the same
-// task again, as a user or cron would start it) and its resumes.
+// The task's first run broken by fault (which sets it up on the fake), then
+// the next run (the resume from lastupdt.dat when the broken run left one,
+// else the same task again, as a user or cron would start it) and its
+// resumes; the files held against the market, the notes against what
+// explains them and also.
+void BreakTheFirstRun(const std::string& label, const std::function<void(FakePlatform&)>& fault,
+                      const std::vector<std::string>& also, Figure& figure) {
+  Package p(Swept());
+  const std::string record = p.TaskRecord("", kTo);
+  p.Promised(record, kToday);
+  try {
+    p.RunOnce(record, kToday, {}, fault);
+  } catch (const Killed&) {
+  }
+  if (!WriteHistoryResumeTask(p.disk, p.shared, true)) p.RunOnce(record, kToday);
+  EXPECT_TRUE(p.ResumeToEnd(kToday)) << label;
+  p.Hold(label, figure, also);
+}
+
+// A kill before file operation k of the task's first run.
 TEST(HistoryPropertyTest, AKillBeforeEveryFileOperationAndTheNextRun) {
   const Counted sound = CountSoundRun(Swept());
   ASSERT_GT(sound.file_ops, 10);
   Figure figure;
   for (int stop = 0; stop < sound.file_ops; stop += Step(2)) {
-    Package p(Swept());
-    const std::string record = p.TaskRecord("", kTo);
-    p.Promised(record, kToday);
     int seen = 0;
-    EXPECT_THROW(p.RunOnce(record, kToday, {}, [&](FakePlatform& f) {
+    BreakTheFirstRun("killed before file operation " + std::to_string(stop), [&](FakePlatform& f) {
       f.on_file_op = [&seen, stop](const char*, const std::string&) {
         if (seen++ == stop) throw Killed{};
       };
-    }), Killed);
-    if (!WriteHistoryResumeTask(p.disk, p.shared, true)) p.RunOnce(record, kToday);
-    EXPECT_TRUE(p.ResumeToEnd(kToday)) << "killed before file operation " << stop;
-    p.Hold("killed before file operation " + std::to_string(stop), figure);
+    }, {}, figure);
   }
   Report("a kill before every file operation", figure);
   EXPECT_EQ(figure.rows_differing, 0);
@@ -399,20 +410,13 @@ TEST(HistoryPropertyTest, AFullDiskAtEveryWriteAndTheNextRun) {
   ASSERT_GT(sound.writes, 5);
   Figure figure;
   for (int full = 0; full < sound.writes; full += Step(1)) {
-    Package p(Swept());
-    const std::string record = p.TaskRecord("", kTo);
-    p.Promised(record, kToday);
     int writes = 0;
-    p.RunOnce(record, kToday, {}, [&](FakePlatform& f) {
+    BreakTheFirstRun("disk full at write " + std::to_string(full), [&](FakePlatform& f) {
       f.partial_writes = true;
       f.on_file_op = [&writes, full, &f](const char* op, const std::string&) {
         if (std::string(op) == "write" && writes++ == full) f.disk_free = full % 7;
       };
-    });
-    const std::string label = "disk full at write " + std::to_string(full);
-    if (!WriteHistoryResumeTask(p.disk, p.shared, true)) p.RunOnce(record, kToday);
-    EXPECT_TRUE(p.ResumeToEnd(kToday)) << label;
-    p.Hold(label, figure, {"disk full"});
+    }, {"disk full"}, figure);
   }
   Report("a full disk at every write", figure);
   EXPECT_EQ(figure.rows_differing, 0);

@@ -108,17 +108,37 @@ PriceRecord Priced(double high, double low, double close, double volume, double 
   return r;
 }
 
+// What the pages of an issue are made from, for the range promised: the
+// host's issue, the last run's date, the decimals its prices are printed
+// with, and (from the quote history, which announces them) its splits.
+struct Series {
+  qmhost::Issue issue;
+  qmhost::Day today = 0;
+  qmhost::Day last = 0;  // the range's end, not after today
+  int decimals = 2;
+  std::vector<qmhost::Split> splits;
+};
+
+Series SeriesOf(const qmhost::Market& market, const TruthIssue& ti, const Promise& p, Source source) {
+  Series s;
+  s.issue = HostIssue(ti);
+  s.today = HostDay(p.today);
+  s.last = std::min(HostDay(p.to), s.today);
+  s.decimals = qmhost::PriceDecimals(market, s.issue);
+  if (source == Source::kQuoteHistory) s.splits = qmhost::SplitsBetween(market, s.issue, HostDay(p.from), s.today);
+  return s;
+}
+
 // Daily items from the quote-history or averages pages (and, for a stock,
 // from TICKVAULT before page 22), or TICKVAULT alone.
 std::vector<Item> DailyItems(const qmhost::Market& market, const TruthIssue& ti, const Promise& p,
                              Source source) {
-  const qmhost::Issue issue = HostIssue(ti);
-  const qmhost::Day today = HostDay(p.today);
-  const qmhost::Day last = std::min(HostDay(p.to), today);
-  const int decimals = qmhost::PriceDecimals(market, issue);
-  const auto splits = source == Source::kQuoteHistory
-                          ? qmhost::SplitsBetween(market, issue, HostDay(p.from), today)
-                          : std::vector<qmhost::Split>{};
+  const Series series = SeriesOf(market, ti, p, source);
+  const qmhost::Issue& issue = series.issue;
+  const qmhost::Day today = series.today;
+  const qmhost::Day last = series.last;
+  const int decimals = series.decimals;
+  const std::vector<qmhost::Split>& splits = series.splits;
   qmhost::Day reach = HostDay(p.from);
   if (source == Source::kQuoteHistory) {
     reach = std::max(reach, HostDay(QuoteHistoryReach(p.today)));
@@ -156,21 +176,19 @@ std::vector<Item> DailyItems(const qmhost::Market& market, const TruthIssue& ti,
 // periods, in the terms of their end, each under its last market day.
 std::vector<Item> PeriodItems(const qmhost::Market& market, const TruthIssue& ti, const Promise& p,
                               Source source) {
-  const qmhost::Issue issue = HostIssue(ti);
-  const qmhost::Day today = HostDay(p.today);
-  const qmhost::Day cut = std::min(HostDay(p.to), today);
-  const int decimals = qmhost::PriceDecimals(market, issue);
-  const auto splits = qmhost::SplitsBetween(market, issue, HostDay(p.from), today);
+  const Series series = SeriesOf(market, ti, p, source);
   std::vector<Item> items;
-  for (const qmhost::PeriodBar& pb : qmhost::GatherPeriods(market, issue, ti.period, HostDay(p.from), cut, today)) {
+  for (const qmhost::PeriodBar& pb :
+       qmhost::GatherPeriods(market, series.issue, ti.period, HostDay(p.from), series.last, series.today)) {
     if (!pb.complete || !pb.traded || pb.bar.day < HostDay(p.from)) continue;
     const qmhost::Day end = pb.bar.day;
     Item it;
     it.day = ProgramDay(end);
     it.tickvault = source == Source::kTickvault;
-    const double f = source == Source::kQuoteHistory ? SplitFactor(splits, end, p) : 1;
+    const double f = SplitFactor(series.splits, end, p);
     const double volume = it.tickvault ? static_cast<double>(pb.bar.volume) / 100
                                        : static_cast<double>(std::llround(static_cast<double>(pb.bar.volume) / 100));
+    const int decimals = series.decimals;
     it.record = Priced(Printed(pb.bar.high, decimals), Printed(pb.bar.low, decimals),
                        Printed(pb.bar.close, decimals), volume, f);
     it.record.day = it.day;
