@@ -78,6 +78,8 @@ SettledRows SettleRows(HistoryTask& task, std::string* image) {
       case Database::kTickvault:
         if (c.low[i] == -1 && c.stored[i] != kRowLoaded) {
           MarkNotTraded(c, i, j > 1 ? EarlierClose(c, j - 1, 1) : 0);
+          // No close to carry: the day is left out, and said so.
+          if (c.close[i] == 0) NoteProblem(task, kNoteNotTradedHistory);
         } else {
           if (c.high[i] < c.close[i]) c.high[i] = c.close[i];
           if (c.low[i] > c.close[i]) c.low[i] = c.close[i];

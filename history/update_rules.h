@@ -41,9 +41,9 @@ struct SettledRows {
 // (low -1) takes the close of the nearest earlier row with one (row 0 the
 // nearest later) as high, low and close, volume 0; a row with high and low
 // but no close gets the lower as close. TICKVAULT: a "not traded" row takes
-// the nearest earlier close from row 1 on (rows 0 and 1 find none), and high
-// and low are widened to the close; only rows with a close (or loaded) are
-// written. When image is given, the written rows' records are appended to it.
+// the nearest earlier close from row 1 on (rows 0 and 1 find none: such a
+// day is not written, and the issue is noted "N"), and high and low are
+// widened to the close; only rows with a close (or loaded) are written. When image is given, the written rows' records are appended to it.
 SettledRows SettleRows(HistoryTask& task, std::string* image);
 
 // Settles the rows and sets the issue record's count (the stored count plus

@@ -210,6 +210,8 @@ struct Package {
       CheckIssue(disk, static_cast<int16_t>(k + 1), asked[k].issue, truth, Notes(), label, figure);
       if (std::any_of(truth.begin(), truth.end(), [](const TruthRow& t) { return t.note == 'j'; }))
         explained.push_back(KeyOf(asked[k].issue) + "data listed as NA");
+      if (std::any_of(truth.begin(), truth.end(), [](const TruthRow& t) { return t.note == 'N'; }))
+        explained.push_back(KeyOf(asked[k].issue) + "not traded");
       // A contract listed after the from day.
       if (asked[k].issue.type == 'V' && !truth.empty() && truth.front().record.day > NextMarketDay(promises[k].from))
         explained.push_back(KeyOf(asked[k].issue) + "earlier dates unavailable");

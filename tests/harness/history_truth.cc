@@ -280,7 +280,8 @@ std::vector<TruthRow> ExpectedRows(const qmhost::Market& market, const TruthIssu
       }
       if (close == 0 && !row.optional) {
         row.optional = true;
-        row.why = "a day without prices and no earlier close to carry";
+        row.why = "a day not traded with no earlier close to carry";
+        if (it.tickvault) row.note = 'N';
       }
       row.record.high = row.record.low = row.record.close = close;
       row.record.volume = 0;
