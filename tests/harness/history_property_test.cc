@@ -369,11 +369,29 @@ Counted CountSoundRun(const std::vector<Asked>& issues) {
 
 struct Killed {};
 
+// The price history files and the issue file of a disk.
+Disk HistoryFiles(const Disk& disk) {
+  Disk files;
+  for (const auto& [path, bytes] : disk)
+    if (path == "issues.dat" || path.rfind("history/", 0) == 0) files[path] = bytes;
+  return files;
+}
+
+// The files of the unbroken run of Swept(), made once.
+const Disk& UnbrokenFiles() {
+  static const Disk* files = [] {
+    Package p(Swept());
+    EXPECT_TRUE(p.Fetch(p.TaskRecord("", kTo), kToday));
+    return new Disk(HistoryFiles(p.disk));
+  }();
+  return *files;
+}
+
 // The task's first run broken by fault (which sets it up on the fake), then
 // the next run (the resume from lastupdt.dat when the broken run left one,
 // else the same task again, as a user or cron would start it) and its
-// resumes; the files held against the market, the notes against what
-// explains them and also.
+// resumes: the files held against the market, the notes against what
+// explains them and also, and the files byte for byte as the unbroken run's.
 void BreakTheFirstRun(const std::string& label, const std::function<void(FakePlatform&)>& fault,
                       const std::vector<std::string>& also, Figure& figure) {
   Package p(Swept());
@@ -386,6 +404,10 @@ void BreakTheFirstRun(const std::string& label, const std::function<void(FakePla
   if (!WriteHistoryResumeTask(p.disk, p.shared, true)) p.RunOnce(record, kToday);
   EXPECT_TRUE(p.ResumeToEnd(kToday)) << label;
   p.Hold(label, figure, also);
+  for (const auto& [path, bytes] : UnbrokenFiles()) {
+    auto it = p.disk.find(path);
+    if (it == p.disk.end() || it->second != bytes) figure.Differ(path, label + ": " + path + " is not the unbroken run's");
+  }
 }
 
 // A kill before file operation k of the task's first run.
