@@ -392,6 +392,28 @@ TEST_F(RunHistoryTaskTest, IssuesWhoseNamesGiveOneFileAreRefusedAfterTheFirst) {
   EXPECT_EQ(LastUpdate(), "(none)");
 }
 
+// Days before all that is stored are asked up to the stored first day, whose
+// page line tells that the stored prices were adjusted for a split the older
+// pages do not announce: the older days take their basis.
+TEST_F(RunHistoryTaskTest, OlderDaysTakeTheBasisOfTheStoredOnes) {
+  Issues({StoredIssue("IBM", 'S', "IBM", 2, "12/14/26", "12/15/26")});
+  // Adjusted for a split of 12/15 whose notice stood on a page of its own.
+  fake.files["history/IBM.SQD"] =
+      FileOf('4', {Rec("12/14/26", 59, 60, 58, 600), Rec("12/15/26", 60, 61, 59, 700)});
+  service.On(";IBM P1", QuotePage({QuoteLine("12/15/26", "61", "59", "60", "700"),
+                                   QuoteLine("12/14/26", "120", "116", "118", "300"),
+                                   QuoteLine("12/11/26", "118", "114", "116", "200"),
+                                   QuoteLine("12/10/26", "117", "113", "115", "100")}));
+  EXPECT_EQ(Handed(Run(TaskOf({Entry('D', 'S', 1, "12/10/26", "12/11/26")}))), " ");
+  const std::vector<PriceRecord> records = Records("history/IBM.SQD");
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[0].close, 57.5f);
+  EXPECT_EQ(records[0].volume, 200);
+  EXPECT_EQ(records[1].close, 58.0f);
+  EXPECT_EQ(records[2].close, 59.0f);
+  EXPECT_EQ(records[3].close, 60.0f);
+}
+
 // A run that is done again over its own records (a kill after the issue
 // record was written, before lastupdt.dat followed) leaves them as they were.
 TEST_F(RunHistoryTaskTest, ARedoOverItsOwnRecordsKeepsTheirAdjustment) {

@@ -181,6 +181,15 @@ bool PrepareIssue(Run& run, HistoryTask& task, const std::vector<size_t>& taken,
       task.append_after = r.last_day;
       start = static_cast<int16_t>(std::max<int32_t>(kFirstDay, r.last_day - AppendReach(e.period)));
     } else {
+      // History older than all that is stored is asked up to the stored
+      // first day: a page's line of a stored day tells the basis of the
+      // stored prices, which splits the older pages do not announce may
+      // have adjusted. (A month into the next month: a to day in January asks
+      // the year before's page.)
+      if (end == at + 1 && e.to_day < StoredFirst(r) && r.first_day <= r.last_day) {
+        task.entry.to_day = e.period == 'M' ? static_cast<int16_t>(std::min<int32_t>(r.first_day + 31, kLastDay))
+                                            : r.first_day;
+      }
       start = std::min(start, StoredFirst(r));
       if (r.last_day > last) last = static_cast<int16_t>(r.last_day - 1);
     }

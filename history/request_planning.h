@@ -60,7 +60,9 @@ void SetIssueGrouping(HistoryTask& task, const std::vector<size_t>& taken, size_
 // group, then either AppendMode (one entry, stored last day before the
 // range: the range then starts some weeks before the stored last day, whose
 // records are loaded to compare and carry, and append_after is that day) or
-// the range widened over the stored days, and ColumnTop. An entry whose
+// the range widened over the stored days (an entry alone that asks only for
+// days before the stored first day asks up to that day), and ColumnTop. An
+// entry whose
 // period is not its record's is noted "V", and one whose PriceFile name an
 // issue before it in the IssueFile gives too (task.file_holders) "D"; both
 // finish their group and give false. For a later entry of the issue: true

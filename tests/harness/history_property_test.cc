@@ -206,6 +206,7 @@ struct Package {
     qmhost::Market market;
     std::vector<std::string> explained = also;
     for (size_t k = 0; k < asked.size(); ++k) {
+      if (promises[k].from == 0) continue;  // never asked
       const std::vector<TruthRow> truth = ExpectedRows(market, asked[k].issue, promises[k]);
       CheckIssue(disk, static_cast<int16_t>(k + 1), asked[k].issue, truth, Notes(), label, figure);
       if (std::any_of(truth.begin(), truth.end(), [](const TruthRow& t) { return t.note == 'j'; }))
@@ -481,7 +482,8 @@ TEST(HistoryPropertyTest, AFirstFetchThenAnUpdateEveryMarketDayOfAMonth) {
 // A fetch over records stored by earlier runs, before a split that the
 // later run's pages announce (IBM 04/14/25, UNH 08/25/26): every stored
 // record must come to the new basis. Monthly and daily, whole and from
-// inside the stored range.
+// inside the stored range; and a fetch of the days before the stored ones,
+// whose pages do not reach the split the stored ones were adjusted for.
 TEST(HistoryPropertyTest, AReFetchOverStoredRecords) {
   const std::vector<Asked> issues = {
       {{"IBM", 'S', "IBM", 'M', '4'}, "01/01/16"},
@@ -505,6 +507,10 @@ TEST(HistoryPropertyTest, AReFetchOverStoredRecords) {
        {"08/24/26", {{2, {"01/02/26", "08/21/26"}}, {3, {"01/01/20", "08/21/26"}}, {4, {"06/01/26", "08/21/26"}}}},
        {kToday, {{0, {"01/01/25", kTo}}, {1, {"03/03/25", kTo}}, {2, {"08/03/26", kTo}}, {3, {"06/01/26", kTo}},
                  {4, {"08/03/26", kTo}}}}},
+      // The later days first (a split among them), then the older ones.
+      {{kToday, {{0, {"01/01/21", kTo}}, {2, {"08/03/26", kTo}}, {3, {"01/01/26", kTo}}, {4, {"10/01/26", kTo}}}},
+       {kToday, {{0, {"01/01/16", "12/31/20"}}, {2, {"01/02/26", "07/31/26"}}, {3, {"01/01/20", "12/31/25"}},
+                 {4, {"06/01/26", "09/30/26"}}}}},
   };
   Figure figure;
   int way = 0;
