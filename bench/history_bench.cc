@@ -3,25 +3,31 @@
 // 1. The merge and write-back of an issue with 6000 daily rows, in process on
 //    the real file system: its stored history loaded, a page of new days
 //    read, the rows settled, the PriceFile written beside itself, synced and
-//    renamed, the issue record written and synced. Target: under 10 ms.
-// 2. A history run of 50 stocks (a month of daily history each) by qmlink
-//    against an unpaced service host (qmhost --listen, a process of its own):
-//    qmlink's CPU time per issue and the wall time beyond a run that does no
-//    task (the same reset, dialling, logon, settling and hang-up pauses).
+//    renamed, the issue record written. Target: under 10 ms.
+// 2. History runs by qmlink against an unpaced service host (qmhost --listen,
+//    a process of its own), of 100 and of N stocks (1000 unless --issues):
+//    a first fetch of a month of daily history each, then the daily run
+//    that follows it, one new day each, appended. For each: qmlink's CPU
+//    time per issue beyond a run that does no task (the same reset, dialling,
+//    logon, settling and hang-up), how it grows from 100 to N issues, and
+//    (with strace, in a run of its own on a copy of the package) the fsyncs
+//    per issue. Goals: 0.3 ms CPU and 2 fsyncs an issue.
 //
 //   history_bench [--issues N] [--rounds N] [--bin DIR]
 //
-// Exits 1 when the merge misses its target, 2 when a run does not do its
-// work.
+// Exits 1 when a figure misses its goal, 2 when a run does not do its work.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -130,8 +136,11 @@ double MergeOnce(qm::Run& run, const std::string& dir, int16_t today) {
   return ms;
 }
 
-bench::Outcome RunQmlink(const std::string& bin, const std::string& dir, const std::string& letter,
-                  const std::string& parameters) {
+constexpr double kCpuGoalMs = 0.3;
+constexpr double kSyncGoal = 2;
+
+// Writes the task into dir's block, as hub does.
+void WriteBlockTask(const std::string& dir, const std::string& letter, const std::string& parameters) {
   hub::Task task;
   task.letter = letter;
   task.parameters = parameters;
@@ -141,7 +150,74 @@ bench::Outcome RunQmlink(const std::string& bin, const std::string& dir, const s
     std::fprintf(stderr, "history_bench: %s\n", error.c_str());
     std::exit(2);
   }
+}
+
+bench::Outcome RunQmlink(const std::string& bin, const std::string& dir, const std::string& letter,
+                         const std::string& parameters) {
+  WriteBlockTask(dir, letter, parameters);
   return bench::RunQmlink(bin, dir, hub::kBlockName);
+}
+
+// Where strace is, or "" when it is not installed.
+std::string Strace() {
+  for (const char* path : {"/usr/bin/strace", "/bin/strace", "/usr/local/bin/strace"})
+    if (fs::exists(path)) return path;
+  return "";
+}
+
+// The fsync and fdatasync calls of one qmlink run (under strace, which slows
+// it: its CPU is not the figure); -1 when they cannot be counted.
+int64_t CountSyncs(const std::string& bin, const std::string& dir, const std::string& letter,
+                   const std::string& parameters) {
+  const std::string strace = Strace();
+  if (strace.empty()) return -1;
+  WriteBlockTask(dir, letter, parameters);
+  const std::string log = dir + "/syncs.strace";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 2);
+    const std::string block = dir + "/" + hub::kBlockName;
+    const std::string qmlink = bin + "/qmlink";
+    execl(strace.c_str(), "strace", "-f", "-qq", "-e", "trace=fsync,fdatasync", "-o", log.c_str(),
+          qmlink.c_str(), block.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::ifstream in(log);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !in) return -1;
+  int64_t syncs = 0;
+  for (std::string line; std::getline(in, line);)
+    if (line.find("fsync(") != std::string::npos || line.find("fdatasync(") != std::string::npos) ++syncs;
+  fs::remove(log);
+  return syncs;
+}
+
+// The task that brings every issue of the package at dir up to to: each
+// from the day after its last stored one, as `hub history --to` asks it.
+std::string UpdateRecord(const std::string& dir, int16_t to) {
+  std::ifstream in(dir + "/" + hub::kIssueFileName, std::ios::binary);
+  const std::string issues((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  hub::HistoryChoice choice;
+  choice.to = qm::DayToDate(to);
+  std::vector<hub::ChosenIssue> chosen;
+  std::string error;
+  if (!hub::ChooseHistoryIssues(issues, choice, hub::TodayText(), chosen, error)) {
+    std::fprintf(stderr, "history_bench: %s\n", error.c_str());
+    std::exit(2);
+  }
+  return hub::HistoryTaskRecord(chosen);
+}
+
+// The trading day before day.
+int16_t TradingDayBefore(int16_t day) {
+  do {
+    --day;
+  } while (qm::IsMarketClosed(day) != 0);
+  return day;
 }
 
 // Stocks the service host knows (its universe), 50 of its 72.
@@ -153,21 +229,23 @@ constexpr const char* kStocks[] = {
     "AEP", "ED",   "D",    "DUK",  "EIX",  "EXC",  "FE",   "NEE", "PCG",  "PEG",
 };
 
-// A package of count stocks (the same stock twice beyond 50) and the history
-// task record for a month of each.
-std::string MakePackage(const std::string& root, int count, std::string& record) {
+// A package of count stocks (the 50 stocks again and again beyond 50, each
+// under a name of its own) and the history task record for a month of each
+// up to to.
+std::string MakePackage(const std::string& root, const std::string& name, int count, int16_t to,
+                        std::string& record) {
   std::string error;
-  const std::string dir = root + "/pkg" + std::to_string(count);
+  const std::string dir = root + "/" + name;
   if (hub::InitPackage(dir, /*force=*/true, qm::DateToDay(hub::TodayText()), error) != hub::InitResult::kCreated) {
     std::fprintf(stderr, "history_bench: %s\n", error.c_str());
     std::exit(2);
   }
   std::string records;
-  const int16_t to = static_cast<int16_t>(qm::DateToDay(hub::TodayText()) - 1);
   std::vector<hub::ChosenIssue> chosen;
   for (int i = 0; i < count; ++i) {
-    const char* name = kStocks[static_cast<size_t>(i) % std::size(kStocks)];
-    const std::string issue = hub::IssueRecordFor(hub::SampleIssue{'S', name, false, name});
+    const char* symbol = kStocks[static_cast<size_t>(i) % std::size(kStocks)];
+    const std::string issue_name = i < static_cast<int>(std::size(kStocks)) ? symbol : symbol + std::to_string(i);
+    const std::string issue = hub::IssueRecordFor(hub::SampleIssue{'S', issue_name, false, symbol});
     records += issue;
     chosen.push_back(hub::ChosenIssue{static_cast<int16_t>(i + 1), qm::DecodeIssueRecord(issue),
                                       static_cast<int16_t>(to - 30), to});
@@ -180,7 +258,7 @@ std::string MakePackage(const std::string& root, int count, std::string& record)
 }  // namespace
 
 int main(int argc, char** argv) {
-  int issues = 50;
+  int issues = 1000;
   int rounds = 20;
   std::string bin = fs::canonical("/proc/self/exe").parent_path().string();
   for (int i = 1; i < argc; ++i) {
@@ -228,7 +306,7 @@ int main(int argc, char** argv) {
     missed = median >= kMergeTargetMs;
   }
 
-  // 2. A history run against the unpaced host.
+  // 2. History runs against the unpaced host.
   std::string address;
   const pid_t host = bench::StartHost(bin, address);
   if (host < 0) {
@@ -236,32 +314,71 @@ int main(int argc, char** argv) {
     return 2;
   }
   setenv("QMLINK_COM1", ("tcp:" + address).c_str(), 1);
+  setenv("QMLINK_QUIET", "1", 1);
   unsetenv("QMLINK_SCREEN");
   unsetenv("QMLINK_HUB");
+  const int16_t yesterday = TradingDayBefore(qm::DateToDay(hub::TodayText()));
+  const int16_t first_to = TradingDayBefore(yesterday);
   std::string record;
-  const std::string base_dir = MakePackage(root, 1, record);
+  const std::string base_dir = MakePackage(root, "base", 1, first_to, record);
   const bench::Outcome base = RunQmlink(bin, base_dir, "n", "");
   std::printf("no-task run (reset, dial, logon, settle, hang-up): wall %.2f s, cpu %.3f s\n",
               base.wall, base.cpu);
-  const std::string dir = MakePackage(root, issues, record);
-  const bench::Outcome o = RunQmlink(bin, dir, "N", record.substr(1));
-  size_t files = 0;
-  for (const auto& e : fs::directory_iterator(dir + "/history")) files += e.is_regular_file() ? 1 : 0;
-  std::printf("%d stocks, a month of daily history each: status %d, %zu price history files, "
-              "lastupdt.dat %s, %s; wall %.2f s (%.2f s beyond the no-task run, %.1f ms an issue), "
-              "qmlink cpu %.3f s: %.2f ms an issue beyond the no-task run\n",
-              issues, o.status, files, fs::exists(dir + "/data/lastupdt.dat") ? "left" : "gone",
-              fs::exists(dir + "/autolog.dat") ? "autolog.dat written" : "no autolog.dat",
-              o.wall, o.wall - base.wall, 1000.0 * (o.wall - base.wall) / issues, o.cpu,
-              1000.0 * (o.cpu - base.cpu) / issues);
+
+  // CPU per issue of the first fetch and of the daily run, by size; the
+  // fsyncs are counted at the largest.
+  bool failed = false;
+  std::vector<int> sizes = {100};
+  if (issues != 100) sizes.push_back(issues);
+  std::vector<std::array<double, 2>> cpu_ms;
+  const char* kRuns[] = {"a first fetch of a month each", "the daily run after it, a day each, appended"};
+  for (const int n : sizes) {
+    std::array<double, 2> ms = {0, 0};
+    const bool counted = n == sizes.back();
+    const std::string dir = MakePackage(root, "cpu" + std::to_string(n), n, first_to, record);
+    std::string sync_record;
+    const std::string sync_dir =
+        counted ? MakePackage(root, "syncs" + std::to_string(n), n, first_to, sync_record) : "";
+    for (int r = 0; r < 2; ++r) {
+      if (r == 1) record = UpdateRecord(dir, yesterday);
+      const bench::Outcome o = RunQmlink(bin, dir, "N", record.substr(1));
+      size_t files = 0;
+      for (const auto& e : fs::directory_iterator(dir + "/history")) files += e.is_regular_file() ? 1 : 0;
+      if (o.status != 0 || files < static_cast<size_t>(n) || fs::exists(dir + "/data/lastupdt.dat")) {
+        std::fprintf(stderr, "history_bench: the run of %d stocks (%s) ended with status %d, %zu files\n", n,
+                     kRuns[r], o.status, files);
+        failed = true;
+      }
+      ms[static_cast<size_t>(r)] = 1000.0 * (o.cpu - base.cpu) / n;
+      std::printf("%d stocks, %s: wall %.2f s (%.2f ms an issue beyond the no-task run), qmlink cpu %.3f s: "
+                  "%.3f ms an issue beyond it; goal %.1f ms %s\n",
+                  n, kRuns[r], o.wall, 1000.0 * (o.wall - base.wall) / n, o.cpu, ms[static_cast<size_t>(r)],
+                  kCpuGoalMs, ms[static_cast<size_t>(r)] <= kCpuGoalMs ? "ok" : "OVER GOAL");
+      missed = missed || ms[static_cast<size_t>(r)] > kCpuGoalMs;
+      if (!counted) continue;
+      if (r == 1) sync_record = UpdateRecord(sync_dir, yesterday);
+      const int64_t syncs = CountSyncs(bin, sync_dir, "N", sync_record.substr(1));
+      if (syncs < 0) {
+        std::printf("  fsyncs: not counted (strace is not installed, or its run failed)\n");
+        continue;
+      }
+      const double per_issue = static_cast<double>(syncs) / n;
+      std::printf("  fsyncs: %lld in all, %.2f an issue; goal %.0f %s\n", static_cast<long long>(syncs), per_issue,
+                  kSyncGoal, per_issue <= kSyncGoal ? "ok" : "OVER GOAL");
+      missed = missed || per_issue > kSyncGoal;
+    }
+    cpu_ms.push_back(ms);
+  }
+  if (cpu_ms.size() == 2) {
+    for (size_t r = 0; r < 2; ++r) {
+      std::printf("cpu an issue, %d stocks against %d (%s): x%.2f (1.00 grows linearly)\n", sizes[1], sizes[0],
+                  r == 0 ? "first fetch" : "daily run", cpu_ms[0][r] > 0 ? cpu_ms[1][r] / cpu_ms[0][r] : 0.0);
+    }
+  }
   kill(host, SIGTERM);
   waitpid(host, nullptr, 0);
   fs::remove_all(root);
   // A run that fetched nothing measured nothing.
-  const size_t wanted = std::min<size_t>(static_cast<size_t>(issues), std::size(kStocks));
-  if (o.status != 0 || files < wanted) {
-    std::fprintf(stderr, "history_bench: the history run wrote %zu of %zu files\n", files, wanted);
-    return 2;
-  }
+  if (failed) return 2;
   return missed ? 1 : 0;
 }

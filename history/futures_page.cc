@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "history/history_notes.h"
 #include "history/page_rows.h"
 #include "line/reply_text.h"
 #include "platform/dates.h"
@@ -72,35 +73,45 @@ void ReadFuturesPage(HistoryTask& task) {
     if (day > 0 && IsMarketClosed(day) == 0 && day >= task.range_start) {
       const int32_t row = ColumnRow(task, day);
       if (day >= task.entry.from_day && day <= task.entry.to_day && day <= task.today && row >= 0) {
-        const auto i = static_cast<size_t>(row);
-        c.day[i] = day;
-        c.stored[i] = 0;
-        task.group_has_data = true;
+        PriceRecord r;
+        r.day = day;
         bool priced = false;
         const struct {
           const char* tag;
-          std::vector<float>* column;
-        } prices[] = {{":H", &c.high}, {":L", &c.low}, {":S", &c.close}, {":O", &c.open}};
+          float* value;
+        } prices[] = {{":H", &r.high}, {":L", &r.low}, {":S", &r.close}, {":O", &r.open}};
         for (const auto& f : prices) {
           if (const int32_t at = FindInRecord(text, f.tag, gs, end); at > 0) {
-            const float v =
-                ConvertFuturesPrice(Mid(text, at + 2, end - at - 2), task.price_code, divisor);
-            (*f.column)[i] = v;
-            if (v != 0) priced = true;
+            *f.value = ConvertFuturesPrice(Mid(text, at + 2, end - at - 2), task.price_code, divisor);
+            if (*f.value != 0) priced = true;
           }
         }
+        float volume = 0, open_interest = 0;
         if (const int32_t at = FindInRecord(text, ":V", gs, end); at > 0)
-          c.volume[i] = static_cast<float>(ParseNumber(Mid(text, at + 2, end - at - 2)));
+          volume = static_cast<float>(ParseNumber(Mid(text, at + 2, end - at - 2)));
         if (const int32_t at = FindInRecord(text, ":I", gs, end); at > 0)
-          c.open_interest[i] = static_cast<float>(ParseNumber(Mid(text, at + 2, end - at - 2)));
+          open_interest = static_cast<float>(ParseNumber(Mid(text, at + 2, end - at - 2)));
         if (field_code == '9') priced = true;
         if (!priced) {
-          c.day[i] = kNoDay;
+          // A record without a price is no row, and takes away none.
+          NoteProblem(task, kNoteListedNa);
+        } else if (!PlausibleFutures(r, volume, open_interest)) {
+          NoteProblem(task, kNoteImplausible);
         } else {
-          if (c.close[i] != 0) {
-            if (c.high[i] == 0) c.high[i] = c.close[i];
-            if (c.low[i] == 0) c.low[i] = c.close[i];
+          if (r.close != 0) {
+            if (r.high == 0) r.high = r.close;
+            if (r.low == 0) r.low = r.close;
           }
+          const auto i = static_cast<size_t>(row);
+          c.day[i] = day;
+          c.stored[i] = 0;
+          c.high[i] = r.high;
+          c.low[i] = r.low;
+          c.close[i] = r.close;
+          c.open[i] = r.open;
+          c.volume[i] = volume;
+          c.open_interest[i] = open_interest;
+          task.group_has_data = true;
           NoteDelivered(task, day, true);
         }
       }

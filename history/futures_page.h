@@ -30,7 +30,8 @@ float ConvertFuturesPrice(std::string_view text, char price_code, double divisor
 // from the entry's from day to its to day and not after today; a day on or
 // after the column origin also lowers earliest_day. A field's tag is looked
 // for within its record only. A record without a price (none found, all 0)
-// leaves no row unless the FieldCode is "9"; one with a settlement but no
+// is no row unless the FieldCode is "9": it leaves the row of its day as it
+// was (a stored record stays) and is noted "j". One with a settlement but no
 // high or low gets the settlement as both. The last record's day is kept in
 // last_day_read.
 void ReadFuturesPage(HistoryTask& task);

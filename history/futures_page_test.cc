@@ -90,10 +90,37 @@ TEST_F(FuturesPageTest, ARecordWithoutAPriceLeavesNoRowUnlessTheFieldCodeIs9) {
   EXPECT_EQ(t.columns.day[Row("12/17/26")], 0);
   EXPECT_EQ(t.first_delivered, 0);
 
+  // Nor does it take away the record stored for its day: the day is noted.
+  t.columns.Put(static_cast<int32_t>(Row("12/17/26")), PriceRecord{Day("12/17/26"), 50, 0, 99, 97, 98, 0});
+  t.columns.stored[Row("12/17/26")] = kRowLoaded;
+  t.reply = FuturesPage(true, {"5AD261217:H0:L0:S0:V100"});
+  ReadFuturesPage(t);
+  EXPECT_EQ(t.columns.day[Row("12/17/26")], Day("12/17/26"));
+  EXPECT_EQ(t.columns.close[Row("12/17/26")], 98.0f);
+  EXPECT_EQ(t.columns.volume[Row("12/17/26")], 50.0f);
+  EXPECT_EQ(t.columns.stored[Row("12/17/26")], kRowLoaded);
+  EXPECT_EQ(t.notes, "IBM_DS    j");
+  t.columns.Size(t.column_top);
+  t.reply = FuturesPage(true, {"5AD261217:V100:I200"});
+
   t.issue.field_code = '9';
   ReadFuturesPage(t);
   EXPECT_EQ(t.columns.day[Row("12/17/26")], Day("12/17/26"));
   EXPECT_EQ(t.columns.open_interest[Row("12/17/26")], 200.0f);
+}
+
+// Values a fault on the line made: no row, and one note for the issue.
+TEST_F(FuturesPageTest, ARecordWithValuesNoMarketHasIsLeftOut) {
+  t.reply = FuturesPage(true, {"5AD261217:H9700:L9816:S9800:V10", "5AD261216:H9816:L9700:S9800:V-10",
+                               "5AD261215:H9816:L9700:S9900:V10", "5AD261214:H9816:L9700:S9800:V10",
+                               "5AD261211:H9816:L9700:V10"});
+  ReadFuturesPage(t);
+  EXPECT_EQ(t.columns.day[Row("12/11/26")], 0);
+  EXPECT_EQ(t.columns.day[Row("12/17/26")], 0);
+  EXPECT_EQ(t.columns.day[Row("12/16/26")], 0);
+  EXPECT_EQ(t.columns.day[Row("12/15/26")], 0);
+  EXPECT_EQ(t.columns.close[Row("12/14/26")], 98.0f);
+  EXPECT_EQ(t.notes, "IBM_DS    R");
 }
 
 TEST_F(FuturesPageTest, DaysOutsideTheRangeOrClosedLeaveNoRow) {

@@ -77,7 +77,9 @@ std::string BuildFuturesRequest(const HistoryTask& task, const std::string& symb
 void RunFuturesPass(Run& run, HistoryTask& task) {
   task.db = Database::kFutures;
   task.issue_key = std::string(kIssueKeyLength, ' ');
-  task.request = "//FUTURES";
+  // The request text is the last page's mark once an entry is done: the
+  // database is entered before the first entry alone, never with it.
+  bool entered = false;
   const std::vector<size_t> taken = TakenEntries(run, task, task.db);
   for (size_t at = 0; at < taken.size() && !FailureRecorded(run); ++at) {
     BeginEntry(task, taken, at);
@@ -85,15 +87,16 @@ void RunFuturesPass(Run& run, HistoryTask& task) {
     if (!GroupGivenUp(task) && PrepareIssue(run, task, taken, at)) {
       if (task.new_issue) SizeAndLoad(run, task);
       if (FailureRecorded(run)) return;
-      if (!task.request.empty()) {
-        if (!SendHistoryRequest(run, task, task.request, kMenuLineLimit, Retry::kOnce)) {
+      if (!entered) {
+        entered = true;
+        if (!SendHistoryRequest(run, task, "//FUTURES", kMenuLineLimit, Retry::kOnce)) {
           task.error_value = task.status;
         } else if (Holds(task.reply, "try a")) {
           NoteProblem(task, kNoteNoFutures);
           pass_ends = true;
         }
-        task.request.clear();
       }
+      task.request.clear();
       if (task.error_value == kGoOn && !pass_ends) {
         task.earliest_day = static_cast<int16_t>(task.entry.to_day < kLastDay ? task.entry.to_day + 1 : kLastDay);
         task.first_priced = task.first_delivered = 0;
@@ -101,7 +104,11 @@ void RunFuturesPass(Run& run, HistoryTask& task) {
         MoveOnFuturesEntry(task, MergeEntry(task));
       }
     }
-    if (pass_ends) task.last_of_issue = true;
+    if (pass_ends) {
+      task.last_of_issue = true;
+      task.awaiting_futures.resize(HistoryEntryCount(task.record), false);
+      for (size_t g = at; g < taken.size(); ++g) task.awaiting_futures[taken[g]] = true;
+    }
     if (!EndEntry(run, task) || pass_ends || !PassGoesOn(task)) return;
   }
 }

@@ -19,8 +19,10 @@ namespace qm {
 // 9 characters without trailing blanks.
 std::string BuildFuturesRequest(const HistoryTask& task, const std::string& symbol);
 
-// Runs the pass. "try a" at the database's entry notes "f" and ends it with
-// the error value unchanged; "SYMBOL" notes "S", "VALID" notes "V"; "TECHNICAL
+// Runs the pass. The database is entered once, before the first entry.
+// "try a" at the database's entry notes "f" and ends the pass with the error
+// value unchanged, the entries it did not fetch left for the next run (no
+// later pass takes them: awaiting_futures); "SYMBOL" notes "S", "VALID" notes "V"; "TECHNICAL
 // DIF" asks the page again once (its reply read like any other) and then ends
 // the pass with the error value -5, noting "T" when the second answer says
 // the same.

@@ -73,6 +73,23 @@ TEST_F(FuturesPassTest, AContractIsFetchedPageByPageUntilTheLastPageMark) {
   EXPECT_EQ(LastUpdate(), "(none)");
 }
 
+// The database is entered before the first entry only: the next entry's
+// request follows the last page at once.
+TEST_F(FuturesPassTest, TwoContractsShareOneEntryToTheDatabase) {
+  Issues({Issue("CRUDE", 'V', "CLF27"), Issue("GOLD", 'V', "GCG27")});
+  service.On("//FUTURES", kEntered);
+  service.On("2CL,F27,HLSV,20261201,20261221",
+             FuturesPage(true, {"0CD261221:H7100:L7000:S7050:V900", "0CD261201:S7001"}));
+  service.On("2GC,G27,HLSV,20261201,20261221",
+             FuturesPage(true, {"0CD261221:H3100:L3000:S3050:V90", "0CD261201:S3001"}));
+  const TaskResult r = Run(TaskOf({Entry('D', 'V', 1, "12/01/26", "12/21/26"),
+                                   Entry('D', 'V', 2, "12/01/26", "12/21/26")}));
+  EXPECT_EQ(r.notes, "");
+  EXPECT_EQ(service.requests, (std::vector<std::string>{"//FUTURES", "2CL,F27,HLSV,20261201,20261221",
+                                                        "2GC,G27,HLSV,20261201,20261221"}));
+  EXPECT_EQ(Records("history/GOLD.VQD").size(), 2u);
+}
+
 TEST_F(FuturesPassTest, AnIndexWhoseHistoryStartsLaterWaitsForTickvault) {
   Issues({Issue("SP500", 'X', "SPX", 'D', '3')});
   service.On("//FUTURES", kEntered);
@@ -139,6 +156,30 @@ TEST_F(FuturesPassTest, AClosedDatabaseEndsThePassButNotTheTask) {
   EXPECT_EQ(r.notes, "CRUDE_DV  f          t");
   EXPECT_EQ(service.requests, (std::vector<std::string>{"//FUTURES", "//TICKVAULT"}));
   EXPECT_EQ(LastUpdate(), record);
+}
+
+// The futures and indexes of type X would go on to TICKVAULT, which knows
+// no contract: while the futures database is closed they wait for the next
+// run, their entries as they were.
+TEST_F(FuturesPassTest, WhileTheDatabaseIsClosedItsTypeXEntriesWaitForTheNextRun) {
+  Issues({Issue("GOLD", 'X', "GCG27", 'D', '9'), Issue("SP500", 'X', "SPX", 'D', '3'), Issue("XOM", 'W', "XOM")});
+  service.On("//FUTURES", Page({"FUTURES NOT AVAILABLE, try again later"}));
+  service.On("//TICKVAULT", testing_history::Page({"TICKVAULT", "SELECT A NUMBER FOR DETAILS: "}));
+  service.On("2", Page({"Daily, Weekly or Monthly prices (D, W, M): "}));
+  service.On("/SCROLL", Page({"Daily, Weekly or Monthly prices (D, W, M): "}));
+  service.On("D", Page({"Start Date or count, End Date (mm/dd/yy,mm/dd/yy): "}));
+  service.On("12/01/26,12/21/26", Page({"Enter Issue: "}));
+  service.On("XOM", Page({"XOM: No pricing available", "Enter Issue: "}));
+  const std::string record = TaskOf({Entry('D', 'X', 1, "12/01/26", "12/21/26"),
+                                     Entry('D', 'X', 2, "12/01/26", "12/21/26"),
+                                     Entry('D', 'W', 3, "12/01/26", "12/21/26")});
+  const TaskResult r = Run(record);
+  EXPECT_EQ(r.notes, "GOLD_DX   fXOM_DW    p");
+  EXPECT_EQ(service.requests,
+            (std::vector<std::string>{"//FUTURES", "//TICKVAULT", "2", "/SCROLL", "D", "12/01/26,12/21/26", "XOM"}));
+  EXPECT_EQ(EntryAt(LastUpdate(), 0).state, 'X');
+  EXPECT_EQ(EntryAt(LastUpdate(), 1).state, 'X');
+  EXPECT_EQ(EntryAt(LastUpdate(), 2).state, ' ');
 }
 
 TEST_F(FuturesPassTest, TheAveragesAreAskedThroughQma) {

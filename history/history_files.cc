@@ -1,5 +1,6 @@
 #include "history/history_files.h"
 
+#include <algorithm>
 #include <string>
 
 #include "history/history_entry.h"
@@ -45,8 +46,24 @@ std::string TailBeyond(Platform& p, const std::string& path, int64_t keep) {
 
 }  // namespace
 
+std::string PriceFileKey(const IssueRecord& issue) {
+  return FileStem(issue.name) + "." + issue.type + "Q" + issue.period;
+}
+
 std::string PriceFileName(const std::string& history_path, const IssueRecord& issue) {
-  return history_path + FileStem(issue.name) + "." + issue.type + "Q" + issue.period;
+  return history_path + PriceFileKey(issue);
+}
+
+bool ReadFileHolders(Run& run, HistoryTask& task) {
+  Platform& p = run.p;
+  int32_t records = 0;
+  if (!FileStep(run, task, [&] { records = RecordCount(p, kChannelIssues); })) return false;
+  for (int32_t n = 1; n <= records && n <= INT16_MAX; ++n) {
+    std::string bytes;
+    if (!FileStep(run, task, [&] { bytes = GetRecord(p, kChannelIssues, n); })) return false;
+    task.file_holders.emplace(PriceFileKey(DecodeIssueRecord(bytes)), static_cast<int16_t>(n));
+  }
+  return true;
 }
 
 bool ReadIssueRecord(Run& run, HistoryTask& task, int16_t n) {
@@ -64,14 +81,42 @@ bool PeekIssueRecord(Run& run, const HistoryTask& task, int16_t n, IssueRecord& 
   return true;
 }
 
-bool LoadStoredHistory(Run& run, HistoryTask& task) {
+bool LoadStoredHistory(Run& run, HistoryTask& task, int32_t* read) {
   LoadedHistory loaded;
-  const bool read = FileStep(run, task, [&] {
+  const bool done = FileStep(run, task, [&] {
     CloseFile(run.p, kChannelFile);
     loaded = LoadHistory(run.p, task.price_file, task.issue.field_code, task.entry.period,
                          task.stored_count, task.range_start, task.columns, task.issue.last_day);
   });
-  return read && !loaded.short_file && loaded.left_out == 0;
+  if (read != nullptr) *read = loaded.read;
+  return done && !loaded.short_file && loaded.left_out == 0;
+}
+
+bool LoadLastRecords(Run& run, HistoryTask& task) {
+  Platform& p = run.p;
+  const char field_code = task.issue.field_code;
+  const int64_t length = PriceRecordLength(field_code);
+  const int32_t count = task.stored_count;
+  const int32_t first = std::max(count - kAppendOverlap, 0);
+  std::string bytes;
+  bool whole = false;
+  const bool done = FileStep(run, task, [&] {
+    CloseFile(p, kChannelFile);
+    if (!p.FileExists(task.price_file)) return;
+    OpenFile(p, kChannelFile, task.price_file, FileMode::kBinary);
+    whole = FileLength(p, kChannelFile) >= count * length;
+    if (whole) bytes = GetBytes(p, kChannelFile, first * length + 1, static_cast<size_t>((count - first) * length));
+    CloseFile(p, kChannelFile);
+  });
+  if (!done || !whole) return false;
+  HistoryColumns& c = task.columns;
+  for (const PriceRecord& r : DecodePriceFile(field_code, bytes, count - first)) {
+    const int32_t row = HistoryRow(task.entry.period, r.day, task.range_start);
+    if (r.day <= task.range_start || !c.HasRow(row)) continue;
+    c.Put(row, r);
+    c.stored[static_cast<size_t>(row)] = kRowLoaded;
+  }
+  return true;
 }
 
 bool WriteIssue(Run& run, HistoryTask& task) {
@@ -86,14 +131,15 @@ bool WriteIssue(Run& run, HistoryTask& task) {
   const int64_t length = PriceRecordLength(r.field_code);
   const std::string& path = task.price_file;
   bool ok = true;
-  if (rows_changed && task.append_mode) {
-    // Records after the stored count go in place; the issue record's old
-    // count keeps reading only the records that were there.
+  if (rows_changed && (task.append_mode || task.stored_count == 0)) {
+    // Records after the stored count (none when the file held nothing) go
+    // in place: the issue record's old count keeps reading only the records
+    // that were there, and whatever lay beyond them stays.
     if (!image.empty()) {
       ok = FileStep(run, task, [&] {
         CloseFile(p, kChannelFile);
         OpenFile(p, kChannelFile, path, FileMode::kBinary);
-        PutBytes(p, kChannelFile, task.stored_count * length + 1, image);
+        PutBytes(p, kChannelFile, (task.append_mode ? task.stored_count : 0) * length + 1, image);
         SyncFile(p, kChannelFile);
         CloseFile(p, kChannelFile);
       });
@@ -108,23 +154,38 @@ bool WriteIssue(Run& run, HistoryTask& task) {
   if (!ok) return false;
   const std::string bytes = EncodeIssueRecord(r);
   if (bytes == task.issue_bytes) return true;
-  ok = FileStep(run, task, [&] {
-    PutRecord(p, kChannelIssues, task.entry.record_number, bytes);
-    SyncFile(p, kChannelIssues);
-  });
+  ok = FileStep(run, task, [&] { PutRecord(p, kChannelIssues, task.entry.record_number, bytes); });
   if (ok) {
     run.shared.IssueRecord = bytes;
     task.issue_bytes = bytes;
+    task.issues_unsynced = true;
   }
   return ok;
 }
 
-bool SaveTaskRecord(Run& run, HistoryTask& task) {
+bool SyncIssueFile(Run& run, HistoryTask& task) {
+  if (!task.issues_unsynced) return true;
+  if (!FileStep(run, task, [&] { SyncFile(run.p, kChannelIssues); })) return false;
+  task.issues_unsynced = false;
+  return true;
+}
+
+bool Checkpoint(Run& run, HistoryTask& task) {
+  ++task.issues_since_checkpoint;
+  const int32_t group = std::max<int32_t>(
+      kIssuesPerCheckpoint, static_cast<int32_t>(HistoryEntryCount(task.record)) / kCheckpointsPerList);
+  if (task.issues_since_checkpoint < group &&
+      ElapsedSince(run.p, task.checkpoint_clock) < kCheckpointSeconds) {
+    return true;
+  }
+  if (!SyncIssueFile(run, task)) return false;
   const std::string record = RecordToSave(task.record);
   const bool ok =
       FileStep(run, task, [&] { ReplaceFile(run.p, LastUpdatePath(run.shared), record); });
-  if (ok) task.safe_record = record;
-  return ok;
+  if (!ok) return false;
+  task.safe_record = record;
+  task.issues_since_checkpoint = 0;
+  task.checkpoint_clock = run.p.Clock();
+  return true;
 }
-
 }  // namespace qm

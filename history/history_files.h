@@ -1,10 +1,13 @@
 // The files the history task owns and how it writes them so that a stop at
-// any moment, a full disk included, loses no stored record: an issue's
-// PriceFile (rewritten beside itself and renamed into place, or extended in
-// place and synced), then its issue record in the IssueFile (channel 3,
-// synced), then lastupdt.dat (replaced whole). A failure of any step goes to
-// the task's file handler, which saves task.safe_record once and records the
-// failure; the steps after it are not run.
+// any moment, a full disk included, loses no stored record, with as few
+// syncs as that allows: an issue's PriceFile (written in place and synced
+// when it held no records or is extended after them; rewritten beside itself
+// and renamed into place when records it held change), then its issue record
+// in the IssueFile (channel 3, in place); then, for a group of issues,
+// the IssueFile synced and lastupdt.dat replaced whole. A failure of any step
+// goes to the task's file handler, which makes the issue records written so
+// far durable, saves task.safe_record once and records the failure; the
+// steps after it are not run.
 #ifndef QM_HISTORY_HISTORY_FILES_H_
 #define QM_HISTORY_HISTORY_FILES_H_
 
@@ -20,6 +23,15 @@ namespace qm {
 // ("history/IBM.SQD"). The stem keeps only safe characters (file_stem.h).
 std::string PriceFileName(const std::string& history_path, const IssueRecord& issue);
 
+// The PriceFile name of an issue record without HistoryPath: the stem,
+// ".", its type letter, "Q" and its period letter.
+std::string PriceFileKey(const IssueRecord& issue);
+
+// Reads every record of the IssueFile (channel 3) and keeps in
+// task.file_holders which record names each PriceFile first. False when a
+// failure stopped the read (it is recorded).
+bool ReadFileHolders(Run& run, HistoryTask& task);
+
 // Reads issue record number n of the IssueFile (channel 3) into task.issue
 // and the shared IssueRecord buffer. Returns false, without a failure, when
 // n lies outside 1 to the file's record count; false too when reading
@@ -30,20 +42,49 @@ bool ReadIssueRecord(Run& run, HistoryTask& task, int16_t n);
 bool PeekIssueRecord(Run& run, const HistoryTask& task, int16_t n, IssueRecord& issue);
 
 // Loads the stored records (1 to task.stored_count) into the columns from
-// task.range_start. False when the file is missing or shorter than the count,
-// or some records lie outside the columns.
-bool LoadStoredHistory(Run& run, HistoryTask& task);
+// task.range_start; read, when given, gets the number of records read. False
+// when the file is missing or shorter than the count, or some records lie
+// outside the columns.
+bool LoadStoredHistory(Run& run, HistoryTask& task, int32_t* read = nullptr);
+
+// AppendMode: loads the last stored records whose days lie after
+// task.range_start (the newest kAppendOverlap at most) into their rows,
+// marked loaded. False when the file is missing or holds fewer records than
+// task.stored_count (nothing is loaded then), or a failure stopped the read.
+inline constexpr int32_t kAppendOverlap = 24;
+bool LoadLastRecords(Run& run, HistoryTask& task);
 
 // Writes the issue at hand back, once its group's last entry is done: the
-// settled rows' records into its PriceFile (when rows changed: rewritten whole
-// beside it and renamed into place, the records beyond the new count kept;
-// in AppendMode extended after the stored count and synced), then its issue
-// record when its bytes changed (synced). Returns false when a step failed.
+// settled rows' records into its PriceFile, when rows changed: a file that
+// held no records is written in place from its start (bytes beyond the new
+// records kept) and synced, as is one extended after its stored count in
+// AppendMode; one whose records change is rewritten whole beside it and
+// renamed into place, the records beyond the new count kept. Then its issue
+// record when its bytes changed (in place, synced with the group:
+// Checkpoint). The issue record only ever counts records on the disk.
+// Returns false when a step failed.
 bool WriteIssue(Run& run, HistoryTask& task);
 
-// Replaces lastupdt.dat under DataPath with the record as it is to be saved
-// (RecordToSave), and makes it the task's safe record. False on a failure.
-bool SaveTaskRecord(Run& run, HistoryTask& task);
+// The issues written between two replacements of lastupdt.dat: a stop in
+// between has the next run fetch them again (to the same files), so a group
+// costs the line's time of its issues at most. A group ends after
+// kIssuesPerCheckpoint issues (or a 32nd of the task's entries, when that is
+// more: the record is rewritten whole, and so its bytes grow no faster than
+// the list), or after kCheckpointSeconds, whichever comes first.
+inline constexpr int32_t kIssuesPerCheckpoint = 16;
+inline constexpr int32_t kCheckpointsPerList = 32;
+inline constexpr double kCheckpointSeconds = 30;
+
+// Counts the issue just written; at the end of a group syncs
+// the IssueFile when it holds unsynced records, then replaces lastupdt.dat
+// under DataPath with the record as it is to be saved (RecordToSave), which
+// becomes the task's safe record. False on a failure.
+bool Checkpoint(Run& run, HistoryTask& task);
+
+// Syncs the IssueFile when records written to it are not yet on the disk:
+// before anything that tells them finished (lastupdt.dat replaced or
+// deleted). False on a failure.
+bool SyncIssueFile(Run& run, HistoryTask& task);
 
 }  // namespace qm
 

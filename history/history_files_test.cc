@@ -1,5 +1,6 @@
 #include "history/history_files.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -61,7 +62,8 @@ class HistoryFilesTest : public HistoryTest {
                                      QuoteLine("12/17/26", "14", "12", "13", "130"),
                                      QuoteLine("12/01/26", "9", "7", "8", "90")}));
     service.On(";GE P1", QuotePage({QuoteLine("12/21/26", "55", "53", "54", "7"),
-                                    QuoteLine("12/01/26", "53", "51", "52", "6")}));
+                                    QuoteLine("12/01/26", "53", "51", "52", "6"),
+                                    QuoteLine("11/30/26", "53", "51", "52", "5")}));
   }
   TaskResult Run() {
     shared.TaskRecord = record;
@@ -166,21 +168,99 @@ TEST_F(HistoryFilesTest, ARewrittenFileGoesBesideItselfAndKeepsTheRecordsBeyondI
   EXPECT_EQ(Records(kIbm)[1].close, 11.5f);
 }
 
-TEST_F(HistoryFilesTest, LastupdtDatFollowsEveryIssue) {
-  SetUpPackage();
+// The issue record counts records its file does not hold (the file deleted
+// or cut, HistoryPath changed): the issue is noted "F" and fetched whole
+// again from its first stored day, and no record of day 0 is written.
+TEST_F(HistoryFilesTest, AFileShorterThanItsCountIsFetchedWholeNeverAppendedTo) {
+  for (const bool missing : {true, false}) {
+    SCOPED_TRACE(missing ? "missing" : "cut short");
+    Afresh();
+    if (missing) {
+      fake.files.erase(kGe);
+    } else {
+      fake.files[kGe] = FileOf('4', {stored_ge[0]});
+    }
+    record = TaskOf({Entry('D', 'S', 2, "12/01/26", "12/21/26")});
+    service = testing_history::Service();
+    service.Attach(fake);
+    service.On(";GE P1", testing_history::QuotePage({QuoteLine("12/21/26", "55", "53", "54", "7"),
+                                                     QuoteLine("12/01/26", "53", "51", "52", "6"),
+                                                     QuoteLine("11/30/26", "53", "51", "52", "5"),
+                                                     QuoteLine("11/27/26", "52", "50", "51", "5"),
+                                                     QuoteLine("11/25/26", "51", "49", "50", "5")}));
+    EXPECT_EQ(Run().notes, "GE_DS     F");
+    const std::vector<PriceRecord> records = Records(kGe);
+    std::vector<std::string> days;
+    for (const PriceRecord& r : records) days.push_back(DayToDate(r.day));
+    EXPECT_EQ(days, (std::vector<std::string>{"11/25/26", "11/27/26", "11/30/26", "12/01/26", "12/21/26"}));
+    const IssueRecord ge = IssueAt(2);
+    EXPECT_EQ(ge.record_count, 5);
+    EXPECT_EQ(ge.first_day, Day("11/25/26"));
+    EXPECT_EQ(ge.last_day, Day("12/21/26"));
+  }
+}
+
+// lastupdt.dat is replaced after each group of issues, the issue records
+// of the group synced before it: a stop within a group has the next run
+// fetch the group's issues again, never more. A group ends after
+// kIssuesPerCheckpoint issues, or kCheckpointSeconds of the run.
+TEST_F(HistoryFilesTest, LastupdtDatFollowsEveryGroupOfIssues) {
+  const int issues = kIssuesPerCheckpoint + 3;
+  std::vector<IssueRecord> records;
+  std::string task = "N ";
+  for (int k = 0; k < issues; ++k) {
+    const std::string name = "S" + std::to_string(k);
+    records.push_back(Issue(name, 'S', name));
+    task += Entry('D', 'S', static_cast<int16_t>(k + 1), "12/21/26", "12/21/26");
+    service.On(";" + name + " 12/21/26", testing_history::QuotePage({QuoteLine("12/21/26", "15", "13", "14", "200")}));
+  }
+  std::string bytes;
+  for (const IssueRecord& r : records) bytes += EncodeIssueRecord(r);
+  fake.files[kIssueFile] = bytes;
+  CloseFile(fake, kChannelIssues);
+  OpenFile(fake, kChannelIssues, kIssueFile, FileMode::kRandom, static_cast<int32_t>(kIssueRecordLength));
+  fake.files[kLastUpdate] = kOlderRecord;
   std::vector<std::string> saved;
+  std::vector<std::string> ops;
+  fake.on_file_op = [&](const char* op, const std::string& path) {
+    if (path == kIssueFile || path == kLastUpdate) ops.push_back(std::string(op) + " " + path);
+    if (std::string(op) == "rename" && path == kLastUpdate)
+      saved.push_back(fake.files[std::string(kLastUpdate) + ".tmp"]);
+  };
+  shared.TaskRecord = task;
+  EXPECT_EQ(RunHistoryTask(run).notes, "");
+  ASSERT_EQ(saved.size(), 1u);
+  for (int k = 0; k < issues; ++k)
+    EXPECT_EQ(EntryAt(saved[0], static_cast<size_t>(k)).state, k < kIssuesPerCheckpoint ? ' ' : 'S') << k;
+  // Each record written in place; the IssueFile synced once before the
+  // record is saved and once before it is deleted at the end.
+  const auto count = [&](const std::string& what) { return std::count(ops.begin(), ops.end(), what); };
+  EXPECT_EQ(count("write issues.dat"), issues);
+  EXPECT_EQ(count("sync issues.dat"), 2);
+  EXPECT_EQ(LastUpdate(), "(none)");
+
+  // On a line slow enough, every issue ends a group.
+  Afresh();
+  saved.clear();
   fake.on_file_op = [&](const char* op, const std::string& path) {
     if (std::string(op) == "rename" && path == kLastUpdate)
       saved.push_back(fake.files[std::string(kLastUpdate) + ".tmp"]);
   };
+  service = testing_history::Service();
+  service.Attach(fake);
+  service.On(";IBM P1", testing_history::Answer{QuotePage({QuoteLine("12/21/26", "15", "13", "14", "200"),
+                                                          QuoteLine("12/17/26", "14", "12", "13", "130"),
+                                                          QuoteLine("12/01/26", "9", "7", "8", "90")}),
+                                               false, kCheckpointSeconds});
+  service.On(";GE P1", testing_history::Answer{QuotePage({QuoteLine("12/21/26", "55", "53", "54", "7"),
+                                                         QuoteLine("12/01/26", "53", "51", "52", "6"),
+                                                         QuoteLine("11/30/26", "53", "51", "52", "5")}),
+                                              false, kCheckpointSeconds});
   EXPECT_EQ(Run().notes, "");
   ASSERT_EQ(saved.size(), 2u);
   EXPECT_EQ(EntryAt(saved[0], 0).state, ' ');
-  EXPECT_EQ(EntryAt(saved[0], 0).to_day, Day("12/01/26"));
-  EXPECT_EQ(EntryAt(saved[0], 0).marker, 1);
   EXPECT_EQ(EntryAt(saved[0], 1).state, 'S');
   EXPECT_EQ(EntryAt(saved[1], 1).state, ' ');
-  EXPECT_EQ(LastUpdate(), "(none)");
 }
 
 TEST_F(HistoryFilesTest, EachFailureOfAFileStopsTheTaskWithItsNoteAndSavesTheRecordOnce) {

@@ -26,10 +26,10 @@ bool EndEntry(Run& run, HistoryTask& task) {
   if (!task.last_of_issue) return true;
   if (!WriteIssue(run, task)) return false;
   task.issue_ready = false;
-  if (!SaveTaskRecord(run, task)) return false;
-  // Done is what lastupdt.dat says is done: told once the issue is written
-  // and the record saved. The key names the issue even when its record
-  // could not be read.
+  if (!Checkpoint(run, task)) return false;
+  // Done is told once the issue is written and its record counted into the
+  // next checkpoint of lastupdt.dat. The key names the issue even when its
+  // record could not be read.
   if (task.entries_finished_unsaved > 0) {
     task.entries_done += task.entries_finished_unsaved;
     task.entries_finished_unsaved = 0;

@@ -24,8 +24,9 @@ void BeginEntry(HistoryTask& task, const std::vector<size_t>& taken, size_t at);
 bool GroupGivenUp(const HistoryTask& task);
 
 // Puts task.entry into the record. At the issue's last entry, or after a
-// negative error value: WriteIssue and SaveTaskRecord. False when a failure
-// of a file stopped the task.
+// negative error value: WriteIssue and Checkpoint (lastupdt.dat replaced at
+// the end of a group of issues). False when a failure of a file stopped the
+// task.
 bool EndEntry(Run& run, HistoryTask& task);
 
 // Settles the error value after an entry: a positive one is cleared; true

@@ -7,7 +7,9 @@
 #define QM_HISTORY_HISTORY_STATE_H_
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "history/history_entry.h"
 #include "platform/errors.h"
@@ -41,7 +43,13 @@ struct HistoryTask {
   std::string record;
   std::string safe_record;
   Handler line_handler;  // the line's steps: CommRetryHandler
-  Handler file_handler;  // the files' steps: CommSaveTasksHandler(safe_record)
+  Handler file_handler;  // the files' steps: CommSaveTasksHandler(safe_record),
+                         // the issue records written first made durable
+  // The issues written since lastupdt.dat was last replaced, when that was
+  // (Clock), and whether the IssueFile holds records not yet synced.
+  int32_t issues_since_checkpoint = 0;
+  double checkpoint_clock = 0;
+  bool issues_unsynced = false;
 
   int16_t today = 0;
   int16_t speed_threshold = 0;
@@ -55,6 +63,12 @@ struct HistoryTask {
   int16_t error_value = kGoOn;
   std::string request;  // the request text: a database entry to send, or "done"
   bool quote_history_unavailable = false;
+  // Each PriceFile name (without HistoryPath) of the IssueFile's records and
+  // the first record number that names it: the one issue it belongs to.
+  std::map<std::string, int16_t> file_holders;
+  // By entry: the futures pass took it and could not fetch it, the database
+  // being closed; it waits for the next run, whatever pass comes after.
+  std::vector<bool> awaiting_futures;
   std::string issue_key = std::string(kIssueKeyLength, ' ');
   Database db = Database::kQuoteHistory;
 
@@ -83,6 +97,14 @@ struct HistoryTask {
   int16_t range_end = 0;
   int32_t column_top = 0;
   bool append_mode = false;
+  int16_t append_after = 0;  // in AppendMode the stored last day: no row up to it is written
+  // The split notices the issue's pages announced, oldest day first: each
+  // multiplies the prices of the lines dated before its day by its factor.
+  struct SplitNotice {
+    int16_t day = 0;
+    float factor = 1;
+  };
+  std::vector<SplitNotice> notices;
   std::string price_file;
   HistoryColumns columns;
   bool group_has_data = false;  // some entry of the group filled rows
@@ -92,8 +114,11 @@ struct HistoryTask {
   int16_t earliest_day = 0;
   int16_t page_count = 0;
   int16_t last_day_read = 0;
-  float split_factor = 1;
-  int16_t split_day = 0;
+  // The newest day on which a page's line met a record loaded from the file:
+  // the record's close and the line's (split_basis.h); 0 for none.
+  int16_t compared_day = 0;
+  PriceRecord compared_stored;
+  PriceRecord compared_page;
   // The columns as the entry found them, kept while its file holds nothing
   // (DropUnfinishedFirstFetch).
   HistoryColumns columns_at_start;

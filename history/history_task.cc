@@ -25,7 +25,19 @@ void StartTask(Run& run, HistoryTask& task) {
   task.record = run.shared.TaskRecord;
   task.safe_record = RecordToSave(task.record);
   task.line_handler = CommRetryHandler(run);
-  task.file_handler = CommSaveTasksHandler(run, true, task.safe_record);
+  // The record saved tells the issues before the one at hand finished:
+  // their issue records go to the disk first.
+  task.file_handler = [&run, save = CommSaveTasksHandler(run, true, task.safe_record)](int16_t code,
+                                                                                      int16_t repeats) {
+    if (code != kErrSubscript && run.State<CommFailures>().saved_error == 0) {
+      try {
+        SyncFile(run.p, kChannelIssues);
+      } catch (const PlatformError&) {
+      }
+    }
+    return save(code, repeats);
+  };
+  task.checkpoint_clock = run.p.Clock();
   task.today = DateToDay(run.p.DateText());
   task.speed_threshold = SpeedThresholdFor(run.shared.BaudCode);
   task.columns.Size(1);
@@ -33,12 +45,14 @@ void StartTask(Run& run, HistoryTask& task) {
       run.shared.ForcePageMode ? 0 : MeasureLoopsPerSecond(run.p, kMaxSpeedThreshold + 1);
 }
 
-// An entry no pass takes would stay pending for ever, and lastupdt.dat with
-// it: it is noted as a request problem and finished at once.
+// An entry no pass takes, or one whose from day lies after its to day (no
+// page can bring it nearer), would stay pending for ever, and lastupdt.dat
+// with it: it is noted as a request problem and finished at once.
 void FinishUntakeable(Run& run, HistoryTask& task) {
   for (size_t k = 0; k < HistoryEntryCount(task.record); ++k) {
     HistoryEntry e = EntryAt(task.record, k);
-    if (e.state == kEntryFinished || e.state == kEntryUnavailable || SomePassTakes(e)) continue;
+    if (e.state == kEntryFinished || e.state == kEntryUnavailable) continue;
+    if (SomePassTakes(e) && e.from_day <= e.to_day) continue;
     IssueRecord issue;
     task.issue_key = PeekIssueRecord(run, task, e.record_number, issue)
                          ? IssueKeyFor(issue, e.period)
@@ -79,6 +93,7 @@ void EndTask(Run& run, HistoryTask& task) {
   RunStep(p.errors, flag, [&] { CloseFile(p, kChannelFile); });
   task.columns.Size(-1);
   const std::string path = LastUpdatePath(run.shared);
+  if (task.issues_unsynced) RunStep(p.errors, flag, [&] { SyncFile(p, kChannelIssues); });
   if (Pending(task.record)) {
     task.record = RecordToSave(task.record);
     RunStep(p.errors, flag, [&] { ReplaceFile(p, path, task.record); });
@@ -94,10 +109,12 @@ void EndTask(Run& run, HistoryTask& task) {
 TaskResult RunHistoryTask(Run& run) {
   HistoryTask task;
   StartTask(run, task);
+  ReadFileHolders(run, task);
   FinishUntakeable(run, task);
   using Pass = void (*)(Run&, HistoryTask&);
   const Pass passes[] = {RunQuoteHistoryPass, RunAveragesPass, RunFuturesPass, RunTickvaultPass};
   for (Pass pass : passes) {
+    if (FailureRecorded(run)) break;
     pass(run, task);
     if (FailureRecorded(run) || task.error_value != kGoOn) break;
   }

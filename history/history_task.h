@@ -18,7 +18,8 @@ inline constexpr int32_t kMaxSpeedThreshold = 2200;
 
 // Runs the task that TaskRecord holds (history_entry.h). An entry that no
 // pass can take (a state letter no database serves, futures of another
-// period than daily) is noted "V" and finished first. LoopsPerSecond is
+// period than daily) or whose from day lies after its to day is noted "V" and
+// finished first. LoopsPerSecond is
 // measured once (bounded, see MeasureLoopsPerSecond), or 0 when
 // shared.ForcePageMode is set, which keeps TICKVAULT in page mode.
 //

@@ -25,6 +25,7 @@ using testing_history::Page;
 using testing_history::QuoteLine;
 using testing_history::QuotePage;
 using testing_history::Rec;
+using testing_history::StoredIssue;
 using testing_history::TaskOf;
 
 std::string Handed(const TaskResult& r) { return (r.line_lost ? "h" : " ") + r.notes; }
@@ -208,12 +209,17 @@ TEST_F(RunHistoryTaskTest, EscTimeOutsAndLineLimitsEndTheTaskWithTheirNote) {
   EXPECT_EQ(fake.Text(22, 9, 22), "Request: ;IBM P3 retry");
 }
 
+// Entries no pass takes, and one whose from day comes after its to day
+// (only an outside record makes one), would stay pending for ever.
 TEST_F(RunHistoryTaskTest, AnEntryNoPassTakesIsNotedAndFinished) {
-  Issues({Issue("CRUDE", 'V', "CLF27", 'M'), Issue("ODD", 'Q', "ODD")});
+  Issues({Issue("CRUDE", 'V', "CLF27", 'M'), Issue("ODD", 'Q', "ODD"), Issue("IBM", 'S', "IBM"),
+          Issue("XOM", 'W', "XOM")});
   const TaskResult r = Run(TaskOf({Entry('M', 'V', 1, "12/01/26", "12/21/26"),
                                    Entry('D', 'Q', 2, "12/01/26", "12/21/26"),
-                                   Entry('D', 'V', 9, "12/01/26", "12/21/26", 3)}));
-  EXPECT_EQ(Handed(r), " CRUDE_MV  VODD_DQ    V#9_D      V");
+                                   Entry('D', 'V', 9, "12/01/26", "12/21/26", 3),
+                                   Entry('D', 'S', 3, "12/21/26", "12/18/26"),
+                                   Entry('D', 'W', 4, "12/21/26", "12/18/26", kMarkerNoEarlier)}));
+  EXPECT_EQ(Handed(r), " CRUDE_MV  VODD_DQ    V#9_D      VIBM_DS    VXOM_DW    V");
   EXPECT_TRUE(Requests().empty());
   EXPECT_EQ(LastUpdate(), "(none)");
 }
@@ -244,8 +250,9 @@ TEST_F(RunHistoryTaskTest, EntriesOfOneIssueShareOneReadAndOneWrite) {
                                    Entry('D', ' ', 2, "12/01/26", "12/21/26"),
                                    Entry('D', 'S', 1, "11/02/26", "11/30/26")}));
   EXPECT_EQ(Handed(r), " ");
-  EXPECT_EQ(ops, (std::vector<std::string>{"rename history/IBM.SQD", "write issues.dat",
-                                           "sync issues.dat"}));
+  // A file that held nothing is written in place, synced, then its record.
+  EXPECT_EQ(ops, (std::vector<std::string>{"open history/IBM.SQD", "write history/IBM.SQD", "sync history/IBM.SQD",
+                                           "write issues.dat", "sync issues.dat"}));
   const std::vector<PriceRecord> records = Records("history/IBM.SQD");
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[0].day, Day("11/02/26"));
@@ -319,10 +326,120 @@ TEST_F(MonthlyHistoryTest, RewritingAMonthlyIssueNeverMovesARecord) {
   }
 }
 
-TEST_F(RunHistoryTaskTest, TheSplitFactorAdjustsANewFileAndLeavesOneThatHeldRecords) {
+// An update appended to a file gives the rows one unbroken fetch would
+// have: a day not traded first in it carries the last stored close, not the
+// next day's, and the stored records stay as they are.
+TEST_F(RunHistoryTaskTest, AnUpdatesFirstDayNotTradedCarriesTheLastStoredClose) {
+  const IssueRecord held = StoredIssue("IBM", 'S', "IBM", 2, "12/15/26", "12/16/26");
+  Issues({held});
+  const std::vector<PriceRecord> stored = {Rec("12/15/26", 120, 121, 119, 300), Rec("12/16/26", 121, 122, 120, 310)};
+  fake.files["history/IBM.SQD"] = FileOf('4', stored);
+  service.On(";IBM P1", QuotePage({QuoteLine("12/21/26", "126", "124", "125", "400"),
+                                   QuoteLine("12/18/26", "124", "122", "123", "350"),
+                                   Cols({{1, "12/17/26"}, {11, "NOT TRADED"}}),
+                                   QuoteLine("12/16/26", "122", "120", "121", "310"),
+                                   QuoteLine("12/15/26", "121", "119", "120", "300")}));
+  EXPECT_EQ(Handed(Run(TaskOf({Entry('D', 'S', 1, "12/17/26", "12/21/26")}))), " ");
+  const std::vector<PriceRecord> records = Records("history/IBM.SQD");
+  ASSERT_EQ(records.size(), 5u);
+  EXPECT_EQ(fake.files["history/IBM.SQD"].substr(0, 36), FileOf('4', stored));
+  EXPECT_EQ(records[2].day, Day("12/17/26"));
+  EXPECT_EQ(records[2].close, 121.0f);
+  EXPECT_EQ(records[2].high, 121.0f);
+  EXPECT_EQ(records[2].volume, 0);
+  EXPECT_EQ(records[3].close, 123.0f);
+  EXPECT_EQ(IssueAt(1).record_count, 5);
+  EXPECT_EQ(IssueAt(1).first_day, Day("12/15/26"));
+}
+
+// A line that gives no prices (its fields blank, or a close alone) never
+// takes away the record stored for its day; the issue is noted.
+TEST_F(RunHistoryTaskTest, ALineWithoutPricesLeavesTheStoredDay) {
+  const IssueRecord held = StoredIssue("IBM", 'S', "IBM", 3, "12/15/26", "12/17/26");
+  Issues({held});
+  const std::vector<PriceRecord> stored = {Rec("12/15/26", 120, 121, 119, 300), Rec("12/16/26", 121, 122, 120, 310),
+                                           Rec("12/17/26", 122, 123, 121, 320)};
+  fake.files["history/IBM.SQD"] = FileOf('4', stored);
+  service.On(";IBM P1", QuotePage({QuoteLine("12/18/26", "124", "122", "123", "350"), QuoteLine("12/17/26", "", "", ""),
+                                   QuoteLine("12/16/26", "", "", "121.5"),
+                                   QuoteLine("12/15/26", "121", "119", "120", "300")}));
+  EXPECT_EQ(Handed(Run(TaskOf({Entry('D', 'S', 1, "12/15/26", "12/18/26")}))), " IBM_DS    j");
+  const std::vector<PriceRecord> records = Records("history/IBM.SQD");
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[1].close, 121.0f);
+  EXPECT_EQ(records[2].close, 122.0f);
+  EXPECT_EQ(records[2].volume, 320);
+  EXPECT_EQ(IssueAt(1).record_count, 4);
+}
+
+// Names whose file stem is one ("ibm", "I.BM" and "IBM" all give IBM.SQD):
+// the first issue of the IssueFile holds the file, the later ones are noted
+// and never written, whichever the task asks first.
+TEST_F(RunHistoryTaskTest, IssuesWhoseNamesGiveOneFileAreRefusedAfterTheFirst) {
+  Issues({Issue("I.BM", 'S', "IBM"), Issue("IBM", 'S', "IBM"), Issue("ibm", 'S', "IBM"),
+          Issue("IBM", 'S', "IBM", 'M')});
+  service.On(";IBM 12/21/26", QuotePage({QuoteLine("12/21/26", "125", "123", "124", "45")}));
+  const std::string before_ibm = IssueBytes(2);
+  const std::string before_lower = IssueBytes(3);
+  const TaskResult r = Run(TaskOf({Entry('D', 'S', 2, "12/21/26", "12/21/26"), Entry('D', 'S', 3, "12/21/26", "12/21/26"),
+                                   Entry('D', 'S', 1, "12/21/26", "12/21/26")}));
+  EXPECT_EQ(Handed(r), " IBM_DS    Dibm_DS    D");
+  EXPECT_EQ(Requests(), (std::vector<std::string>{";IBM 12/21/26"}));
+  EXPECT_EQ(IssueBytes(2), before_ibm);
+  EXPECT_EQ(IssueBytes(3), before_lower);
+  EXPECT_EQ(IssueAt(1).record_count, 1);
+  EXPECT_EQ(Records("history/IBM.SQD").size(), 1u);
+  EXPECT_EQ(LastUpdate(), "(none)");
+}
+
+// Days before all that is stored are asked up to the stored first day, whose
+// page line tells that the stored prices were adjusted for a split the older
+// pages do not announce: the older days take their basis.
+TEST_F(RunHistoryTaskTest, OlderDaysTakeTheBasisOfTheStoredOnes) {
+  Issues({StoredIssue("IBM", 'S', "IBM", 2, "12/14/26", "12/15/26")});
+  // Adjusted for a split of 12/15 whose notice stood on a page of its own.
+  fake.files["history/IBM.SQD"] =
+      FileOf('4', {Rec("12/14/26", 59, 60, 58, 600), Rec("12/15/26", 60, 61, 59, 700)});
+  service.On(";IBM P1", QuotePage({QuoteLine("12/15/26", "61", "59", "60", "700"),
+                                   QuoteLine("12/14/26", "120", "116", "118", "300"),
+                                   QuoteLine("12/11/26", "118", "114", "116", "200"),
+                                   QuoteLine("12/10/26", "117", "113", "115", "100")}));
+  EXPECT_EQ(Handed(Run(TaskOf({Entry('D', 'S', 1, "12/10/26", "12/11/26")}))), " ");
+  const std::vector<PriceRecord> records = Records("history/IBM.SQD");
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[0].close, 57.5f);
+  EXPECT_EQ(records[0].volume, 200);
+  EXPECT_EQ(records[1].close, 58.0f);
+  EXPECT_EQ(records[2].close, 59.0f);
+  EXPECT_EQ(records[3].close, 60.0f);
+}
+
+// A run that is done again over its own records (a kill after the issue
+// record was written, before lastupdt.dat followed) leaves them as they were.
+TEST_F(RunHistoryTaskTest, ARedoOverItsOwnRecordsKeepsTheirAdjustment) {
+  const std::string page = QuotePage({"PRICES REFLECTS A 2 FOR   1 SPLIT AS OF 12/15/26",
+                                      QuoteLine("12/15/26", "61", "59", "60", "700"),
+                                      QuoteLine("12/14/26", "120", "116", "118", "300")});
+  Issues({Issue("IBM", 'S', "IBM")});
+  const std::string record = TaskOf({Entry('D', 'S', 1, "12/14/26", "12/15/26")});
+  service.On(";IBM P1", page);
+  Run(record);
+  const std::string file = fake.files["history/IBM.SQD"];
+  const std::string issue = IssueBytes(1);
+  ASSERT_EQ(Records("history/IBM.SQD")[0].close, 59.0f);
+  service.On(";IBM P1", page);
+  Run(record);
+  EXPECT_EQ(fake.files["history/IBM.SQD"], file);
+  EXPECT_EQ(IssueBytes(1), issue);
+}
+
+// A file holds one basis: a split announced after records were stored
+// adjusts them too, and one they were already adjusted for leaves them.
+TEST_F(RunHistoryTaskTest, ASplitAdjustsEveryStoredRecordOnce) {
   const std::string notice = "PRICES REFLECTS A 2 FOR   1 SPLIT AS OF 12/15/26";
   const std::string page = QuotePage({notice, QuoteLine("12/15/26", "61", "59", "60", "700"),
-                                      QuoteLine("12/14/26", "120", "116", "118", "300")});
+                                      QuoteLine("12/14/26", "120", "116", "118", "300"),
+                                      QuoteLine("12/10/26", "118", "116", "117", "100")});
   Issues({Issue("IBM", 'S', "IBM")});
   service.On(";IBM P1", page);
   Run(TaskOf({Entry('D', 'S', 1, "12/14/26", "12/15/26")}));
@@ -332,18 +449,28 @@ TEST_F(RunHistoryTaskTest, TheSplitFactorAdjustsANewFileAndLeavesOneThatHeldReco
   EXPECT_EQ(records[0].volume, 600);
   EXPECT_EQ(records[1].close, 60.0f);
 
-  IssueRecord held = Issue("IBM", 'S', "IBM");
-  held.record_count = 1;
-  held.first_day = held.last_day = Day("12/10/26");
-  Issues({held});
-  fake.files["history/IBM.SQD"] = FileOf('4', {Rec("12/10/26", 117, 118, 116, 1)});
-  service.On(";IBM P1", page);
-  const TaskResult r = Run(TaskOf({Entry('D', 'S', 1, "12/14/26", "12/15/26")}));
-  EXPECT_EQ(Handed(r), " IBM_DS    *2 FOR   1 SPL12/15/26");
-  records = Records("history/IBM.SQD");
-  ASSERT_EQ(records.size(), 3u);
-  EXPECT_EQ(records[1].close, 118.0f);
-  EXPECT_EQ(records[1].volume, 300);
+  const struct {
+    const char* what;
+    float stored;  // the close of 12/10 in the file
+    float now;     // and after the run
+  } cases[] = {{"stored before the split was announced", 117, 58.5f},
+               {"stored after the split was announced", 58.5f, 58.5f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const IssueRecord held = StoredIssue("IBM", 'S', "IBM", 1, "12/10/26", "12/10/26");
+    Issues({held});
+    const float f = c.stored / 117;  // the line of 12/10 on the record's basis
+    fake.files["history/IBM.SQD"] = FileOf('4', {Rec("12/10/26", c.stored, 118 * f, 116 * f, 1)});
+    service.On(";IBM P1", page);
+    const TaskResult r = Run(TaskOf({Entry('D', 'S', 1, "12/14/26", "12/15/26")}));
+    EXPECT_EQ(Handed(r), " IBM_DS    *2 FOR   1 SPL12/15/26");
+    records = Records("history/IBM.SQD");
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].close, c.now);
+    EXPECT_EQ(records[1].close, 59.0f);
+    EXPECT_EQ(records[1].volume, 600);
+    EXPECT_EQ(records[2].close, 60.0f);
+  }
 }
 
 }  // namespace

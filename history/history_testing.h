@@ -50,6 +50,17 @@ inline IssueRecord Issue(const std::string& name, char type, const std::string& 
   return r;
 }
 
+// An issue record that counts records stored from first to last (their file
+// is the test's to write).
+inline IssueRecord StoredIssue(const std::string& name, char type, const std::string& symbol, int16_t count,
+                               const char* first, const char* last) {
+  IssueRecord r = Issue(name, type, symbol);
+  r.record_count = count;
+  r.first_day = DateToDay(first);
+  r.last_day = DateToDay(last);
+  return r;
+}
+
 inline std::string Entry(char period, char state, int16_t record, const char* from, const char* to,
                          uint8_t marker = kMarkerNone) {
   return EncodeHistoryEntry(HistoryEntry{period, state, record, Day(from), Day(to), marker});

@@ -19,4 +19,24 @@ int16_t FirstDeliveredDay(const HistoryTask& task) {
   return task.first_priced != 0 ? task.first_priced : task.first_delivered;
 }
 
+bool PlausibleQuote(float high, float low, float close, float volume) {
+  if (!(volume >= 0) || !(high >= 0) || !(low > 0) || !(close >= 0)) return false;
+  if (close == 0) return high > 0;  // the rows rules take the lower as the close
+  return low <= close && close <= high;
+}
+
+bool PlausibleReport(float high, float low, float close, float volume) {
+  return volume >= 0 && high >= 0 && low >= 0 && close >= 0;
+}
+
+bool PlausibleFutures(const PriceRecord& r, float volume, float open_interest) {
+  if (!(volume >= 0) || !(open_interest >= 0)) return false;
+  if (!(r.high >= 0) || !(r.low >= 0) || !(r.close >= 0) || !(r.open >= 0)) return false;
+  // A day's range without its settlement: the settlement's field was lost.
+  if (r.close == 0 && (r.high > 0 || r.low > 0)) return false;
+  if (r.high > 0 && r.low > 0 && r.low > r.high) return false;
+  if (r.close > 0 && r.high > 0 && r.close > r.high) return false;
+  return !(r.close > 0 && r.low > 0 && r.close < r.low);
+}
+
 }  // namespace qm

@@ -23,6 +23,22 @@ void NoteDelivered(HistoryTask& task, int16_t day, bool priced);
 // all; 0 when the pages delivered nothing.
 int16_t FirstDeliveredDay(const HistoryTask& task);
 
+// Whether a quote-history or averages line's values can be a market day's,
+// once the row rules have mended them (a missing close taken from the lower
+// of high and low): no price or volume below 0, a low above 0, and the close
+// from the low to the high. A line that a fault on the line changed is
+// mostly not.
+bool PlausibleQuote(float high, float low, float close, float volume);
+
+// The same for a TICKVAULT report line, whose row rules widen high and low to
+// the close: nothing below 0.
+bool PlausibleReport(float high, float low, float close, float volume);
+
+// The same for a futures record: nothing below 0, no high or low without a
+// settlement, and where the record gives them, the low no higher than the
+// high and the settlement between them.
+bool PlausibleFutures(const PriceRecord& record, float volume, float open_interest);
+
 }  // namespace qm
 
 #endif  // QM_HISTORY_PAGE_ROWS_H_

@@ -4,6 +4,7 @@
 
 #include "history/history_notes.h"
 #include "history/page_rows.h"
+#include "history/split_basis.h"
 #include "line/reply_text.h"
 #include "platform/dates.h"
 #include "platform/market_calendar.h"
@@ -25,15 +26,13 @@ void ReadSplitNotice(HistoryTask& task, int32_t notice) {
   std::string tail = FixedField(Mid(page, notice + kSplitTextAt, kSplitTextLength), kSplitTextLength);
   const double first = ParseNumber(MidFrom(page, notice + kSplitTextAt));
   const double second = ParseNumber(MidFrom(page, notice + kSplitSecondAt));
-  // A notice without two numbers adjusts nothing (a factor of 0 would wipe
-  // the prices out).
-  task.split_factor = first > 0 && second > 0 ? static_cast<float>(second / first) : 1.0f;
   const int32_t as_of = Find(page, "AS OF", notice);
   const std::string date = as_of > 0 ? std::string(Mid(page, as_of + kSplitDateAt, kDateLength)) : "";
   tail += FixedField(date, kDateLength);
-  // Stored records are as they were traded: adjusting only the new ones would
-  // mix the two, so a file that held records is left alone and only noted.
-  if (task.issue_ready && task.stored_count == 0) task.split_day = DateToDay(date);
+  // A notice without two numbers adjusts nothing (a factor of 0 would wipe
+  // the prices out).
+  if (task.issue_ready && first > 0 && second > 0)
+    AddSplitNotice(task, DateToDay(date), static_cast<float>(second / first));
   // The notice heads every page of the issue; one note says it.
   const std::string note = task.issue_key + kNoteSplit + tail;
   if (task.notes.find(note) == std::string::npos) NoteProblem(task, kNoteSplit, tail);
@@ -55,30 +54,56 @@ void ReadQuoteHistoryPage(HistoryTask& task) {
   if (const int32_t notice = Find(page, "REFLECTS A "); notice > 0) ReadSplitNotice(task, notice);
 
   HistoryColumns& c = task.columns;
+  const bool daily = task.entry.period != 'M';
   for (int32_t cr = NextCr(page, Find(page, "00/S")); cr > 0; cr = NextCr(page, cr)) {
     if (CharAt(page, cr + 3) != '/') continue;
     const int16_t day = LineDay(task, cr);
     if (day <= 0) continue;
+    const int32_t end = NextCr(page, cr);
+    const std::string_view line = Mid(page, cr, (end > 0 ? end : int32_t(page.size()) + 1) - cr);
+    if (daily && IsMarketClosed(day) != 0 && Find(line, "HOLIDAY") == 0) {
+      // A weekday the exchange was closed has its "HOLIDAY" line; any other
+      // closed day is a date the line lost characters of.
+      NoteProblem(task, kNoteImplausible);
+      continue;
+    }
     if (day >= task.range_start && day <= task.entry.to_day && day <= task.today) {
       const int32_t row = ColumnRow(task, day);
       if (row >= 0) {
         const auto i = static_cast<size_t>(row);
-        const int32_t end = NextCr(page, cr);
-        const std::string_view line = Mid(page, cr, (end > 0 ? end : int32_t(page.size()) + 1) - cr);
-        c.day[i] = day;
-        c.stored[i] = 0;
-        task.group_has_data = true;
-        if (Find(line, "NOT TRADED") > 0) {
-          c.low[i] = -1;
-          NoteDelivered(task, day, false);
-        } else {
-          float factor = 1;
-          if (task.split_day != 0 && day < task.split_day) factor = task.split_factor;
-          c.high[i] = ParseValue(Mid(page, cr + kQuoteHighAt, kQuoteFieldWidth)) * factor;
-          c.low[i] = ParseValue(Mid(page, cr + kQuoteLowAt, kQuoteFieldWidth)) * factor;
-          c.close[i] = ParseValue(Mid(page, cr + kQuoteCloseAt, kQuoteFieldWidth)) * factor;
-          c.volume[i] = ParseValue(Mid(page, cr + kQuoteVolumeAt, kQuoteFieldWidth)) / factor;
-          if (c.low[i] != 0) NoteDelivered(task, day, true);
+        const bool not_traded = Find(line, "NOT TRADED") > 0;
+        const float factor = SplitFactorFor(task, day);
+        const float high = ParseValue(Mid(page, cr + kQuoteHighAt, kQuoteFieldWidth)) * factor;
+        const float low = ParseValue(Mid(page, cr + kQuoteLowAt, kQuoteFieldWidth)) * factor;
+        const float close = ParseValue(Mid(page, cr + kQuoteCloseAt, kQuoteFieldWidth)) * factor;
+        const float volume = ParseValue(Mid(page, cr + kQuoteVolumeAt, kQuoteFieldWidth)) / factor;
+        // A line without prices (fields blank, a close alone: a closed day
+        // too) cannot be a row; nor can one no market day has. Either leaves
+        // whatever the row holds; those of market days are noted.
+        bool takes = not_traded || low != 0;
+        if (!takes) {
+          if (IsMarketClosed(day) == 0) NoteProblem(task, kNoteListedNa);
+        } else if (!not_traded && !PlausibleQuote(high, low, close, volume)) {
+          NoteProblem(task, kNoteImplausible);
+          takes = false;
+        }
+        if (takes && !not_traded) NoteComparison(task, row, high, low, close);
+        // Appended to, the file keeps its records up to its last day: the
+        // lines of those days are only compared.
+        if (day > task.append_after && takes) {
+          c.day[i] = day;
+          c.stored[i] = kRowFetched;
+          task.group_has_data = true;
+          if (not_traded) {
+            c.low[i] = -1;
+            NoteDelivered(task, day, false);
+          } else {
+            c.high[i] = high;
+            c.low[i] = low;
+            c.close[i] = close;
+            c.volume[i] = volume;
+            NoteDelivered(task, day, true);
+          }
         }
       }
     }

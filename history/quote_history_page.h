@@ -18,14 +18,19 @@ inline constexpr int32_t kQuoteVolumeAt = 41;
 inline constexpr int32_t kQuoteFieldWidth = 10;
 
 // Reads task.reply, which holds "00/S". A split notice ("REFLECTS A " with
-// its two numbers, "AS OF" and the date) is noted "*" once per entry and, when
-// the issue's file held no records, sets split_factor and split_day, so that
-// later lines dated before split_day have their prices multiplied by the
-// factor and their volume divided by it. Then each line whose third character
-// is "/" gives a day: daily its date, monthly the last trading day of its own
-// month and year. A day from range_start to the entry's to day and not after
-// today fills its row (if the columns hold it): "NOT TRADED" marks low -1,
-// else high, low, close and volume from their fields. Every such day lowers
+// its two numbers, "AS OF" and the date) is noted "*" once per issue and kept
+// (split_basis.h): every line dated before its day, on this page and the
+// pages after it, has its prices multiplied by the factor and its volume
+// divided by it, whatever the file held (SettleBasis puts the stored records
+// on the same basis). Then each line whose third character is "/" gives a
+// day: daily its date, monthly the last trading day of its own month and
+// year. A day from range_start to the entry's to day and not after today
+// fills its row (if the columns hold it): "NOT TRADED" marks low -1, else
+// high, low, close and volume from their fields; a line without a low (its
+// fields blank, a close alone) is no row, leaves the row as it was (a stored
+// record stays) and is noted "j". A line on the day of a
+// record loaded from the file is compared with it first; in AppendMode the
+// days up to the stored last day are only compared. Every such day lowers
 // earliest_day.
 void ReadQuoteHistoryPage(HistoryTask& task);
 

@@ -4,6 +4,8 @@
 
 #include "gtest/gtest.h"
 #include "history/history_testing.h"
+#include "history/page_rows.h"
+#include "history/split_basis.h"
 #include "platform/market_calendar.h"
 
 namespace qm {
@@ -56,7 +58,7 @@ TEST(QuoteHistoryPageTest, ANotTradedDayMarksItsLowOnly) {
   ReadQuoteHistoryPage(t);
   EXPECT_EQ(t.columns.low[r], -1.0f);
   EXPECT_EQ(t.columns.close[r], 77.0f);
-  EXPECT_EQ(t.columns.stored[r], 0);
+  EXPECT_EQ(t.columns.stored[r], kRowFetched);
   EXPECT_EQ(t.first_delivered, Day("12/17/26"));
   EXPECT_EQ(t.first_priced, 0);
 }
@@ -88,14 +90,15 @@ TEST(QuoteHistoryPageTest, MonthlyLinesGoToTheirOwnMonthsAcrossTheCenturies) {
 
 const char kNotice[] = "PRICES REFLECTS A 2 FOR   1 SPLIT AS OF 12/15/26";
 
-TEST(QuoteHistoryPageTest, ASplitAdjustsTheLinesBeforeItsDayWhenTheFileWasEmpty) {
+TEST(QuoteHistoryPageTest, ASplitAdjustsTheLinesBeforeItsDay) {
   HistoryTask t = ReadyTask(Database::kQuoteHistory, 'D', "12/01/26", "12/21/26");
   t.reply = QuotePage({kNotice, QuoteLine("12/16/26", "62", "60", "61", "800"),
                        QuoteLine("12/15/26", "61", "59", "60", "700"),
                        QuoteLine("12/14/26", "120", "116", "118", "300")});
   ReadQuoteHistoryPage(t);
-  EXPECT_EQ(t.split_factor, 0.5f);
-  EXPECT_EQ(t.split_day, Day("12/15/26"));
+  ASSERT_EQ(t.notices.size(), 1u);
+  EXPECT_EQ(t.notices[0].factor, 0.5f);
+  EXPECT_EQ(t.notices[0].day, Day("12/15/26"));
   const HistoryColumns& c = t.columns;
   EXPECT_EQ(c.close[RowOf(t, "12/15/26")], 60.0f);  // on its day: as traded
   EXPECT_EQ(c.volume[RowOf(t, "12/15/26")], 700.0f);
@@ -112,14 +115,69 @@ TEST(QuoteHistoryPageTest, ASplitAdjustsTheLinesBeforeItsDayWhenTheFileWasEmpty)
   EXPECT_EQ(t.notes, "IBM_DS    *2 FOR   1 SPL12/15/26");
 }
 
-TEST(QuoteHistoryPageTest, ASplitIsOnlyNotedWhenTheFileHeldRecords) {
-  HistoryTask t = ReadyTask(Database::kQuoteHistory, 'D', "12/01/26", "12/21/26");
-  t.stored_count = 40;
-  t.reply = QuotePage({kNotice, QuoteLine("12/14/26", "120", "116", "118", "300")});
+// Each day is adjusted by the product of the splits after it, however many
+// pages and notices lie between.
+TEST(QuoteHistoryPageTest, TwoSplitsCompound) {
+  HistoryTask t = ReadyTask(Database::kQuoteHistory, 'M', "01/01/17", "12/21/26");
+  t.page_count = 24;
+  t.reply = QuotePage({QuoteLine("03/24", "110", "100", "105", "40"), QuoteLine("01/24", "420", "400", "410", "10"),
+                       " HISTORY REFLECTS A   2 FOR    1 SPLIT AS OF 02/21/24"});
   ReadQuoteHistoryPage(t);
-  EXPECT_EQ(t.split_day, 0);
-  EXPECT_EQ(t.columns.close[RowOf(t, "12/14/26")], 118.0f);
-  EXPECT_EQ(t.notes, "IBM_DS    *2 FOR   1 SPL12/15/26");
+  t.page_count = 18;
+  t.reply = QuotePage({QuoteLine("06/18", "110", "100", "104", "80"), QuoteLine("04/18", "240", "220", "230", "20"),
+                       " HISTORY REFLECTS A   3 FOR    2 SPLIT AS OF 05/14/18"});
+  ReadQuoteHistoryPage(t);
+  const struct {
+    const char* month;  // its last trading day
+    float close;
+    float volume;
+  } cases[] = {{"03/28/24", 105, 40}, {"01/31/24", 205, 20}, {"06/29/18", 52, 160}, {"04/30/18", 230.0f / 3, 60}};
+  for (const auto& c : cases) {
+    const auto row = static_cast<size_t>(ColumnRow(t, Day(c.month)));
+    EXPECT_EQ(t.columns.day[row], Day(c.month)) << c.month;
+    EXPECT_FLOAT_EQ(t.columns.close[row], c.close) << c.month;
+    EXPECT_FLOAT_EQ(t.columns.volume[row], c.volume) << c.month;
+  }
+  EXPECT_EQ(t.notes, "IBM_DS    *  2 FOR    1 02/21/24IBM_DS    *  3 FOR    2 05/14/18");
+}
+
+// Lines a fault on the line changed: none of them can be a market day's,
+// so none is a row, and the issue is noted once. A holiday's line is no row
+// either, and no note.
+TEST(QuoteHistoryPageTest, ALineThatCannotBeAMarketDaysIsLeftOut) {
+  const struct {
+    const char* what;
+    std::string line;
+  } cases[] = {
+      {"a Sunday", QuoteLine("12/13/26", "124", "122", "123", "40")},
+      {"the close above the high", QuoteLine("12/17/26", "124", "122", "129", "40")},
+      {"the close below the low", QuoteLine("12/17/26", "124", "122", "121", "40")},
+      {"a high of 0", QuoteLine("12/17/26", "0", "122", "123", "40")},
+      {"a negative low", QuoteLine("12/17/26", "124", "-122", "123", "40")},
+      {"a negative volume", QuoteLine("12/17/26", "124", "122", "123", "-40")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HistoryTask t = ReadyTask(Database::kQuoteHistory, 'D', "12/01/26", "12/21/26");
+    t.reply = QuotePage({QuoteLine("12/18/26", "125", "123", "124", "50"), c.line, c.line,
+                         QuoteLine("12/16/26", "123", "121", "122", "30")});
+    ReadQuoteHistoryPage(t);
+    EXPECT_EQ(t.columns.day[RowOf(t, "12/17/26")], 0);
+    EXPECT_EQ(t.columns.day[RowOf(t, "12/13/26")], 0);
+    EXPECT_EQ(t.columns.close[RowOf(t, "12/18/26")], 124.0f);
+    EXPECT_EQ(t.columns.close[RowOf(t, "12/16/26")], 122.0f);
+    EXPECT_EQ(t.notes, "IBM_DS    R");
+    EXPECT_EQ(t.earliest_day, Day("12/16/26"));
+  }
+  HistoryTask t = ReadyTask(Database::kQuoteHistory, 'D', "12/01/26", "12/21/26");
+  t.reply = QuotePage({Cols({{1, "12/25/26"}, {11, "HOLIDAY - EXCHANGE CLOSED"}}),
+                       QuoteLine("12/24/26", "125", "123", "124", "50")});
+  t.entry.to_day = t.range_end = Day("12/28/26");
+  t.today = Day("12/29/26");
+  t.columns.Size(ColumnTopFor('D', t.range_start, t.range_end));
+  ReadQuoteHistoryPage(t);
+  EXPECT_EQ(t.columns.day[RowOf(t, "12/25/26")], 0);
+  EXPECT_EQ(t.notes, "");
 }
 
 TEST(QuoteHistoryPageTest, ARowOutsideTheColumnsIsDropped) {

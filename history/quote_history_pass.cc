@@ -9,6 +9,7 @@
 #include "history/page_rows.h"
 #include "history/quote_history_page.h"
 #include "history/request_planning.h"
+#include "history/split_basis.h"
 #include "history/update_rules.h"
 #include "line/reply_text.h"
 #include "platform/dates.h"
@@ -80,11 +81,12 @@ Round AskRound(Run& run, HistoryTask& task, const std::string& request) {
 }
 
 // The quote-history and averages entries share everything after the
-// averages' database entry: the pages, then the entry merged and moved on,
-// or a cut-off first fetch put back.
-void FetchAndMerge(Run& run, HistoryTask& task) {
+// averages' database entry: the pages, then the entry put on the file's
+// basis, merged and moved on, or a cut-off first fetch put back.
+void FetchAndMerge(Run& run, HistoryTask& task, const std::vector<size_t>& taken, size_t at) {
   FetchQuoteHistory(run, task);
   if (FailureRecorded(run) || DropUnfinishedFirstFetch(task)) return;
+  if (SettleBasis(run, task, taken, at) == Basis::kUnknown || FailureRecorded(run)) return;
   MergeEntry(task);
   MoveOnQuoteEntry(task);
 }
@@ -94,8 +96,7 @@ void FetchAndMerge(Run& run, HistoryTask& task) {
 void FetchQuoteHistory(Run& run, HistoryTask& task) {
   HistoryEntry& e = task.entry;
   task.earliest_day = static_cast<int16_t>(e.to_day < kLastDay ? e.to_day + 1 : kLastDay);
-  task.split_factor = 1;
-  task.split_day = 0;
+  task.compared_day = 0;
   task.first_priced = task.first_delivered = 0;
   task.rounds_ran = false;
   if (task.stored_count == 0) {
@@ -127,7 +128,7 @@ void RunQuoteHistoryPass(Run& run, HistoryTask& task) {
     if (task.quote_history_unavailable) {
       task.entry.state = kEntryUnavailable;
     } else if (!GroupGivenUp(task) && PrepareQuoteIssue(run, task, taken, at)) {
-      FetchAndMerge(run, task);
+      FetchAndMerge(run, task, taken, at);
     }
     if (!EndEntry(run, task) || !PassGoesOn(task)) return;
   }
@@ -152,7 +153,7 @@ void RunAveragesPass(Run& run, HistoryTask& task) {
       } else if (Holds(task.reply, "try a")) {
         NoteProblem(task, kNoteNoAverages);
       } else {
-        FetchAndMerge(run, task);
+        FetchAndMerge(run, task, taken, at);
       }
     }
     if (!EndEntry(run, task) || !PassGoesOn(task)) return;

@@ -41,6 +41,17 @@ size_t GroupEnd(const HistoryTask& task, const std::vector<size_t>& taken, size_
   return end;
 }
 
+// The stored first day, as a day the columns can start at.
+int16_t StoredFirst(const IssueRecord& r) { return std::max(r.first_day, kFirstDay); }
+
+// How far before its last stored day an issue appended to is loaded: about
+// three weeks of records, enough for a page's lines to meet one.
+int32_t AppendReach(char period) {
+  if (period == 'M') return 100;
+  if (period == 'W') return 28;
+  return 21;
+}
+
 }  // namespace
 
 bool IsAverageSymbol(const std::string& symbol) {
@@ -83,6 +94,7 @@ std::vector<size_t> TakenEntries(Run& run, HistoryTask& task, Database db) {
   for (size_t k = 0; k < count; ++k) {
     const HistoryEntry e = EntryAt(task.record, k);
     if (!PassMayTake(db, e)) continue;
+    if (k < task.awaiting_futures.size() && task.awaiting_futures[k]) continue;
     if (db == Database::kAverages || db == Database::kFutures) {
       IssueRecord issue;
       const bool average = PeekIssueRecord(run, task, e.record_number, issue) &&
@@ -137,6 +149,14 @@ bool PrepareIssue(Run& run, HistoryTask& task, const std::vector<size_t>& taken,
     FinishGroup(task, taken, at);
     return false;
   }
+  if (const auto holder = task.file_holders.find(PriceFileKey(r));
+      holder != task.file_holders.end() && holder->second != e.record_number) {
+    // Its name gives the file of an issue before it in the IssueFile: one of
+    // the two would overwrite the other's prices.
+    NoteProblem(task, kNoteFileShared);
+    FinishGroup(task, taken, at);
+    return false;
+  }
   // The columns cover every entry of the group, so that no entry's days
   // fall outside them.
   const size_t end = GroupEnd(task, taken, at);
@@ -150,12 +170,27 @@ bool PrepareIssue(Run& run, HistoryTask& task, const std::vector<size_t>& taken,
   task.requested_start = start;
   task.requested_end = last;
   task.stored_count = std::max<int16_t>(r.record_count, 0);
+  task.append_after = 0;
+  task.notices.clear();
   if (task.stored_count > 0) {
     if (r.last_day < start && end == at + 1) {
       task.append_mode = true;
+      // The last stored records come into the columns too: the first new day
+      // may carry the last stored close, and the pages' lines of the stored
+      // days tell the basis of the file's prices (split_basis.h).
+      task.append_after = r.last_day;
+      start = static_cast<int16_t>(std::max<int32_t>(kFirstDay, r.last_day - AppendReach(e.period)));
     } else {
-      const int16_t stored_first = std::max(r.first_day, kFirstDay);
-      if (stored_first < start) start = stored_first;
+      // History older than all that is stored is asked up to the stored
+      // first day: a page's line of a stored day tells the basis of the
+      // stored prices, which splits the older pages do not announce may
+      // have adjusted. (A month into the next month: a to day in January asks
+      // the year before's page.)
+      if (end == at + 1 && e.to_day < StoredFirst(r) && r.first_day <= r.last_day) {
+        task.entry.to_day = e.period == 'M' ? static_cast<int16_t>(std::min<int32_t>(r.first_day + 31, kLastDay))
+                                            : r.first_day;
+      }
+      start = std::min(start, StoredFirst(r));
       if (r.last_day > last) last = static_cast<int16_t>(r.last_day - 1);
     }
   }
@@ -167,12 +202,32 @@ bool PrepareIssue(Run& run, HistoryTask& task, const std::vector<size_t>& taken,
 }
 
 void SizeAndLoad(Run& run, HistoryTask& task) {
+  task.price_file = PriceFileName(run.shared.HistoryPath, task.issue);
   task.columns.Size(task.column_top);
   if (task.append_mode) task.new_issue = false;
-  task.price_file = PriceFileName(run.shared.HistoryPath, task.issue);
-  if (task.stored_count > 0 && !task.append_mode && !LoadStoredHistory(run, task) &&
-      !FailureRecorded(run)) {
-    NoteProblem(task, kNoteBadFile);
+  if (task.stored_count == 0) return;
+  if (task.append_mode) {
+    if (LoadLastRecords(run, task) || FailureRecorded(run)) return;
+    // Fewer records than the count: appended after them, the new records
+    // would follow records of no day. The file is rewritten instead.
+    const IssueRecord& r = task.issue;
+    task.append_mode = false;
+    task.append_after = 0;
+    task.new_issue = true;
+    task.range_start = std::min(task.range_start, StoredFirst(r));
+    task.column_top = ColumnTopFor(task.entry.period, task.range_start, task.range_end);
+    task.columns.Size(task.column_top);
+  }
+  int32_t read = 0;
+  const bool whole = LoadStoredHistory(run, task, &read);
+  if (whole || FailureRecorded(run)) return;
+  NoteProblem(task, kNoteBadFile);
+  if (read < task.stored_count) {
+    // The records the issue record counts are not all there (a file
+    // deleted, another HistoryPath): what can be read is kept and the issue
+    // is fetched again from its first stored day.
+    task.stored_count = static_cast<int16_t>(read);
+    task.entry.from_day = std::min(task.entry.from_day, StoredFirst(task.issue));
   }
 }
 
@@ -193,7 +248,9 @@ bool PrepareQuoteIssue(Run& run, HistoryTask& task, const std::vector<size_t>& t
     if (FailureRecorded(run)) return false;
   }
   task.page_count = e.marker;
-  task.fetch_from = e.from_day;
+  // Appended to, the pages are read back to the stored last day, so that
+  // one of them shows the basis the stored prices are on.
+  task.fetch_from = task.append_after != 0 ? std::min(e.from_day, task.append_after) : e.from_day;
   if (e.marker == kMarkerNone || e.marker > kMaxPageMarker) {
     if (e.period == 'M') {
       const CalendarDate to = DayToCalendar(e.to_day);
@@ -206,9 +263,9 @@ bool PrepareQuoteIssue(Run& run, HistoryTask& task, const std::vector<size_t>& t
     // A monthly line is stored under the last trading day of its month: the
     // rounds stop once the from day's month is reached. Moved on every run,
     // a resumed entry asks no more than one that was never cut off.
-    const CalendarDate from = DayToCalendar(e.from_day);
+    const CalendarDate from = DayToCalendar(task.fetch_from);
     if (from.year != 0) {
-      int16_t day = e.from_day;
+      int16_t day = task.fetch_from;
       while (day < kLastDay && DayToCalendar(static_cast<int16_t>(day + 1)).month == from.month) ++day;
       task.fetch_from = day;
     }
@@ -236,7 +293,7 @@ std::string BuildQuoteRequest(const HistoryTask& task, const std::string& prefix
     std::snprintf(year, sizeof year, "%02d", task.page_count % 100);
     return prefix + symbol + " " + year + " M";
   }
-  if (e.from_day == e.to_day) return prefix + symbol + " " + DayToDate(e.from_day);
+  if (e.from_day == e.to_day && task.fetch_from == e.from_day) return prefix + symbol + " " + DayToDate(e.from_day);
   return prefix + symbol + " P" + std::to_string(task.page_count);
 }
 

@@ -39,10 +39,11 @@ bool PassMayTake(Database db, const HistoryEntry& e);
 // serves in the entry's period.
 bool SomePassTakes(const HistoryEntry& e);
 
-// The entries of task.record that the pass of db takes, in list order. The
-// averages and futures passes tell an average from another index by the
-// service symbol of the entry's issue record (read here; an entry whose
-// record cannot be read counts as no average).
+// The entries of task.record that the pass of db takes, in list order,
+// but for those awaiting the futures database. The averages and futures
+// passes tell an average from another index by the service symbol of the
+// entry's issue record (read here; an entry whose record cannot be read
+// counts as no average).
 std::vector<size_t> TakenEntries(Run& run, HistoryTask& task, Database db);
 
 // Makes entry k of the pass's taken entries the one at hand: task.entry and
@@ -54,17 +55,28 @@ void SetIssueGrouping(HistoryTask& task, const std::vector<size_t>& taken, size_
 
 // For a NewIssue entry: reads its issue record (range-checked: a number
 // beyond the issue file notes "F" and gives false), fills a blank service
-// symbol with the name, sets IssueKey, and sets the range over the from and
-// to days of every entry of the group, then either AppendMode (one entry,
-// stored last day before the range) or the range widened over the stored
-// days, and ColumnTop. An entry whose period is not its record's is noted
-// "V" and gives false. For a later entry of the issue: true when the issue
-// was prepared. May record a failure (see FailureRecorded).
+// symbol with the name, sets IssueKey, forgets the split notices of the issue
+// before, and sets the range over the from and to days of every entry of the
+// group, then either AppendMode (one entry, stored last day before the
+// range: the range then starts some weeks before the stored last day, whose
+// records are loaded to compare and carry, and append_after is that day) or
+// the range widened over the stored days (an entry alone that asks only for
+// days before the stored first day asks up to that day), and ColumnTop. An
+// entry whose
+// period is not its record's is noted "V", and one whose PriceFile name an
+// issue before it in the IssueFile gives too (task.file_holders) "D"; both
+// finish their group and give false. For a later entry of the issue: true
+// when the issue was prepared. May record a failure (see FailureRecorded).
 bool PrepareIssue(Run& run, HistoryTask& task, const std::vector<size_t>& taken, size_t at);
 
 // The issue's columns sized for its range, the PriceFile named and, when
-// records are stored and not appended to, loaded (a missing or short file, or
-// records outside the columns, are noted "F"). Clears NewIssue in AppendMode.
+// records are stored, loaded: in AppendMode its last records (LoadLastRecords),
+// otherwise all of them. Clears NewIssue in AppendMode. A file that holds
+// fewer records than the issue record counts (missing, cut short, another
+// HistoryPath) is noted "F", never appended to: what it holds is loaded, the
+// stored count becomes what was read, and the entry's from day goes back to
+// the issue's first stored day, so that the file is fetched whole again and
+// rewritten. Records outside the columns are noted "F" too.
 void SizeAndLoad(Run& run, HistoryTask& task);
 
 // Whether a failure of a file (or the issue file) stopped the task.

@@ -156,7 +156,10 @@ TEST_F(PlanningTest, AnIssueWithNewDaysAfterItsStoredOnesIsAppendedTo) {
   SetIssueGrouping(task, {0}, 0);
   ASSERT_TRUE(PrepareIssue(run, task, {0}, 0));
   EXPECT_TRUE(task.append_mode);
-  EXPECT_EQ(task.range_start, Day("12/01/26"));
+  // The columns start three weeks before the stored last day, whose records
+  // are loaded beside the new days; none of those is written again.
+  EXPECT_EQ(task.range_start, Day("11/09/26"));
+  EXPECT_EQ(task.append_after, Day("11/30/26"));
   EXPECT_EQ(task.range_end, Day("12/21/26"));
 }
 

@@ -5,6 +5,7 @@
 
 #include "history/history_notes.h"
 #include "history/page_rows.h"
+#include "history/split_basis.h"
 #include "line/reply_text.h"
 #include "platform/dates.h"
 #include "platform/market_calendar.h"
@@ -38,7 +39,13 @@ void ParseTickvaultPage(HistoryTask& task, int32_t start) {
     task.last_day_read = day;
     const int32_t end = NextCr(page, cr);
     const std::string_view line = Mid(page, cr, (end > 0 ? end : int32_t(page.size()) + 1) - cr);
-    if (day <= 0 || (period == 'D' && IsMarketClosed(day) != 0) || Find(line, "HOL") > 0) continue;
+    if (day <= 0 || Find(line, "HOL") > 0) continue;
+    if (period == 'D' && IsMarketClosed(day) != 0) {
+      // Holidays have their "HOLIDAY" lines: a line of another closed day is
+      // a date the line lost characters of.
+      NoteProblem(task, kNoteImplausible);
+      continue;
+    }
     // Whatever date the database gives a month, the month is stored under its
     // last trading day, as the quote-history months are.
     if (period == 'M') day = PeriodDay(static_cast<int16_t>(day - 1), 'M');
@@ -49,11 +56,22 @@ void ParseTickvaultPage(HistoryTask& task, int32_t start) {
         const bool not_traded = Find(line, "NOT TRADED") > 0;
         const float close = ParseValue(Mid(page, cr + kTickCloseAt, kTickCloseWidth));
         const bool empty = !not_traded && na && std::fabs(close) < kNoClose;
+        const float high = ParseValue(Mid(page, cr + kTickHighAt, kTickPriceWidth));
+        const float low = ParseValue(Mid(page, cr + kTickLowAt, kTickPriceWidth));
+        const float volume = ParseValue(Mid(page, cr + kTickVolumeAt, kTickVolumeWidth)) / 100;
+        bool regular = !not_traded && !empty;
+        const bool plausible = !regular || PlausibleReport(high, low, close, volume);
+        if (!plausible) {
+          NoteProblem(task, kNoteImplausible);
+          regular = false;
+        }
+        if (regular) NoteComparison(task, row, high, low, close);
         // A line that carries nothing before the first regular one leaves a
-        // row loaded from the file as it was.
-        if (!(empty && !task.regular_line_read && c.stored[i] != 0)) {
+        // row that holds a day as it was; appended to, the file keeps its
+        // records up to its last day.
+        if (plausible && day > task.append_after && !(empty && !task.regular_line_read && c.day[i] != 0)) {
           c.day[i] = day;
-          c.stored[i] = 0;
+          c.stored[i] = kRowFetched;
           task.group_has_data = true;
           if (not_traded || (empty && task.regular_line_read)) {
             c.low[i] = -1;
@@ -61,14 +79,14 @@ void ParseTickvaultPage(HistoryTask& task, int32_t start) {
           } else if (empty) {
             c.low[i] = 0;
           } else {
-            c.high[i] = ParseValue(Mid(page, cr + kTickHighAt, kTickPriceWidth));
-            c.low[i] = ParseValue(Mid(page, cr + kTickLowAt, kTickPriceWidth));
+            c.high[i] = high;
+            c.low[i] = low;
             c.close[i] = close;
-            c.volume[i] = ParseValue(Mid(page, cr + kTickVolumeAt, kTickVolumeWidth)) / 100;
-            task.regular_line_read = true;
+            c.volume[i] = volume;
             if (c.low[i] != 0) NoteDelivered(task, day, true);
           }
         }
+        if (regular) task.regular_line_read = true;
         if (na) NoteProblem(task, kNoteListedNa);
         task.data_received = true;
       }

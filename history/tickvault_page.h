@@ -22,16 +22,20 @@ inline constexpr int32_t kTickPriceWidth = 14;
 inline constexpr int32_t kTickCloseAt = 56;
 inline constexpr int32_t kTickCloseWidth = 12;
 
-// Reads the lines of task.reply after position start (the position of
-// "Cls/Bid", 0 when the page has none: then only when an earlier page of the
-// issue was read; its first line may then start the page). A line is taken when its date is a day (no asterisk), a
-// trading day for a daily issue, and the line does not hold "HOL" (a holiday
+// Reads the lines of task.reply after position start: the position of
+// "Cls/Bid" on the issue's first page; 0 once an earlier page of the issue was
+// read, and then every line of the reply, its first one starting the reply
+// (with 0 before that, nothing is read). A line is taken when its date is a
+// day (no asterisk), a trading day for a daily issue, and the line does not hold "HOL" (a holiday
 // line; the test looks within the line only). A taken line from range_start
 // to range_end and not after today fills its row: a monthly line the last
 // trading day of its own month. "NOT TRADED" marks low -1; "NA" without a
 // close marks low 0 before the issue's first regular line (a row loaded from
 // the file is then left as it was) and -1 after it; any other line gives
-// high, low, close and the volume in hundreds. "NA" is noted "j". Every taken
+// high, low, close and the volume in hundreds. A line on the day of a record
+// loaded from the file is compared with it first (split_basis.h); in
+// AppendMode the days up to the stored last day are only compared. "NA" is
+// noted "j". Every taken
 // line lowers earliest_day and sets data_received; every dated line is kept
 // in last_day_read.
 void ParseTickvaultPage(HistoryTask& task, int32_t start);

@@ -58,6 +58,18 @@ TEST_F(TickvaultPageTest, LinesThatAreNoPriceLinesAreNotTaken) {
   for (size_t i = 0; i < t.columns.day.size(); ++i) EXPECT_EQ(t.columns.day[i], 0) << i;
   EXPECT_FALSE(t.data_received);
   EXPECT_EQ(t.earliest_day, Day("11/30/26"));
+  // No report lists a Saturday: the date lost characters on the line.
+  EXPECT_EQ(t.notes, "IBM_DS    R");
+}
+
+// Values a fault on the line made: no row, and one note for the issue.
+TEST_F(TickvaultPageTest, ALineWithValuesNoMarketHasIsLeftOut) {
+  Read({TickLine("12/21/26", "-4967000", "18.75", "18.23", "18.73"),
+        TickLine("12/18/26", "100", "18.5", "-18", "18.25"), TickLine("12/17/26", "100", "18.5", "18", "18.2")});
+  EXPECT_EQ(t.columns.day[Row("12/21/26")], 0);
+  EXPECT_EQ(t.columns.day[Row("12/18/26")], 0);
+  EXPECT_EQ(t.columns.close[Row("12/17/26")], 18.2f);
+  EXPECT_EQ(t.notes, "IBM_DS    R");
 }
 
 TEST_F(TickvaultPageTest, NaWithoutACloseIsEmptyBeforeTheFirstRegularLineNotTradedAfter) {

@@ -7,6 +7,7 @@
 #include "history/history_pass.h"
 #include "history/history_request.h"
 #include "history/request_planning.h"
+#include "history/split_basis.h"
 #include "history/tickvault_page.h"
 #include "history/update_rules.h"
 #include "line/reply_text.h"
@@ -113,6 +114,16 @@ void HoldBackCutLine(HistoryTask& task, std::string& held) {
   task.reply.resize(cr + 1);
 }
 
+// Where the report's lines begin in the reply at hand: after the header of
+// the first page; once a page was read, the whole reply. A wait ends with the
+// chunk that holds a page's end mark, wherever the line's pieces fell, so a
+// reply may begin with the lines of a page whose head came with the reply
+// before, and go on into the next page: a head within a reply is passed over
+// as any line without a date is, never the lines before it.
+int32_t ReportStart(const HistoryTask& task) {
+  return task.page_read ? 0 : Find(task.reply, "Cls/Bid");
+}
+
 // The issue's pages, from the reply to its symbol (or, when no symbol could
 // be sent, from the next page) to the issue prompt, a rejection, or a failed
 // wait.
@@ -125,7 +136,7 @@ void ReadIssuePages(Run& run, HistoryTask& task, bool symbol_sent) {
     if (pages == kMaxPagesPerIssue) task.status = kReplyLineLimit;
     if (task.status < 0) {
       task.error_value = task.status;
-      ParseTickvaultPage(task, Find(task.reply, "Cls/Bid"));
+      ParseTickvaultPage(task, ReportStart(task));
       return;
     }
     const bool no_pricing = Holds(task.reply, "No pricing av");
@@ -136,7 +147,7 @@ void ReadIssuePages(Run& run, HistoryTask& task, bool symbol_sent) {
       if (!Holds(task.reply, "ssue:") && !Answer(run, task, "")) return;
     } else if (Holds(task.reply, "Cls/Bid") || task.page_read) {
       if (!Holds(task.reply, "ssue:")) HoldBackCutLine(task, held);
-      ParseTickvaultPage(task, Find(task.reply, "Cls/Bid"));
+      ParseTickvaultPage(task, ReportStart(task));
     }
     if (Holds(task.reply, "ssue:")) return;
     task.page_read = true;
@@ -219,6 +230,7 @@ void RunTickvaultPass(Run& run, HistoryTask& task) {
     const HistoryEntry& e = task.entry;
     task.page_read = task.regular_line_read = task.data_received = false;
     task.first_priced = task.first_delivered = 0;
+    task.compared_day = 0;
     task.earliest_day = e.to_day;
     d.period = std::string(1, e.period);
     d.range = DayToDate(e.marker > kMaxPageMarker ? e.from_day : task.range_start) + "," +
@@ -233,8 +245,13 @@ void RunTickvaultPass(Run& run, HistoryTask& task) {
     }
     if (fetch) {
       FetchIssue(run, task);
-      if (task.data_received) MergeEntry(task);
-      MoveOnTickvaultEntry(task);
+      // A report is as traded: after the quote history's records it is
+      // brought to their basis, or the issue is noted and left.
+      if (SettleBasis(run, task, taken, at) != Basis::kUnknown && !FailureRecorded(run)) {
+        if (task.data_received) MergeEntry(task);
+        MoveOnTickvaultEntry(task);
+      }
+      if (FailureRecorded(run)) return;
     }
     if (task.status == kReplyIdle && !d.reentered) {
       // The issue is written as it stands and noted; the entry stays pending

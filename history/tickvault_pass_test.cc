@@ -15,9 +15,12 @@ using testing_history::Answer;
 using testing_history::Cols;
 using testing_history::Day;
 using testing_history::Entry;
+using testing_history::FileOf;
 using testing_history::HistoryTest;
 using testing_history::Issue;
 using testing_history::Page;
+using testing_history::Rec;
+using testing_history::StoredIssue;
 using testing_history::TaskOf;
 using testing_history::TickHeader;
 using testing_history::TickLine;
@@ -116,6 +119,79 @@ TEST_F(TickvaultPassTest, AScrolledLineCutBetweenTwoWaitsIsReadWhole) {
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[1].day, Day("12/18/26"));
   EXPECT_EQ(records[1].close, 18.25f);
+}
+
+// A wait that ends inside the next page takes that page's head with it: the
+// reply after it begins with dated lines, before the head of the page after.
+// Every one of them is read.
+TEST_F(TickvaultPassTest, ARepliesLinesBeforeTheNextPagesHeadAreRead) {
+  Issues({Issue("IBM", 'S', "IBM")});
+  Enter();
+  service.On("D", kRange);
+  service.On("12/01/26,12/21/26", kIssue);
+  const std::string head = "\rIBM      DAILY PRICES\r" + TickHeader() + "\r--------\r";
+  Answer report{Report(true, false, {TickLine("12/21/26", "4967000", "18.75", "18.23", "18.73")}) + head};
+  report.more = {TickLine("12/18/26", "100000", "18.5", "18", "18.25") + "\r" +
+                     TickLine("12/17/26", "100000", "18.4", "18", "18.2") + "\r\x1e" + head,
+                 TickLine("12/16/26", "100000", "18.3", "17.9", "18.1") + "\r" +
+                     Report(true, true, {TickLine("12/01/26", "100000", "17.5", "17", "17.25")})};
+  service.On("IBM", report);
+  EXPECT_EQ(Run(TaskOf({Entry('D', 'S', 1, "12/01/26", "12/21/26", kMarkerNoEarlier)})).notes, "");
+  std::vector<std::string> days;
+  for (const PriceRecord& r : Records("history/IBM.SQD")) days.push_back(DayToDate(r.day));
+  EXPECT_EQ(days, (std::vector<std::string>{"12/01/26", "12/16/26", "12/17/26", "12/18/26", "12/21/26"}));
+}
+
+// The update of an issue only TICKVAULT has, appended to its file: a day
+// not traded first in it carries the last stored close (the report is asked
+// from some weeks before the stored last day, whose lines are only compared).
+TEST_F(TickvaultPassTest, AnUpdatesFirstDayNotTradedCarriesTheLastStoredClose) {
+  const IssueRecord held = StoredIssue("XOM", 'W', "XOM", 2, "11/03/26", "11/04/26");
+  Issues({held});
+  const std::vector<PriceRecord> stored = {Rec("11/03/26", 140, 141, 139, 300), Rec("11/04/26", 138.73f, 140.33f, 137.55f, 227)};
+  fake.files["history/XOM.WQD"] = FileOf('4', stored);
+  Enter();
+  service.On("D", kRange);
+  service.On("10/14/26,11/09/26", kIssue);
+  service.On("XOM", Report(true, true, {TickLine("11/09/26", "4000000", "135", "133", "134"),
+                                        TickLine("11/06/26", "42406400", "137.36", "133.62", "134.04"),
+                                        Cols({{1, "11/05/26"}, {30, "NOT TRADED"}}),
+                                        TickLine("11/04/26", "22770100", "140.33", "137.55", "138.73"),
+                                        TickLine("11/03/26", "30000", "141", "139", "140")}));
+  EXPECT_EQ(Run(TaskOf({Entry('D', 'W', 1, "11/05/26", "11/09/26")})).notes, "");
+  const std::vector<PriceRecord> records = Records("history/XOM.WQD");
+  ASSERT_EQ(records.size(), 5u);
+  EXPECT_EQ(fake.files["history/XOM.WQD"].substr(0, 36), FileOf('4', stored));
+  EXPECT_EQ(records[2].day, Day("11/05/26"));
+  EXPECT_EQ(records[2].close, 138.73f);
+  EXPECT_EQ(records[2].volume, 0);
+  EXPECT_EQ(records[4].day, Day("11/09/26"));
+}
+
+// A daily stock's days older than the quote history reaches come from
+// TICKVAULT, as traded; the quote history's records (adjusted for a later
+// split) meet them on the entry's to day: the report's lines take their
+// basis.
+TEST_F(TickvaultPassTest, DaysOlderThanTheQuoteHistoryTakeTheBasisOfItsRecords) {
+  const IssueRecord held = StoredIssue("NKE", 'S', "NKE", 2, "12/02/26", "12/03/26");
+  Issues({held});
+  fake.files["history/NKE.SQD"] =
+      FileOf('4', {Rec("12/02/26", 36, 36.5f, 35.5f, 200), Rec("12/03/26", 37, 37.5f, 36.5f, 210)});
+  Enter();
+  service.On("D", kRange);
+  service.On("11/27/26,12/02/26", kIssue);
+  service.On("NKE", Report(true, true, {TickLine("12/02/26", "10000", "73", "71", "72"),
+                                        TickLine("12/01/26", "12000", "74", "72", "73.5"),
+                                        TickLine("11/30/26", "9000", "72", "70", "71")}));
+  EXPECT_EQ(Run(TaskOf({Entry('D', 'S', 1, "11/27/26", "12/02/26", kMarkerNoEarlier)})).notes, "");
+  const std::vector<PriceRecord> records = Records("history/NKE.SQD");
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[0].close, 35.5f);
+  EXPECT_EQ(records[0].volume, 180);
+  EXPECT_EQ(records[1].close, 36.75f);
+  EXPECT_EQ(records[1].high, 37.0f);
+  EXPECT_EQ(records[2].close, 36.0f);
+  EXPECT_EQ(records[3].close, 37.0f);
 }
 
 TEST_F(TickvaultPassTest, InPageModeACrAsksForEachNextPage) {

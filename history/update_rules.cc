@@ -60,7 +60,10 @@ SettledRows SettleRows(HistoryTask& task, std::string* image) {
   for (int32_t j = 0; j <= top; ++j) {
     const auto i = static_cast<size_t>(j);
     if (c.day[i] == 0) continue;
-    if (task.db != Database::kFutures && c.stored[i] == 0 && c.low[i] == 0) continue;
+    // Appended to, the file holds its records up to its last day already.
+    if (c.day[i] <= task.append_after) continue;
+    const bool from_file = c.stored[i] == kRowLoaded || c.stored[i] == kRowSettled;
+    if (task.db != Database::kFutures && !from_file && c.low[i] == 0) continue;
     bool written = true;
     switch (task.db) {
       case Database::kQuoteHistory:
@@ -75,6 +78,8 @@ SettledRows SettleRows(HistoryTask& task, std::string* image) {
       case Database::kTickvault:
         if (c.low[i] == -1 && c.stored[i] != kRowLoaded) {
           MarkNotTraded(c, i, j > 1 ? EarlierClose(c, j - 1, 1) : 0);
+          // No close to carry: the day is left out, and said so.
+          if (c.close[i] == 0) NoteProblem(task, kNoteNotTradedHistory);
         } else {
           if (c.high[i] < c.close[i]) c.high[i] = c.close[i];
           if (c.low[i] > c.close[i]) c.low[i] = c.close[i];
@@ -122,7 +127,9 @@ bool DropUnfinishedFirstFetch(HistoryTask& task) {
 void MoveOnQuoteEntry(HistoryTask& task) {
   HistoryEntry& e = task.entry;
   const int16_t first = FirstDeliveredDay(task);
-  if (first > 0) e.to_day = first;
+  // Days before the from day come when the columns reach over stored ones:
+  // the whole range was read, and the to day never passes the from day.
+  if (first > 0) e.to_day = std::max(first, e.from_day);
   if (task.error_value < 0 || e.state == kEntryUnavailable) return;
   const int16_t reach = e.period == 'M' ? kMonthlyReach : kDailyReach;
   const bool done = first > 0 ? int32_t{first} - task.fetch_from < reach : task.rounds_ran;
@@ -137,7 +144,11 @@ void MoveOnFuturesEntry(HistoryTask& task, const SettledRows& rows) {
   e.marker = kMarkerFuturesPart;
   bool done = false;
   if (e.period == 'D') {
-    if (e.state == 'V' && int32_t{first} > int32_t{e.from_day} + 1) NoteProblem(task, kNoteNoEarlier);
+    // Counted from the first trading day of the range: an update that asks
+    // from a Saturday has its first record on Monday.
+    int32_t market_from = e.from_day;
+    while (market_from < kLastDay && IsMarketClosed(static_cast<int16_t>(market_from)) != 0) ++market_from;
+    if (e.state == 'V' && int32_t{first} > market_from + 1) NoteProblem(task, kNoteNoEarlier);
     done = int32_t{first} - e.from_day < kDailyReach || e.state == 'V';
   }
   if (!IsIndexSymbol(ServiceSymbol(task.issue))) done = true;

@@ -35,14 +35,15 @@ struct SettledRows {
 };
 
 // Applies the row rules of task.db to every row in order. A row counts when
-// it has a day and (futures) always, (the others) when its low is not 0 or it
-// holds a loaded record. Quote history and averages: a "not traded" row
+// it has a day after append_after (in AppendMode the rows of the stored days
+// are in the file already) and (futures) always, (the others) when its low
+// is not 0 or it holds a loaded record. Quote history and averages: a "not traded" row
 // (low -1) takes the close of the nearest earlier row with one (row 0 the
 // nearest later) as high, low and close, volume 0; a row with high and low
 // but no close gets the lower as close. TICKVAULT: a "not traded" row takes
-// the nearest earlier close from row 1 on (rows 0 and 1 find none), and high
-// and low are widened to the close; only rows with a close (or loaded) are
-// written. When image is given, the written rows' records are appended to it.
+// the nearest earlier close from row 1 on (rows 0 and 1 find none: such a
+// day is not written, and the issue is noted "N"), and high and low are
+// widened to the close; only rows with a close (or loaded) are written. When image is given, the written rows' records are appended to it.
 SettledRows SettleRows(HistoryTask& task, std::string* image);
 
 // Settles the rows and sets the issue record's count (the stored count plus
@@ -61,7 +62,8 @@ SettledRows MergeEntry(HistoryTask& task, std::string* image = nullptr);
 bool DropUnfinishedFirstFetch(HistoryTask& task);
 
 // Moves a quote-history or averages entry on after its pages: its to day to
-// the earliest day its own pages delivered with a price; finished (unless the
+// the earliest day its own pages delivered with a price (its from day when
+// that is earlier); finished (unless the
 // database was unavailable, or the error value is negative) when that day is
 // within 15 days (180 for monthly) of the from day, or nothing was delivered
 // though a round ran.
@@ -72,7 +74,8 @@ void MoveOnQuoteEntry(HistoryTask& task);
 // day before the first counted row (0 when none), its marker 254, and it is
 // finished when its first day is within 15 days of its from day, its state is
 // "V", or its symbol is no index of kIndexSymbolList. A "V" entry whose first
-// day lies more than a day after its from day is noted "l".
+// day lies more than a day after the first trading day from its from day on
+// is noted "l".
 void MoveOnFuturesEntry(HistoryTask& task, const SettledRows& rows);
 
 // Moves a TICKVAULT entry on after its pages: with data received and the last

@@ -26,6 +26,7 @@ struct RowCase {
   std::vector<Row> after;
   int32_t counted;
   int32_t written;
+  const char* notes = "";
 };
 
 const RowCase kRowCases[] = {
@@ -59,11 +60,11 @@ const RowCase kRowCases[] = {
      {{0, 0, 9, 0, kRowLoaded}, {0, 0, 0, 700, kRowLoaded}},
      {{0, 0, 9, 0, kRowLoaded}, {0, 0, 0, 700, kRowLoaded}},
      2, 2},
-    {"a TICKVAULT day not traded in row 1 stays without prices and is not written",
+    {"a TICKVAULT day not traded in row 1 stays without prices and is not written, but noted",
      Database::kTickvault,
      {{10, 8, 9, 5}, {0, -1, 0, 4}, {12, 10, 11, 5}, {0, -1, 0, 4}},
      {{10, 8, 9, 5}, {0, 0, 0, 0}, {12, 10, 11, 5}, {11, 11, 11, 0}},
-     4, 3},
+     4, 3, "IBM_DS    N"},
     {"a TICKVAULT close above the high or below the low widens them",
      Database::kTickvault,
      {{10, 8, 11, 5}, {10, 8, 7, 5}},
@@ -110,6 +111,7 @@ TEST(UpdateRulesTest, RowRulesOfEachDatabase) {
     std::string again;
     EXPECT_EQ(SettleRows(t, &again).written, c.written);
     EXPECT_EQ(again, image);
+    EXPECT_EQ(t.notes, c.notes);
   }
 }
 
@@ -264,6 +266,16 @@ TEST(MoveOnTest, AFuturesEntryStaysPendingOnlyForAnIndexWhoseHistoryStartsLater)
     EXPECT_EQ(t.entry.marker, c.marker_after);
     EXPECT_EQ(t.entry.state, c.state_after);
     EXPECT_EQ(t.notes, c.notes);
+  }
+  // An update asked from a Saturday begins on the Monday: no earlier date
+  // was missed.
+  for (const char* first : {"12/07/26", "12/09/26"}) {
+    HistoryTask t = ReadyTask(Database::kFutures, 'D', "12/05/26", "12/21/26", 'V');
+    t.issue.symbol = "CLF27";
+    SettledRows rows;
+    rows.first_counted = Day(first);
+    MoveOnFuturesEntry(t, rows);
+    EXPECT_EQ(t.notes, std::string(first) == "12/07/26" ? "" : "IBM_DS    l") << first;
   }
 }
 

@@ -153,6 +153,10 @@ void AddIssuesCommand(CLI::App& app, Hub& hub) {
       hub.Fail(kExitUsage, why + "; nothing was changed");
       return;
     }
+    if (const std::string why = CheckPriceFileName(out, change); !why.empty()) {
+      hub.Fail(kExitUsage, why + "; nothing was changed");
+      return;
+    }
     Write(hub, path, out, (added ? "added " : "changed ") + o->name);
   });
 

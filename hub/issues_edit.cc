@@ -101,6 +101,23 @@ std::string CheckIssueChange(const IssueChange& c, bool adding) {
   return "";
 }
 
+std::string CheckPriceFileName(const std::string& file, const IssueChange& c) {
+  const size_t at = Find(file, c.name, c.period);
+  if (at == std::string::npos) return "";
+  const std::string key = qm::PriceFileKey(qm::DecodeIssueRecord(std::string_view(file).substr(at, qm::kIssueRecordLength)));
+  size_t n = 0;
+  for (size_t other = 0; other + qm::kIssueRecordLength <= file.size(); other += qm::kIssueRecordLength) {
+    ++n;
+    if (other == at) continue;
+    const qm::IssueRecord r = qm::DecodeIssueRecord(std::string_view(file).substr(other, qm::kIssueRecordLength));
+    if (qm::PriceFileKey(r) != key) continue;
+    return "the name " + c.name + " gives the price history file " + key + ", which issue " + std::to_string(n) +
+           " (" + std::string(qm::TrimTrailing(r.name)) + ", type " + r.type + ", period " + PeriodOf(r) +
+           ") has; choose another name";
+  }
+  return "";
+}
+
 std::string AddOrChangeIssue(const std::string& file, const IssueChange& c, bool& added) {
   const size_t at = Find(file, c.name, c.period);
   added = at == std::string::npos;

@@ -39,6 +39,12 @@ struct IssueChange {
 // Checks change: "" when it may be made, else why not.
 std::string CheckIssueChange(const IssueChange& change, bool adding);
 
+// Checks the file that AddOrChangeIssue made of file for change: "" when the
+// changed (or added) record's price history file is its own, else which
+// issue's name gives that file too ("IBM" and "ibm" share IBM.SQD: the
+// history task would let one of them write over the other's prices).
+std::string CheckPriceFileName(const std::string& changed_file, const IssueChange& change);
+
 // An issue has a record per period of its price history; a record of
 // another letter than W or M counts as daily.
 //

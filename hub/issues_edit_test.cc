@@ -89,6 +89,34 @@ TEST(IssuesEditTest, EachPeriodOfAnIssueHasItsOwnRecord) {
   EXPECT_FALSE(found);
 }
 
+// The history task names a record's price history file by the stem of its
+// name, its type and its period: names that give one file are refused,
+// saying whose it is.
+TEST(IssuesEditTest, ANameWhoseFileAnotherIssueHasIsRefused) {
+  bool added = false;
+  std::string file = AddOrChangeIssue("", IssueChange{"IBM", 'S', std::nullopt, std::nullopt}, added);
+  file = AddOrChangeIssue(file, IssueChange{"GE", 'S', std::nullopt, std::nullopt}, added);
+  const struct {
+    IssueChange change;
+    const char* why;  // "" when it may be made
+  } cases[] = {
+      {{"ibm", 'S', std::nullopt, std::nullopt}, "the name ibm gives the price history file IBM.SQD, which issue 1 (IBM, type S, period D) has"},
+      {{"I.BM", 'S', std::nullopt, std::nullopt}, "which issue 1 (IBM"},
+      {{"ibm", 'X', std::nullopt, std::nullopt}, ""},  // IBM.XQD
+      {{"ibm", 'S', std::nullopt, std::nullopt, 'M'}, ""},
+      {{"GE", 'S', std::string("GE"), std::nullopt}, ""},  // its own file
+      {{"G.E", 'S', std::nullopt, std::nullopt}, "issue 2 (GE"},
+  };
+  for (const auto& c : cases) {
+    const std::string why = CheckPriceFileName(AddOrChangeIssue(file, c.change, added), c.change);
+    if (*c.why == 0) {
+      EXPECT_EQ(why, "") << c.change.name;
+    } else {
+      EXPECT_NE(why.find(c.why), std::string::npos) << c.change.name << ": " << why;
+    }
+  }
+}
+
 TEST(IssuesEditTest, ChangesThatCannotBeMadeAreNamed) {
   struct Case {
     IssueChange change;

@@ -23,15 +23,14 @@ constexpr int kLastListRow = 22;
 constexpr int kSecondKeyColumn = 43;
 constexpr int kExplanationColumn = 30;
 constexpr int kPairsPerScreen = 9;
-constexpr int kScreens = 3;
 
 struct Explanation {
   const char* message;
   const char* lines[2];
 };
 
-// The notes that name a signal or a file come on a third screen, after the
-// eighteen of the first two; it has room for seven more.
+// The notes that name a signal, a file or a file's basis come on a third
+// screen, after the eighteen of the first two.
 constexpr Explanation kExplanations[] = {
     {"//TICKVAULT not available", {"Resume retrieval in 30 minutes.", nullptr}},
     {"//FUTURES not available", {"Resume retrieval in 30 minutes.", nullptr}},
@@ -64,13 +63,17 @@ constexpr Explanation kExplanations[] = {
      {"The file named could not be written, for the", "reason given; mend it, then Resume Retrieval."}},
     {"stopped by SIGTERM",
      {"The run was stopped by a signal (a time limit,", "Ctrl-C or a kill); use Resume Retrieval."}},
+    {"data file shared",
+     {"Another issue's name gives the same data file", "name. Rename one of the two issues."}},
+    {"implausible data",
+     {"A line of prices that cannot be a market day's", "was left out. Fetch those dates again."}},
+    {"split basis unknown",
+     {"Stored prices could not be matched to the", "split adjustment. Fetch the whole history again."}},
 };
 constexpr int kExplanationCount = static_cast<int>(std::size(kExplanations));
-static_assert(kExplanationCount > (kScreens - 1) * kPairsPerScreen &&
-              kExplanationCount <= kScreens * kPairsPerScreen);
 
-// Nine pairs from row 3, an empty row between pairs. Placed by row so that
-// neither screen scrolls.
+// Up to nine pairs from row 3, an empty row between pairs. Placed by row so
+// that no screen scrolls.
 void DrawExplanations(Screen& s, int first) {
   int row = 3;
   for (int i = first; i < first + kPairsPerScreen && i < kExplanationCount; ++i) {
@@ -97,18 +100,22 @@ void ShowExplanations(Run& run) {
   Locate(s, 1, kExplanationColumn);
   Print(s, "Explanation/Solution");
   Color(s, kText, bg);
-  for (int screen = 0; screen < kScreens; ++screen) {
-    if (screen > 0) {
+  for (int first = 0; first < kExplanationCount; first += kPairsPerScreen) {
+    if (first > 0) {
       // The headings of rows 1 and 2 stay.
       SetWindow(s, 3, kScreenRows);
       ClearWindow(s);
       ResetWindow(s);
     }
-    DrawExplanations(s, screen * kPairsPerScreen);
+    DrawExplanations(s, first);
     Color(s, kHeading, bg);
-    Locate(s, 25, 1, true);
-    Print(s, screen + 1 < kScreens ? "Press any key for additional messages"
-                                   : "Press any key to return to the notes");
+    if (first == 0) {
+      Locate(s, 25, 1, true);
+    } else {
+      Locate(s, 25, 1);
+    }
+    Print(s, first + kPairsPerScreen < kExplanationCount ? "Press any key for additional messages"
+                                                         : "Press any key to return to the notes");
     Color(s, kText, bg);
     WaitKey(run.p);
   }

@@ -1,5 +1,5 @@
 // The retrieval notes screen of an interactive run: the notes two to a line,
-// a page at a time, with <Home>, <PgDn>, two screens that explain each kind
+// a page at a time, with <Home>, <PgDn>, the screens that explain each kind
 // of note, and <Esc> back to the run driver; or, for a retrieval that failed
 // as a whole, its one message. Every key is read with WaitKey.
 #ifndef QM_NOTES_NOTES_SCREEN_H_

@@ -201,13 +201,19 @@ TEST_F(NotesScreenTest, ExplanationsThenTheFirstPage) {
       {22, "unknown problem", "An unknown problem occurred. Use Resume Retrieval"},
       {23, "", "to try again. If problem continues, redo retrieval."},
   };
-  // The notes a task writes with their own text: a file it could not write,
-  // the signal that stopped it.
+  // The notes a task writes with their own text (a file it could not
+  // write, the signal that stopped it), and the history task's on its files.
   const Line third_screen[] = {
       {3, "cannot write FILE: reason", "The file named could not be written, for the"},
       {4, "", "reason given; mend it, then Resume Retrieval."},
       {6, "stopped by SIGTERM", "The run was stopped by a signal (a time limit,"},
       {7, "", "Ctrl-C or a kill); use Resume Retrieval."},
+      {9, "data file shared", "Another issue's name gives the same data file"},
+      {10, "", "name. Rename one of the two issues."},
+      {12, "implausible data", "A line of prices that cannot be a market day's"},
+      {13, "", "was left out. Fetch those dates again."},
+      {15, "split basis unknown", "Stored prices could not be matched to the"},
+      {16, "", "split adjustment. Fetch the whole history again."},
   };
   auto expect_screen = [](const Screen& s, const auto& lines, const char* prompt) {
     EXPECT_EQ(TextAt(s, 1, 1, 29), "Message");

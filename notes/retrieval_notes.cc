@@ -39,6 +39,9 @@ constexpr NoteCode kNoteCodes[] = {
     {kNoteIncomplete, "incomplete history"},
     {kNoteCarrierLost, "carrier lost"},
     {kNoteNoEarlier, "earlier dates unavailable"},
+    {kNoteBasisUnknown, "split basis unknown"},
+    {kNoteFileShared, "data file shared"},
+    {kNoteImplausible, "implausible data"},
 };
 
 constexpr char kUnknownNote[] = "unknown problem";

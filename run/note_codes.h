@@ -25,6 +25,9 @@ inline constexpr char kNoteRequestProblem = 'V';  // request refused, or range t
 inline constexpr char kNoteIncomplete = 'I';      // "THROUGH": no earlier history
 inline constexpr char kNoteCarrierLost = 'H';
 inline constexpr char kNoteNoEarlier = 'l';       // futures start after the from day
+inline constexpr char kNoteBasisUnknown = 'A';    // stored prices on a split basis not to be told
+inline constexpr char kNoteFileShared = 'D';      // the PriceFile name is another issue's
+inline constexpr char kNoteImplausible = 'R';     // a line that cannot be a market day's, left out
 // Codes with a tail: "*" a split (21 characters), "z" any other failure (its
 // number, 3 characters), "x" free text up to CR.
 inline constexpr char kNoteSplit = '*';

@@ -111,7 +111,7 @@ case $case in
     touch "$work/pkg/history"
     s=$(status_of run QMLINK_COM1="exec:$host" "$bin/hub" history "$work/pkg" IBM --auto)
     [ "$s" = 3 ] || fail "exit $s, not 3"
-    why="cannot write $work/pkg/history/IBM.SQD.tmp: Not a directory"
+    why="cannot write $work/pkg/history/IBM.SQD: Not a directory"
     grep -qxF "qmlink: $why" "$work/run.err" || fail "not on standard error"
     grep -qF "IBM_DS     $why" "$work/pkg/autolog.dat" || fail "not in autolog.dat"
     grep -qF "IBM daily: $why" "$work/run.out" || fail "not in the summary"

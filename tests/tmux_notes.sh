@@ -53,7 +53,7 @@ wait_for "Press any key for additional messages" 10
 keys x
 wait_for "symbol in error" 10
 keys x
-wait_for "stopped by SIGTERM" 10
+wait_for "split basis unknown" 10
 wait_for "Press any key to return to the notes" 10
 keys x
 wait_for "Retrieval Notes" 10

@@ -18,7 +18,8 @@
 namespace qmhost {
 
 // The issue a Tickvault symbol names: "-" options, "#" treasury issues, "/"
-// bonds, "SYM.I" cash indexes, 110 to 113 the averages, else a stock.
+// bonds, "SYM.I" cash indexes, 110 to 113 the averages, else a stock (or,
+// when the market lists no such stock, a fund of that symbol: Report does).
 Issue TickvaultIssue(const std::string& symbol);
 
 // The report's pages, each ended by an empty line (the caller adds what

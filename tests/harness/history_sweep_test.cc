@@ -1,6 +1,6 @@
 // Whole automated history runs against the service host on the virtual
-// clock: issues of every type and period fetched from the four databases,
-// and the same run broken at every request of the unbroken run (the carrier
+// clock: issues of every type and period fetched from the four databases
+// and held against the host's market, and the same run broken at every request of the unbroken run (the carrier
 // lost, or the line gone quiet), then resumed from lastupdt.dat until it is
 // gone: the issue file and every price history file must come out byte for
 // byte as the unbroken run's.
@@ -17,6 +17,7 @@
 #include "platform/price_history.h"
 #include "run/issue_record.h"
 #include "run/last_update.h"
+#include "tests/harness/history_truth.h"
 #include "tests/harness/package_run.h"
 
 namespace qm::harness {
@@ -133,51 +134,43 @@ class HistoryRunTest : public ::testing::Test {
 
 Result* HistoryRunTest::whole_ = nullptr;
 
+// Every file holds the host's series over its range (history_truth.h), and
+// the notes are the splits the fetches met and the days listed as NA.
 TEST_F(HistoryRunTest, EveryTypeAndPeriodIsFetchedFromItsDatabase) {
   ASSERT_TRUE(whole_->completed) << whole_->last_screen;
   EXPECT_EQ(whole_->resumes, 0);
-  // The notes are the splits the fetches met, nothing else: each entry of a
-  // line (two to a line, the second from column 43) notes a split.
   const std::vector<std::string> log = TextLines(whole_->notes);
   ASSERT_GE(log.size(), 1u);
   if (log[0].rfind("Retrieval complete.", 0) != 0) {
     EXPECT_EQ(log[0], "Retrieval notes....");
     for (size_t i = 1; i < log.size(); ++i) {
-      EXPECT_EQ(log[i].substr(11, 6), "split ") << log[i];
-      if (log[i].size() > 42) {
-        EXPECT_EQ(log[i].substr(54, 6), "split ") << log[i];
+      for (size_t at : {size_t{11}, size_t{54}}) {
+        if (log[i].size() <= at) continue;
+        const std::string text = log[i].substr(at, 17);
+        EXPECT_TRUE(text.rfind("split ", 0) == 0 || text == "data listed as NA") << log[i];
       }
     }
   }
-  const std::string& issues = whole_->disk.at("issues.dat");
+  qmhost::Market market;
+  Figure figure;
   int16_t n = 0;
   for (const HistoryIssue& i : kIssues) {
-    SCOPED_TRACE(std::string(i.name) + " " + i.period);
-    const IssueRecord r = DecodeIssueRecord(issues.substr(static_cast<size_t>(n++) * kIssueRecordLength,
-                                                          kIssueRecordLength));
-    const std::string path = "history/" + FileStem(i.name) + "." + i.type + "Q" + i.period;
-    ASSERT_TRUE(whole_->disk.count(path)) << path;
-    const std::vector<PriceRecord> records =
-        DecodePriceFile(i.field_code, whole_->disk.at(path), r.record_count);
-    ASSERT_EQ(static_cast<int16_t>(records.size()), r.record_count);
-    ASSERT_GT(records.size(), 2u);
-    EXPECT_EQ(r.first_day, records.front().day);
-    EXPECT_EQ(r.last_day, records.back().day);
-    EXPECT_LE(r.last_day, DateToDay(i.to));
-    EXPECT_GE(r.first_day, DateToDay(i.from));
-    for (size_t k = 1; k < records.size(); ++k) {
-      EXPECT_GT(records[k].day, records[k - 1].day) << k;
-      if (i.period == 'M') {
-        EXPECT_EQ(PeriodDay(static_cast<int16_t>(records[k].day - 1), 'M'), records[k].day) << k;
-      }
-      if (i.period == 'D') {
-        EXPECT_EQ(IsMarketClosed(records[k].day), 0) << DayToDate(records[k].day);
-      }
-    }
-    if (i.field_code != '9') {
-      EXPECT_GT(records.back().close, 0.0f) << path;
-    }
+    // The service symbol's first 9 characters, the name when it is blank.
+    std::string symbol = std::string(*i.symbol ? i.symbol : i.name).substr(0, 9);
+    symbol.erase(symbol.find_last_not_of(' ') + 1);
+    const TruthIssue issue{i.name, i.type, symbol.c_str(), i.period, i.field_code};
+    Promise promise;
+    promise.from = DateToDay(i.from);
+    promise.to = DateToDay(i.to);
+    promise.today = DateToDay("12/22/26");
+    promise.announced = {{i.period == 'D' ? std::max(promise.from, QuoteHistoryReach(promise.today)) : promise.from,
+                          promise.today}};
+    CheckIssue(whole_->disk, ++n, issue, ExpectedRows(market, issue, promise), whole_->notes, "unbroken", figure);
   }
+  std::printf("unbroken run: %s\n", FigureLine(figure).c_str());
+  for (const std::string& d : figure.differences) std::printf("  %s\n", d.c_str());
+  EXPECT_EQ(figure.rows_differing, 0);
+  EXPECT_GT(figure.rows_checked, 400);
 }
 
 TEST_F(HistoryRunTest, PageModeGivesTheSameFiles) {

@@ -1,5 +1,6 @@
 #include "tests/harness/host_line.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "host/service/databases.h"
@@ -54,6 +55,45 @@ std::string HostileBytes(HostLine& host, double now) {
   return out;
 }
 
+// splitmix64: a fixed sequence for a seed, the same on every machine.
+uint64_t NextDraw(uint64_t& state) {
+  uint64_t z = (state += 0x9e3779b97f4a7c15ull);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+  return z ^ (z >> 31);
+}
+
+// Hands out to the fake's line in the pieces the cuts make, each after the
+// one before it, and never before a piece handed over earlier.
+void HandOver(FakePlatform& fake, HostLine& host, std::string out) {
+  const LineCuts& c = host.cuts;
+  if (c.seed != 0 && c.corrupt > 0) {
+    if (host.draw == 0) host.draw = c.seed;
+    for (char& ch : out) {
+      if (NextDraw(host.draw) % c.corrupt == 0) ch = static_cast<char>(' ' + NextDraw(host.draw) % 95);
+    }
+  }
+  const int32_t number = static_cast<int32_t>(host.outputs.size());
+  host.outputs.push_back(out.size());
+  std::vector<size_t> cuts;
+  if (number == c.chunk && c.at > 0 && c.at < out.size()) cuts.push_back(c.at);
+  if (c.seed != 0 && c.mean > 0) {
+    if (host.draw == 0) host.draw = c.seed;
+    for (size_t i = 1; i < out.size(); ++i) {
+      if (NextDraw(host.draw) % c.mean == 0) cuts.push_back(i);
+    }
+  }
+  double at = std::max(fake.elapsed, host.arrivals_end);
+  size_t start = 0;
+  cuts.push_back(out.size());
+  for (size_t end : cuts) {
+    fake.Deliver(out.substr(start, end - start), at - fake.elapsed);
+    start = end;
+    if (end < out.size()) at += c.gap;
+  }
+  host.arrivals_end = at;
+}
+
 }  // namespace
 
 std::unique_ptr<HostLine> MakeHost(const std::vector<std::string>& args, std::string& error) {
@@ -89,7 +129,7 @@ void PlugIn(FakePlatform& fake, HostLine& host) {
       if (host.next_hostile == 0) host.next_hostile = f.elapsed;
       out += HostileBytes(host, f.elapsed);
     }
-    if (!out.empty()) f.Deliver(out);
+    if (!out.empty()) HandOver(f, host, out);
   };
   fake.peer_due = [&host](FakePlatform& f) {
     Follow(f, host);

@@ -7,6 +7,7 @@
 #ifndef QM_TESTS_HARNESS_HOST_LINE_H_
 #define QM_TESTS_HARNESS_HOST_LINE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -29,6 +30,26 @@ enum class Hostility : int8_t {
   kDrip = 3,         // one printable byte now and then, within the idle time-out
 };
 
+// How the line hands the host's output to the program. A real line delivers
+// a page in pieces, wherever a read happens to end; the host hands its output
+// over in whole runs of bytes. With a cut chosen, the output is split and each
+// piece arrives gap seconds after the one before it, so that a read ends
+// inside a page, a line or a mark.
+struct LineCuts {
+  // One cut: the host's output number chunk (counted from 0 over the host's
+  // whole life) is split before its byte at (1 to its length - 1).
+  int32_t chunk = -1;
+  size_t at = 0;
+  // Cuts drawn from seed (0: none) in every output: each byte starts a new
+  // piece with the chance 1 / mean.
+  uint64_t seed = 0;
+  size_t mean = 64;
+  double gap = 0.02;
+  // With seed, one byte in corrupt (0: none) is replaced by another
+  // printable character, as noise on a line does.
+  size_t corrupt = 0;
+};
+
 // One modem line of the host, plugged into a fake platform. Each time the
 // program opens the line it meets a modem just switched on; closing the line
 // drops the call, as closing a serial port drops DTR.
@@ -44,6 +65,10 @@ struct HostLine {
   std::mt19937 random;
   bool hostile = false;  // the host fell silent: the hostile bytes flow
   double next_hostile = 0;
+  LineCuts cuts;
+  std::vector<size_t> outputs;  // the length of each output, in order
+  uint64_t draw = 0;            // the state of the cuts' random draws
+  double arrivals_end = 0;      // when the last piece handed over arrives
 };
 
 // The host that qmhost would be with args (its command line, without

@@ -114,9 +114,25 @@ bool WriteHistoryResumeTask(const Disk& disk, SharedBlock& shared, bool automate
   return true;
 }
 
+// Every way of running qmlink once, in one.
+RunOutcome RunQmlink(Disk& disk, SharedBlock& shared, const std::vector<std::string>& host_args,
+                     const std::function<void(FakePlatform&)>& prepare, const LineCuts& cuts,
+                     Hostility hostility, uint32_t seed, double progress_seconds);
+
 RunOutcome RunQmlink(Disk& disk, SharedBlock& shared, const std::vector<std::string>& host_args,
                      const std::function<void(FakePlatform&)>& prepare, Hostility hostility,
                      uint32_t seed, double progress_seconds) {
+  return RunQmlink(disk, shared, host_args, prepare, LineCuts{}, hostility, seed, progress_seconds);
+}
+
+RunOutcome RunQmlink(Disk& disk, SharedBlock& shared, const std::vector<std::string>& host_args,
+                     const std::function<void(FakePlatform&)>& prepare, const LineCuts& cuts) {
+  return RunQmlink(disk, shared, host_args, prepare, cuts, Hostility::kNone, 0, -1);
+}
+
+RunOutcome RunQmlink(Disk& disk, SharedBlock& shared, const std::vector<std::string>& host_args,
+                     const std::function<void(FakePlatform&)>& prepare, const LineCuts& cuts,
+                     Hostility hostility, uint32_t seed, double progress_seconds) {
   std::vector<std::string> args = host_args;
   bool today_given = false;
   for (const std::string& a : args) today_given = today_given || a.rfind("--today", 0) == 0;
@@ -126,6 +142,7 @@ RunOutcome RunQmlink(Disk& disk, SharedBlock& shared, const std::vector<std::str
   std::unique_ptr<HostLine> host = MakeHost(args, error);
   if (!host) throw std::runtime_error("host options refused: " + error);
   if (hostility != Hostility::kNone) MakeHostile(*host, hostility, seed);
+  host->cuts = cuts;
 
   WatchedPlatform fake;
   fake.files = disk;
@@ -158,6 +175,7 @@ RunOutcome RunQmlink(Disk& disk, SharedBlock& shared, const std::vector<std::str
   outcome.sends = fake.sends;
   outcome.keys_taken = fake.keys_taken;
   outcome.told = fake.told;
+  outcome.outputs = host->outputs;
   return outcome;
 }
 

@@ -70,11 +70,13 @@ struct RunOutcome {
   std::vector<std::pair<double, std::string>> sends;
   std::vector<std::pair<double, double>> keys_taken;
   std::vector<std::string> told;
+  std::vector<size_t> outputs;  // the length of each of the host's outputs
 };
 
 // Runs qmlink once on disk against a host made of host_args: channel 3 opened
 // on the issue file, RunDriver, every channel closed, as qmlink's main does.
-// prepare may script keys or file faults on the fake before the run starts.
+// prepare may script keys or file faults on the fake before the run starts;
+// cuts split the host's output into reads (host_line.h).
 // Throws std::runtime_error when the host options are refused or a wait of
 // the run never ends (the fake's time limit).
 // hostility makes the line hostile once the host falls silent (host_args
@@ -84,6 +86,9 @@ RunOutcome RunQmlink(Disk& disk, SharedBlock& shared, const std::vector<std::str
                      const std::function<void(FakePlatform&)>& prepare = {},
                      Hostility hostility = Hostility::kNone, uint32_t seed = 0,
                      double progress_seconds = -1);
+// The same with the host's output cut into reads by cuts (host_line.h).
+RunOutcome RunQmlink(Disk& disk, SharedBlock& shared, const std::vector<std::string>& host_args,
+                     const std::function<void(FakePlatform&)>& prepare, const LineCuts& cuts);
 
 // The issue keys named in the notes blocks of a retrieval log's text (each
 // key cut of its trailing blanks), with the note text after each.
