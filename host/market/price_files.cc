@@ -23,6 +23,9 @@ namespace {
 
 constexpr int kMaxDecimals = 4;
 constexpr int kLeastDecimals = 2;
+// The largest price a page's ten-character field can print with its
+// decimals; a larger one is no price of a market day.
+constexpr double kLargestPrice = 9999999;
 constexpr std::uintmax_t kMaxFileBytes = 64u << 20;  // some thousand years of days
 constexpr std::string_view kIndexName = "index.csv";
 constexpr size_t kMaxErrors = 20;
@@ -284,6 +287,11 @@ bool ReadPriceText(std::string_view text, IssueClass kind, Day last_day, PriceFi
       const std::string text = Field(row, col[role]);
       if (!ParseAmount(text, v) || v <= 0) {
         what = std::string(roles[role].role) + (text.empty() ? " is empty" : " " + Quoted(text) + " is not a price");
+        return false;
+      }
+      if (v > kLargestPrice) {
+        what = std::string(roles[role].role) + " " + Quoted(text) + " is larger than any price the service shows (" +
+               std::to_string(static_cast<int64_t>(kLargestPrice)) + ")";
         return false;
       }
       bool more = false;

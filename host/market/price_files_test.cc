@@ -240,6 +240,8 @@ TEST(PriceFilesTest, BadFilesAreRefusedWithFileLineAndWhatIsWrong) {
       {"date,close\n2026-12-22,1\n\n2026-12-22,1\n", "IBM.csv:4: 12/22/26 is given twice (first on line 2)"},
       {"Date,Close\n2026-12-22,null\n", "IBM.csv:2: the close \"null\" is not a price"},
       {"Date,Close\n2026-12-22,0\n", "IBM.csv:2: the close \"0\" is not a price"},
+      {"Date,Close\n2026-12-22,12345678901\n",
+       "IBM.csv:2: the close \"12345678901\" is larger than any price the service shows (9999999)"},
       {"Date,Close,Open\n2026-12-22,1,\n", "IBM.csv:2: the open is empty"},
       {"date,close,volume\n2026-12-22,1.5,-5\n", "IBM.csv:2: the volume \"-5\" is not a whole number"},
       {"date,high,low,close\n2026-12-22,1,2,1.5\n", "IBM.csv:2: the low 2 is above the high 1"},
