@@ -26,12 +26,22 @@ bool WholeLines(const std::string& text) {
 }
 
 // Empty, "xx" and a message, or entries of a 10-character key and one of the
-// note codes the quote task hands back.
+// note codes the quote task hands back; an "x" note's free text runs to its
+// CR (a stop's message comes so, after the notes of the issues before it).
 bool NotesForm(const std::string& notes) {
   if (notes.empty() || notes.rfind("xx", 0) == 0) return true;
-  if (notes.size() % 11 != 0) return false;
-  for (size_t at = 10; at < notes.size(); at += 11)
-    if (std::string_view("CSptVHE!@#").find(notes[at]) == std::string_view::npos) return false;
+  size_t at = 0;
+  while (at < notes.size()) {
+    if (notes.size() - at < 11) return false;
+    const char code = notes[at + 10];
+    if (code == 'x') {
+      const size_t cr = notes.find('\r', at + 11);
+      at = cr == std::string::npos ? notes.size() : cr + 1;
+      continue;
+    }
+    if (std::string_view("CSptVHE!@#").find(code) == std::string_view::npos) return false;
+    at += 11;
+  }
   return true;
 }
 
