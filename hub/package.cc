@@ -9,6 +9,7 @@
 
 #include "driver/block_file.h"
 #include "platform/dates.h"
+#include "platform/market_calendar.h"
 #include "run/fixed_field.h"
 #include "run/issue_entry.h"
 #include "run/issue_record.h"
@@ -86,6 +87,13 @@ std::string TodayText() {
   char buf[16];
   std::strftime(buf, sizeof buf, "%m/%d/%y", &local);
   return buf;
+}
+
+std::string QuoteDayText() {
+  int16_t day = qm::DateToDay(TodayText());
+  // A few days at most: no closing lasts a fortnight.
+  for (int k = 0; k < 14 && day > 0 && qm::IsMarketClosed(day) != 0; ++k) --day;
+  return qm::DayToDate(day);
 }
 
 std::string FrontContract(std::string_view root, std::string_view cycle, int16_t day) {

@@ -35,6 +35,12 @@ std::string TaskLetterList();
 // The local date as mm/dd/yy.
 std::string TodayText();
 
+// The quote date a run takes when none is given: the latest trading day on or
+// before the local date, as mm/dd/yy. On a weekend or a holiday the service
+// has no averages or daily closes of today, and its current quotes are the
+// last trading day's.
+std::string QuoteDayText();
+
 // Whether text is a calendar date written mm/dd/yy (years 00-99 read as
 // 2000-2099 for the leap day).
 [[nodiscard]] bool IsQuoteDate(std::string_view text);

@@ -165,7 +165,7 @@ RunSummary SummaryOf(const std::string& dir, const std::string& task_record,
 void RunTask(const RunOptions& o, Hub& hub) {
   Task task;
   task.letter = o.letter;
-  task.date = o.date.empty() ? TodayText() : o.date;
+  task.date = o.date.empty() ? QuoteDayText() : o.date;
   task.parameters = o.params;
   task.automated = o.automated;
   // Before anything is read: the answer is the same whatever the package holds.
@@ -252,7 +252,7 @@ bool RunTaskInPackage(const Task& task, const RunChoices& o, const qm::SharedBlo
     if (summed) {
       summary = SummaryOf(o.dir, task_record, before, after, start);
       facts.history = summary.history;
-      facts.issues_failed = summary.failed;
+      facts.issues_failed = summary.in_error;
       facts.issue_count = summary.total;
     }
     outcome = OutcomeOf(facts);
@@ -328,7 +328,7 @@ void AddRunCommand(CLI::App& app, Hub& hub) {
               },
               ""));
   CLI::Option* date =
-      cmd->add_option("--date", o->date, "the quote date of the quote letters; today")
+      cmd->add_option("--date", o->date, "the quote date of the quote letters; the latest trading day up to today")
           ->type_name("MM/DD/YY")
           ->check(QuoteDateCheck());
   CLI::Option* params =

@@ -24,7 +24,7 @@ struct RunFacts {
   bool package_in_use = false;        // qmlink could not take the package's lock
   std::string resume_command;      // what goes on with the task: "hub run DIR --resume"
   bool history = false;            // the summary's issues are histories
-  int issues_failed = 0;           // the summary's issues not priced (run_summary.h)
+  int issues_failed = 0;           // the summary's issues in error (RunSummary::in_error)
   int issue_count = 0;
 };
 

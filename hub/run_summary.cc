@@ -23,6 +23,9 @@ namespace hub {
 
 namespace {
 
+// The note form's words for a quote date the service has no prices of.
+constexpr const char* kDateNotAvailable = "date not available";
+
 // The quote lines' cells 1-9: the type letter and the issue code.
 constexpr size_t kLineKeyLength = 9;
 
@@ -108,19 +111,21 @@ std::string Trimmed(std::string_view text) {
 void Settle(RunSummary& s, IssueFate fate, const std::vector<Note>& notes, bool pending,
             const std::string& line_problem, bool priced_line) {
   bool failed = !line_problem.empty();
+  bool of_the_issue = failed && line_problem != kDateNotAvailable;
   if (failed) fate.reasons.push_back(line_problem);
   for (const Note& n : notes) {
     fate.reasons.push_back(n.text);
-    if (!SaysOnlyOfTheData(n.code)) failed = true;
+    if (!SaysOnlyOfTheData(n.code)) failed = of_the_issue = true;
   }
   // A quote line that prices the issue outweighs a note on its headlines.
-  if (priced_line && line_problem.empty()) failed = false;
+  if (priced_line && line_problem.empty()) failed = of_the_issue = false;
   if (pending) {
     fate.fate = Fate::kPending;
     ++s.pending;
   } else if (failed) {
     fate.fate = Fate::kFailed;
     ++s.failed;
+    if (of_the_issue) ++s.in_error;
   } else {
     fate.fate = Fate::kDone;
     ++s.done;

@@ -42,6 +42,10 @@ struct RunSummary {
   int32_t total = 0;  // the task's issues (history: issue records and periods)
   int32_t done = 0;
   int32_t failed = 0;
+  // Of those failed, the ones in error: the issue itself is at fault (a
+  // symbol in error, no pricing), not the day asked (a quote date the
+  // service has no prices of: "date not available").
+  int32_t in_error = 0;
   int32_t pending = 0;
   std::vector<IssueFate> issues;       // those failed, or noted, in list order
   std::vector<std::string> run_notes;  // notes on the run as a whole

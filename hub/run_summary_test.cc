@@ -57,6 +57,7 @@ TEST(RunSummaryTest, AQuoteRunTellsEachIssueNotPricedWithItsReason) {
   EXPECT_EQ(s.total, 10);
   EXPECT_EQ(s.done, 3);  // IBM, XOM, GE
   EXPECT_EQ(s.failed, 6);
+  EXPECT_EQ(s.in_error, 6);
   EXPECT_EQ(s.pending, 1);
   EXPECT_EQ(Printed(s),
             "summary      priced 3 of 10 issues; 1 still to do\n"
@@ -69,6 +70,25 @@ TEST(RunSummaryTest, AQuoteRunTellsEachIssueNotPricedWithItsReason) {
             "not priced   QUIET: no line in quotes.dat\n"
             "noted        GE: not traded\n"
             "noted        the run: something of the run\n");
+}
+
+// A quote date the service has no prices of (a holiday): the issues it
+// leaves without a line are told, but they are not in error: a run for a
+// trading day prices them.
+TEST(RunSummaryTest, ADateWithoutPricesIsToldButPutsNoIssueInError) {
+  RunLeft left;
+  left.issue_list = {Entry('X', "DOWIND", "IND"), Entry('S', "ZZZQ", "ZZZQ"), Entry('S', "IBM", "IBM")};
+  left.task_record = "C01/01/27" + std::to_string(left.issue_list.size());
+  left.quotes =
+      "DATE     01/01/27  FRIDAY\r\n"
+      "SZZZQ     SYMBOL NOT FOUND\r\n"
+      "SIBM      170.11     -3.21   175.04   169.14     60120   3.57   22  12/31/26\r\n"
+      "XDOWIND    . . .               date not available\r\n";
+  const RunSummary s = SummarizeRun(left);
+  EXPECT_EQ(s.done, 1);
+  EXPECT_EQ(s.failed, 2);
+  EXPECT_EQ(s.in_error, 1);  // ZZZQ alone
+  EXPECT_NE(Printed(s).find("not priced   DOWIND: date not available\n"), std::string::npos) << Printed(s);
 }
 
 TEST(RunSummaryTest, TheProblemFormIsANoteOnTheWholeRun) {
