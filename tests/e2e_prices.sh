@@ -45,7 +45,7 @@ grep -aq '^SCLS      12.75      +0.25    12.75    12.75         0  *11/30/26' "$
 
 # The setting: kept, shown, and used when no --prices is given.
 "$bin/hub" set "$pkg" Prices "$prices" >/dev/null || fail "hub set Prices failed"
-"$bin/hub" settings "$pkg" | grep -qF "Prices              \"$prices\"" || fail "hub settings does not show Prices"
+grep -qF "Prices              \"$prices\"" <<<"$("$bin/hub" settings "$pkg")" || fail "hub settings does not show Prices"
 timeout 120 "$bin/hub" history "$pkg" ACME WIDG --from 10/01/26 --to 11/30/26 --auto --quiet </dev/null \
   >history.out 2>&1 || fail "the history run failed"
 grep -q "^ACME D: 0 records before, 42 now" history.out || fail "ACME's history is not its 42 days"

@@ -72,7 +72,7 @@ case $case in
     grep -q "Retrieval complete." "$work/pkg/autolog.dat" || fail "no completion line"
     grep -q "priced 14 of 14" "$work/run.err" || fail "no progress line on standard error"
     grep -qxF "summary      priced 14 of 14 issues" "$work/run.out" || fail "no summary"
-    "$bin/hub" log "$work/pkg" | grep -q "quotes, 14 issues, 12/21/26  0     complete" ||
+    grep -q "quotes, 14 issues, 12/21/26  0     complete" <<<"$("$bin/hub" log "$work/pkg")" ||
       fail "hub log has no line for the run"
     ;;
   summary)
@@ -91,7 +91,7 @@ case $case in
     grep -qxF "summary      fetched 1 of 2 histories" "$work/hist.out" || fail "FMAGX was not fetched"
     grep -qxF "qmlink: history 1 of 2, ZZZQ daily" "$work/hist.err" || fail "no progress line"
     grep -qxF "qmlink: history 2 of 2, FMAGX daily" "$work/hist.err" || fail "no progress line"
-    "$bin/hub" log "$work/pkg" | grep -qE "history, 2 issues, daily +8 " || fail "hub log: not in words"
+    grep -qE "history, 2 issues, daily +8 " <<<"$("$bin/hub" log "$work/pkg")" || fail "hub log: not in words"
     s=$(status_of quiet QMLINK_QUIET=1 QMLINK_COM1="exec:$host" "$bin/hub" history "$work/pkg" ZZZQ --auto)
     [ "$s" = 8 ] || fail "quiet: exit $s"
     ! grep -q "qmlink: history" "$work/quiet.err" || fail "QMLINK_QUIET=1 still told progress"

@@ -33,8 +33,12 @@ complete_words() {
 expect_completion() {
   local want=$1
   shift
-  complete_words "$@" | grep -qxF -- "$want" ||
-    { echo "FAIL: completing '$*' does not offer $want" >&2; complete_words "$@" >&2; exit 1; }
+  # Taken whole first: grep -q stops reading at its match, and the writer's
+  # broken pipe would fail the pipeline.
+  local offered
+  offered=$(complete_words "$@")
+  grep -qxF -- "$want" <<<"$offered" ||
+    { echo "FAIL: completing '$*' does not offer $want" >&2; echo "$offered" >&2; exit 1; }
 }
 hub="$prefix/bin/hub"
 expect_completion chart "$hub" ch

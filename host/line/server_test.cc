@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -212,7 +213,9 @@ TEST(QmhostProgramTest, OutOfDescriptorsItWaitsForALineToClose) {
     for (int fd = 3; fd < 1024; ++fd) ::close(fd);
     // Standard input, output and error, the stop pipe and the listener take
     // 0 to 5: two lines fit, the third finds no descriptor.
-    const rlimit limit{8, 8};
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = 8;
     ::setrlimit(RLIMIT_NOFILE, &limit);
     ::execl(QMHOST_BINARY, QMHOST_BINARY, "--listen", "127.0.0.1:0", "--connect-delay", "0",
             static_cast<char*>(nullptr));
@@ -248,10 +251,19 @@ TEST(QmhostProgramTest, OutOfDescriptorsItWaitsForALineToClose) {
   EXPECT_TRUE(ReadUntil(third, "OK\r\n", got)) << got;
   ::close(third);
   ::close(callers[1]);
+  // Room again before the stop: the host may not yet have seen the lines
+  // close, and the sanitizers' checks as it ends need descriptors of their
+  // own (out of them, they report a sound object as a bad one).
+  rlimit room{};
+  ::prlimit(pid, RLIMIT_NOFILE, nullptr, &room);
+  room.rlim_cur = std::min<rlim_t>(64, room.rlim_max);
+  ::prlimit(pid, RLIMIT_NOFILE, &room, nullptr);
   ::kill(pid, SIGTERM);
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::string rest;
+  ReadUntil(err[0], "\x01never", rest);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ": " << rest;
   ::close(out[0]);
   ::close(err[0]);
 }
