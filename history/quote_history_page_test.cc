@@ -141,6 +141,30 @@ TEST(QuoteHistoryPageTest, TwoSplitsCompound) {
   EXPECT_EQ(t.notes, "IBM_DS    *  2 FOR    1 02/21/24IBM_DS    *  3 FOR    2 05/14/18");
 }
 
+// Two splits of one year stand on its monthly page, a notice each below the
+// lines: both count, and each is noted.
+TEST(QuoteHistoryPageTest, TwoNoticesOnOnePageBothCount) {
+  HistoryTask t = ReadyTask(Database::kQuoteHistory, 'M', "01/01/26", "12/21/26");
+  t.reply = QuotePage({QuoteLine("11/26", "51", "49", "50", "300"), QuoteLine("10/26", "76", "74", "75", "200"),
+                       QuoteLine("07/26", "152", "148", "150", "100"),
+                       " HISTORY REFLECTS A   2 FOR    1 SPLIT AS OF 08/25/26",
+                       " HISTORY REFLECTS A   3 FOR    2 SPLIT AS OF 11/16/26"});
+  ReadQuoteHistoryPage(t);
+  ASSERT_EQ(t.notices.size(), 2u);
+  const struct {
+    const char* month;  // its last trading day
+    float close;
+    float volume;
+  } cases[] = {{"11/30/26", 50, 300}, {"10/30/26", 50, 300}, {"07/31/26", 50, 300}};
+  for (const auto& c : cases) {
+    const auto row = static_cast<size_t>(ColumnRow(t, Day(c.month)));
+    EXPECT_EQ(t.columns.day[row], Day(c.month)) << c.month;
+    EXPECT_FLOAT_EQ(t.columns.close[row], c.close) << c.month;
+    EXPECT_FLOAT_EQ(t.columns.volume[row], c.volume) << c.month;
+  }
+  EXPECT_EQ(t.notes, "IBM_DS    *  2 FOR    1 08/25/26IBM_DS    *  3 FOR    2 11/16/26");
+}
+
 // Lines a fault on the line changed: none of them can be a market day's,
 // so none is a row, and the issue is noted once. A holiday's line is no row
 // either, and no note.

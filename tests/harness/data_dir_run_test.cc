@@ -1,17 +1,19 @@
 // Whole quote and history runs against a host that serves the user's own
 // CSV files (--data-dir), on the virtual clock: the price files in the
 // layouts users have (the host's own, a downloader's with an adjusted close,
-// closes alone, a broker's newest first in mm/dd/yyyy) and one with a split
-// beside it. Every quote line and every row of every history file must be
-// the CSV's, on the basis the README states: quotes.dat as traded; a history
-// file fetched from the quote history in the terms of the latest shares (the
-// split notice applied to the days before it), one fetched from TICKVAULT as
-// traded. (The quote task asks current quotes by five characters of a
+// closes alone, a broker's newest first in mm/dd/yyyy), one with a split
+// beside it and one with two. Every quote line and every row of every history
+// file must be the CSV's, on the basis the README states: quotes.dat as
+// traded; a history file fetched from the quote history in the terms of the
+// latest shares (each day multiplied by the product of the splits after it,
+// old shares over new), one fetched from TICKVAULT as traded. (The quote task asks current quotes by five characters of a
 // symbol, so the stocks here have five at most.)
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -40,8 +42,18 @@ struct Row {
   int64_t volume = 0;
 };
 
+// A split as the splits file writes it: on day, new shares for old.
+struct CsvSplit {
+  const char* day;
+  int new_shares;
+  int old_shares;
+  const char* ratio;  // as the file writes it
+};
+
 constexpr const char* kFirst = "2026-06-01";
-constexpr const char* kSplitDay = "2026-08-25";  // SPLT splits 2 for 1
+// SPLT splits 2 for 1; TWOSP 2 for 1 on the same day, then 3 for 2.
+const std::vector<CsvSplit> kOneSplit = {{"2026-08-25", 2, 1, "2:1"}};
+const std::vector<CsvSplit> kTwoSplits = {{"2026-08-25", 2, 1, "2:1"}, {"2026-11-16", 3, 2, "3/2"}};
 
 qmhost::Day Iso(const char* text) {
   qmhost::Day d = 0;
@@ -51,29 +63,35 @@ qmhost::Day Iso(const char* text) {
 
 double Cents(double v) { return std::round(v * 100) / 100; }
 
+// What the prices of day are multiplied by in the latest shares: the
+// product of old shares over new of the splits after it.
+double LatestShares(const std::vector<CsvSplit>& splits, qmhost::Day day) {
+  double f = 1;
+  for (const CsvSplit& s : splits)
+    if (day < Iso(s.day)) f *= static_cast<double>(s.old_shares) / s.new_shares;
+  return f;
+}
+
 // Every trading day from kFirst to the host's today, prices made from the
-// day's place in the list; the split company's days before its split at
-// twice the price and half the shares, as they traded.
-std::vector<Row> Rows(int salt, bool split) {
+// day's place in the list; a split company's days before each split at new
+// over old shares of the price and old over new of the shares, as they
+// traded.
+std::vector<Row> Rows(int salt, const std::vector<CsvSplit>& splits) {
   std::vector<Row> rows;
   int i = 0;
   for (qmhost::Day d = Iso(kFirst); d <= Iso(kHostToday); ++d) {
     if (!qmhost::IsMarketDay(d)) continue;
     const double base = 50 + 7 * salt + 6 * std::sin(i / 9.0) + 0.04 * i;
+    const double traded = 1 / LatestShares(splits, d);
     Row r;
     r.day = d;
-    r.open = Cents(base);
-    r.close = Cents(base + 0.85 * std::sin(i * 1.7 + salt));
-    r.high = Cents(std::max(r.open, r.close) + 0.25 + 0.1 * (i % 4));
-    r.low = Cents(std::min(r.open, r.close) - 0.2 - 0.05 * (i % 3));
-    r.volume = 1000000 + 12345 * i + 37 * salt;
-    if (split && d < Iso(kSplitDay)) {
-      r.open *= 2;
-      r.high *= 2;
-      r.low *= 2;
-      r.close *= 2;
-      r.volume /= 2;
-    }
+    const double open = base;
+    const double close = base + 0.85 * std::sin(i * 1.7 + salt);
+    r.open = Cents(open * traded);
+    r.close = Cents(close * traded);
+    r.high = Cents((std::max(open, close) + 0.25 + 0.1 * (i % 4)) * traded);
+    r.low = Cents((std::min(open, close) - 0.2 - 0.05 * (i % 3)) * traded);
+    r.volume = std::llround((1000000 + 12345 * i + 37 * salt) / traded);
     rows.push_back(r);
     ++i;
   }
@@ -99,6 +117,9 @@ std::string Format(const char* format, double v) {
   std::snprintf(text, sizeof text, format, v);
   return text;
 }
+
+// A price as a page prints it (two decimals), read back.
+double Printed(double v) { return std::strtod(Format("%.2f", v).c_str(), nullptr); }
 
 // The layouts, each written from the same rows.
 enum class Layout { kHost, kDownloader, kCloses, kBroker };
@@ -137,7 +158,7 @@ std::string CsvText(Layout layout, const std::vector<Row>& rows) {
 struct Stock {
   const char* symbol;
   Layout layout;
-  bool split;
+  std::vector<CsvSplit> splits;
   std::vector<Row> rows;
 };
 
@@ -149,18 +170,22 @@ class DataDirRunTest : public ::testing::Test {
                                      ("qmlink_data_dir_" + std::to_string(::getpid())));
     std::filesystem::create_directories(*dir_);
     stocks_ = new std::vector<Stock>{
-        {"OWNCO", Layout::kHost, false, {}},
-        {"DLCO", Layout::kDownloader, false, {}},
-        {"CLSCO", Layout::kCloses, false, {}},
-        {"BRKCO", Layout::kBroker, false, {}},
-        {"SPLT", Layout::kHost, true, {}},
+        {"OWNCO", Layout::kHost, {}, {}},
+        {"DLCO", Layout::kDownloader, {}, {}},
+        {"CLSCO", Layout::kCloses, {}, {}},
+        {"BRKCO", Layout::kBroker, {}, {}},
+        {"SPLT", Layout::kHost, kOneSplit, {}},
+        {"TWOSP", Layout::kDownloader, kTwoSplits, {}},
     };
     int salt = 0;
     for (Stock& s : *stocks_) {
-      s.rows = Rows(++salt, s.split);
+      s.rows = Rows(++salt, s.splits);
       std::ofstream(*dir_ / (std::string(s.symbol) + ".csv"), std::ios::binary) << CsvText(s.layout, s.rows);
+      if (s.splits.empty()) continue;
+      std::ofstream splits(*dir_ / (std::string(s.symbol) + ".splits.csv"), std::ios::binary);
+      splits << "Date,Ratio\n";
+      for (const CsvSplit& c : s.splits) splits << c.day << "," << c.ratio << "\n";
     }
-    std::ofstream(*dir_ / "SPLT.splits.csv", std::ios::binary) << "Date,Ratio\n" << kSplitDay << ",2:1\n";
   }
   static void TearDownTestSuite() {
     std::filesystem::remove_all(*dir_);
@@ -237,9 +262,21 @@ TEST_F(DataDirRunTest, QuoteLinesAreTheLastDayOfEachCsvAsTraded) {
   std::printf("quotes.dat: %d quote lines, each equal to its CSV's last day\n", compared);
 }
 
+// Old shares over new of the stock's splits after day after and on or
+// before upto (program days): what a line dated after adjusts by for the
+// splits up to upto.
+double SplitsAfter(const Stock& s, int16_t after, int16_t upto = INT16_MAX) {
+  double f = 1;
+  for (const CsvSplit& c : s.splits) {
+    const int16_t d = DateToDay(qmhost::SlashDate(Iso(c.day)));
+    if (after < d && d <= upto) f *= static_cast<double>(c.old_shares) / c.new_shares;
+  }
+  return f;
+}
+
 TEST_F(DataDirRunTest, HistoryFilesHoldEveryDayOfEachCsvOnTheStatedBasis) {
   // Daily histories from the quote history (type S) of every layout, the
-  // split company's months too, and two from TICKVAULT (type W).
+  // split companies' months too, and three from TICKVAULT (type W).
   struct Wanted {
     const Stock* stock;
     char type;
@@ -247,10 +284,12 @@ TEST_F(DataDirRunTest, HistoryFilesHoldEveryDayOfEachCsvOnTheStatedBasis) {
   };
   std::vector<Wanted> wanted;
   for (const Stock& s : *stocks_) wanted.push_back({&s, 'S', 'D'});
-  const Stock& split = stocks_->back();
-  wanted.push_back({&split, 'S', 'M'});
   wanted.push_back({&(*stocks_)[0], 'W', 'D'});
-  wanted.push_back({&split, 'W', 'D'});
+  for (const Stock& s : *stocks_) {
+    if (s.splits.empty()) continue;
+    wanted.push_back({&s, 'S', 'M'});
+    wanted.push_back({&s, 'W', 'D'});
+  }
   std::vector<IssueRecord> records;
   std::string task = "N ";
   int16_t n = 1;
@@ -267,7 +306,6 @@ TEST_F(DataDirRunTest, HistoryFilesHoldEveryDayOfEachCsvOnTheStatedBasis) {
   const RunOutcome run = RunQmlink(disk, shared, HostArgs());
   ASSERT_EQ(disk.count(LastUpdatePath(shared)), 0u) << run.screen;
 
-  const int16_t split_day = DateToDay(qmhost::SlashDate(Iso(kSplitDay)));
   int files = 0, rows = 0;
   double worst = 0;
   for (size_t k = 0; k < wanted.size(); ++k) {
@@ -286,29 +324,30 @@ TEST_F(DataDirRunTest, HistoryFilesHoldEveryDayOfEachCsvOnTheStatedBasis) {
     for (const Row& raw : s.rows) {
       const Row row = Served(s, raw);
       const int16_t day = DateToDay(qmhost::SlashDate(row.day));
-      const bool before_split = s.split && day < split_day;
-      const double factor = adjusted && before_split ? 0.5 : 1;
+      const double factor = adjusted ? SplitsAfter(s, day) : 1;
       PriceRecord p;
       p.day = day;
       p.high = static_cast<float>(row.high * factor);
       p.low = static_cast<float>(row.low * factor);
       p.close = static_cast<float>(row.close * factor);
-      // TICKVAULT shows shares, which the program stores in hundreds (a half
-      // to the even number); the quote history shows hundreds.
+      // TICKVAULT shows shares, which the program stores in hundreds; the
+      // quote history shows hundreds, which a 3-for-2 split can make a half.
+      // Either is stored as the whole number, a half to the even one.
       p.volume = static_cast<int32_t>(w.type == 'W' ? std::lrint(row.volume / 100.0)
-                                                    : std::llround(std::round(row.volume / 100.0) / factor));
+                                                    : std::lrint(std::round(row.volume / 100.0) / factor));
       if (w.period == 'D') {
         want.push_back(p);
         continue;
       }
-      // A month: its days in the terms of its end (the split's month after
-      // it), the months before the split then put in the latest shares.
+      // A month: its days in the terms of its end (the splits within the
+      // month after them), as the page prints them, the month then put in
+      // the latest shares by the splits after its end.
       const int16_t month_end = PeriodDay(static_cast<int16_t>(day - 1), 'M');
-      const double in_month_terms = s.split && day < split_day && month_end >= split_day ? 0.5 : 1;
-      const double month_factor = month_end < split_day ? 0.5 : 1;
-      p.high = static_cast<float>(row.high * in_month_terms * month_factor);
-      p.low = static_cast<float>(row.low * in_month_terms * month_factor);
-      p.close = static_cast<float>(row.close * in_month_terms * month_factor);
+      const double in_month_terms = SplitsAfter(s, day, month_end);
+      const double month_factor = SplitsAfter(s, month_end);
+      p.high = static_cast<float>(Printed(row.high * in_month_terms) * month_factor);
+      p.low = static_cast<float>(Printed(row.low * in_month_terms) * month_factor);
+      p.close = static_cast<float>(Printed(row.close * in_month_terms) * month_factor);
       const double shares = std::llround(row.volume / in_month_terms);
       if (!want.empty() && PeriodDay(static_cast<int16_t>(want.back().day - 1), 'M') == month_end) {
         PriceRecord& m = want.back();
@@ -325,8 +364,7 @@ TEST_F(DataDirRunTest, HistoryFilesHoldEveryDayOfEachCsvOnTheStatedBasis) {
     if (w.period == 'M') {
       for (PriceRecord& m : want) {
         m.day = PeriodDay(static_cast<int16_t>(m.day - 1), 'M');
-        const double month_factor = m.day < split_day ? 0.5 : 1;
-        m.volume = static_cast<int32_t>(std::llround(std::round(m.volume / 100.0) / month_factor));
+        m.volume = static_cast<int32_t>(std::lrint(std::round(m.volume / 100.0) / SplitsAfter(s, m.day)));
       }
       // A month is stored under its last trading day: the one still running
       // on the last day asked is not.
@@ -338,7 +376,7 @@ TEST_F(DataDirRunTest, HistoryFilesHoldEveryDayOfEachCsvOnTheStatedBasis) {
       EXPECT_EQ(got[i].day, want[i].day);
       for (auto [g, e] : {std::pair{got[i].high, want[i].high}, std::pair{got[i].low, want[i].low},
                           std::pair{got[i].close, want[i].close}}) {
-        EXPECT_NEAR(g, e, 1e-4 * e);
+        EXPECT_NEAR(g, e, 1e-6 * e);  // a single's rounding
         worst = std::max(worst, static_cast<double>(std::fabs(g - e)));
       }
       EXPECT_EQ(got[i].volume, want[i].volume);
