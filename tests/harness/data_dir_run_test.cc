@@ -31,135 +31,28 @@
 #include "run/issue_record.h"
 #include "run/last_update.h"
 #include "tests/harness/package_run.h"
+#include "tests/harness/price_csv.h"
 
 namespace qm::harness {
 namespace {
-
-// One day of a CSV, as traded.
-struct Row {
-  qmhost::Day day = 0;
-  double open = 0, high = 0, low = 0, close = 0;
-  int64_t volume = 0;
-};
-
-// A split as the splits file writes it: on day, new shares for old.
-struct CsvSplit {
-  const char* day;
-  int new_shares;
-  int old_shares;
-  const char* ratio;  // as the file writes it
-};
 
 constexpr const char* kFirst = "2026-06-01";
 // SPLT splits 2 for 1; TWOSP 2 for 1 on the same day, then 3 for 2.
 const std::vector<CsvSplit> kOneSplit = {{"2026-08-25", 2, 1, "2:1"}};
 const std::vector<CsvSplit> kTwoSplits = {{"2026-08-25", 2, 1, "2:1"}, {"2026-11-16", 3, 2, "3/2"}};
 
-qmhost::Day Iso(const char* text) {
-  qmhost::Day d = 0;
-  EXPECT_TRUE(qmhost::ParseIsoDate(text, d)) << text;
-  return d;
-}
-
-double Cents(double v) { return std::round(v * 100) / 100; }
-
-// What the prices of day are multiplied by in the latest shares: the
-// product of old shares over new of the splits after it.
-double LatestShares(const std::vector<CsvSplit>& splits, qmhost::Day day) {
-  double f = 1;
-  for (const CsvSplit& s : splits)
-    if (day < Iso(s.day)) f *= static_cast<double>(s.old_shares) / s.new_shares;
-  return f;
-}
-
-// Every trading day from kFirst to the host's today, prices made from the
-// day's place in the list; a split company's days before each split at new
-// over old shares of the price and old over new of the shares, as they
-// traded.
-std::vector<Row> Rows(int salt, const std::vector<CsvSplit>& splits) {
-  std::vector<Row> rows;
-  int i = 0;
-  for (qmhost::Day d = Iso(kFirst); d <= Iso(kHostToday); ++d) {
-    if (!qmhost::IsMarketDay(d)) continue;
-    const double base = 50 + 7 * salt + 6 * std::sin(i / 9.0) + 0.04 * i;
-    const double traded = 1 / LatestShares(splits, d);
-    Row r;
-    r.day = d;
-    const double open = base;
-    const double close = base + 0.85 * std::sin(i * 1.7 + salt);
-    r.open = Cents(open * traded);
-    r.close = Cents(close * traded);
-    r.high = Cents((std::max(open, close) + 0.25 + 0.1 * (i % 4)) * traded);
-    r.low = Cents((std::min(open, close) - 0.2 - 0.05 * (i % 3)) * traded);
-    r.volume = std::llround((1000000 + 12345 * i + 37 * salt) / traded);
-    rows.push_back(r);
-    ++i;
-  }
-  return rows;
-}
-
-std::string IsoText(qmhost::Day d) {
-  const qmhost::YearMonthDay c = qmhost::CalendarOf(d);
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", c.year, c.month, c.day);
-  return text;
-}
-
-std::string UsText(qmhost::Day d) {
-  const qmhost::YearMonthDay c = qmhost::CalendarOf(d);
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d/%02d/%04d", c.month, c.day, c.year);
-  return text;
-}
-
-std::string Format(const char* format, double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, format, v);
-  return text;
-}
-
 // A price as a page prints it (two decimals), read back.
-double Printed(double v) { return std::strtod(Format("%.2f", v).c_str(), nullptr); }
-
-// The layouts, each written from the same rows.
-enum class Layout { kHost, kDownloader, kCloses, kBroker };
-
-std::string CsvText(Layout layout, const std::vector<Row>& rows) {
-  std::string text;
-  switch (layout) {
-    case Layout::kHost:
-      text = "date,open,high,low,close,volume,open_interest\n";
-      for (const Row& r : rows)
-        text += IsoText(r.day) + "," + Format("%.2f", r.open) + "," + Format("%.2f", r.high) + "," +
-                Format("%.2f", r.low) + "," + Format("%.2f", r.close) + "," + std::to_string(r.volume) + ",\n";
-      break;
-    case Layout::kDownloader:
-      // Six decimals of float noise, and an adjusted close that must not be served.
-      text = "Date,Open,High,Low,Close,Adj Close,Volume\n";
-      for (const Row& r : rows)
-        text += IsoText(r.day) + "," + Format("%.6f", r.open + 2e-6) + "," + Format("%.6f", r.high) + "," +
-                Format("%.6f", r.low - 1e-6) + "," + Format("%.6f", r.close) + "," +
-                Format("%.6f", r.close * 0.97) + "," + std::to_string(r.volume) + "\n";
-      break;
-    case Layout::kCloses:
-      text = "Date,Close\n";
-      for (const Row& r : rows) text += IsoText(r.day) + "," + Format("%.2f", r.close) + "\n";
-      break;
-    case Layout::kBroker:
-      text = "Date,Close/Last,Volume,Open,High,Low\r\n";
-      for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-        text += UsText(it->day) + "," + Format("$%.2f", it->close) + "," + std::to_string(it->volume) + "," +
-                Format("$%.2f", it->open) + "," + Format("$%.2f", it->high) + "," + Format("$%.2f", it->low) + "\r\n";
-      break;
-  }
-  return text;
+double Printed(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", v);
+  return std::strtod(text, nullptr);
 }
 
 struct Stock {
   const char* symbol;
-  Layout layout;
+  CsvLayout layout;
   std::vector<CsvSplit> splits;
-  std::vector<Row> rows;
+  std::vector<CsvRow> rows;
 };
 
 // A folder of CSV files that goes away with the test.
@@ -170,21 +63,19 @@ class DataDirRunTest : public ::testing::Test {
                                      ("qmlink_data_dir_" + std::to_string(::getpid())));
     std::filesystem::create_directories(*dir_);
     stocks_ = new std::vector<Stock>{
-        {"OWNCO", Layout::kHost, {}, {}},
-        {"DLCO", Layout::kDownloader, {}, {}},
-        {"CLSCO", Layout::kCloses, {}, {}},
-        {"BRKCO", Layout::kBroker, {}, {}},
-        {"SPLT", Layout::kHost, kOneSplit, {}},
-        {"TWOSP", Layout::kDownloader, kTwoSplits, {}},
+        {"OWNCO", CsvLayout::kHost, {}, {}},
+        {"DLCO", CsvLayout::kDownloader, {}, {}},
+        {"CLSCO", CsvLayout::kCloses, {}, {}},
+        {"BRKCO", CsvLayout::kBroker, {}, {}},
+        {"SPLT", CsvLayout::kHost, kOneSplit, {}},
+        {"TWOSP", CsvLayout::kDownloader, kTwoSplits, {}},
     };
     int salt = 0;
     for (Stock& s : *stocks_) {
-      s.rows = Rows(++salt, s.splits);
+      s.rows = MadeUpRows(kFirst, kHostToday, ++salt, s.splits);
       std::ofstream(*dir_ / (std::string(s.symbol) + ".csv"), std::ios::binary) << CsvText(s.layout, s.rows);
-      if (s.splits.empty()) continue;
-      std::ofstream splits(*dir_ / (std::string(s.symbol) + ".splits.csv"), std::ios::binary);
-      splits << "Date,Ratio\n";
-      for (const CsvSplit& c : s.splits) splits << c.day << "," << c.ratio << "\n";
+      if (!s.splits.empty())
+        std::ofstream(*dir_ / (std::string(s.symbol) + ".splits.csv"), std::ios::binary) << SplitsText(s.splits);
     }
   }
   static void TearDownTestSuite() {
@@ -195,8 +86,8 @@ class DataDirRunTest : public ::testing::Test {
   static std::vector<std::string> HostArgs() { return {"--data-dir", dir_->string()}; }
   // What the file's prices are as the program stores them: closes alone
   // have no range, and no volume.
-  static Row Served(const Stock& s, const Row& r) {
-    if (s.layout != Layout::kCloses) return r;
+  static CsvRow Served(const Stock& s, const CsvRow& r) {
+    if (s.layout != CsvLayout::kCloses) return r;
     return {r.day, r.close, r.close, r.close, r.close, 0};
   }
 
@@ -248,11 +139,11 @@ TEST_F(DataDirRunTest, QuoteLinesAreTheLastDayOfEachCsvAsTraded) {
   for (const Stock& s : *stocks_) {
     SCOPED_TRACE(s.symbol);
     const std::string& line = lines[s.symbol];
-    const Row last = Served(s, s.rows.back());
-    const Row before = s.rows[s.rows.size() - 2];
+    const CsvRow last = Served(s, s.rows.back());
+    const CsvRow before = s.rows[s.rows.size() - 2];
     // LAST from column 10, CHANGE ending at 25, HIGH 34, LOW 43, VOL 00'S 53, DATE at 68.
     EXPECT_DOUBLE_EQ(Column(line, 10, 18), last.close) << line;
-    EXPECT_NEAR(Column(line, 19, 25), Cents(last.close - before.close), 1e-9) << line;
+    EXPECT_NEAR(Column(line, 19, 25), Printed(last.close - before.close), 1e-9) << line;
     EXPECT_DOUBLE_EQ(Column(line, 26, 34), last.high) << line;
     EXPECT_DOUBLE_EQ(Column(line, 35, 43), last.low) << line;
     EXPECT_EQ(Column(line, 44, 53), std::round(last.volume / 100.0)) << line;
@@ -268,7 +159,7 @@ TEST_F(DataDirRunTest, QuoteLinesAreTheLastDayOfEachCsvAsTraded) {
 double SplitsAfter(const Stock& s, int16_t after, int16_t upto = INT16_MAX) {
   double f = 1;
   for (const CsvSplit& c : s.splits) {
-    const int16_t d = DateToDay(qmhost::SlashDate(Iso(c.day)));
+    const int16_t d = DateToDay(qmhost::SlashDate(IsoDay(c.day)));
     if (after < d && d <= upto) f *= static_cast<double>(c.old_shares) / c.new_shares;
   }
   return f;
@@ -293,7 +184,7 @@ TEST_F(DataDirRunTest, HistoryFilesHoldEveryDayOfEachCsvOnTheStatedBasis) {
   std::vector<IssueRecord> records;
   std::string task = "N ";
   int16_t n = 1;
-  const int16_t from = DateToDay(qmhost::SlashDate(Iso(kFirst)));
+  const int16_t from = DateToDay(qmhost::SlashDate(IsoDay(kFirst)));
   const int16_t to = DateToDay(kQuoteDate);
   for (const Wanted& w : wanted) {
     records.push_back(Record(w.stock->symbol, w.type, w.period));
@@ -321,8 +212,8 @@ TEST_F(DataDirRunTest, HistoryFilesHoldEveryDayOfEachCsvOnTheStatedBasis) {
     // the terms of its end; from the quote history in the latest shares.
     std::vector<PriceRecord> want;
     const bool adjusted = w.type == 'S';
-    for (const Row& raw : s.rows) {
-      const Row row = Served(s, raw);
+    for (const CsvRow& raw : s.rows) {
+      const CsvRow row = Served(s, raw);
       const int16_t day = DateToDay(qmhost::SlashDate(row.day));
       const double factor = adjusted ? SplitsAfter(s, day) : 1;
       PriceRecord p;
