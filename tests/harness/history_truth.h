@@ -60,7 +60,9 @@ struct TruthRow {
   double volume_slack = 0;
 };
 
-// The records of issue for promise, oldest first, from the market of seed.
+// The records of issue for promise, oldest first, from market: the host's
+// synthetic one, with the issues of a data folder's CSV files when it read
+// one (LoadPriceFiles), as the host that served the runs had it.
 std::vector<TruthRow> ExpectedRows(const qmhost::Market& market, const TruthIssue& issue,
                                    const Promise& promise);
 
