@@ -86,12 +86,14 @@ Round AskRound(Run& run, HistoryTask& task, const std::string& request) {
 // of those days, asked by its date, tells the stored records' basis. It is
 // only compared (the record stays, to be adjusted with the others), and the
 // entry's reach stays what the pages gave. A page without the line, or a
-// refusal, leaves the basis unknown; a failure is the entry's like any.
+// refusal, leaves the basis unknown; a failed wait is the entry's failure,
+// as a page's would be.
 void CompareStoredDay(Run& run, HistoryTask& task) {
   if (task.db != Database::kQuoteHistory || task.entry.period == 'M' || task.error_value != kGoOn) return;
   const int16_t day = DayToCompare(task);
   if (day == 0) return;
-  if (!SendHistoryRequest(run, task, BuildDayRequest(task, kQuoteHistoryPrefix, day), kQuoteLineLimit, Retry::kOnce)) {
+  const std::string request = BuildDayRequest(task, kQuoteHistoryPrefix, day);
+  if (!SendHistoryRequest(run, task, request, kQuoteLineLimit, Retry::kOnce)) {
     task.error_value = task.status;
     return;
   }

@@ -64,8 +64,9 @@ enum class Basis : int8_t {
 // day the service has changed since: the page's lines are taken as they are.
 // Without a comparison, a notice dated after a record that is still loaded
 // (DayToCompare) leaves the basis unknown: the issue is noted "A", its
-// entries finished, its file and record left as they were. The entry's rows (kRowFetched) become
-// plain page rows. May record a failure (loading the whole file).
+// entries finished, its file and record left as they were. The entry's rows
+// (kRowFetched) become plain page rows. May record a failure (loading the
+// whole file).
 Basis SettleBasis(Run& run, HistoryTask& task, const std::vector<size_t>& taken, size_t at);
 
 }  // namespace qm

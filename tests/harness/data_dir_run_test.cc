@@ -6,8 +6,9 @@
 // file must be the CSV's, on the basis the README states: quotes.dat as
 // traded; a history file fetched from the quote history in the terms of the
 // latest shares (each day multiplied by the product of the splits after it,
-// old shares over new), one fetched from TICKVAULT as traded. (The quote task asks current quotes by five characters of a
-// symbol, so the stocks here have five at most.)
+// old shares over new), one fetched from TICKVAULT as traded. (The quote
+// task asks current quotes by five characters of a symbol, so the stocks
+// here have five at most.)
 #include <unistd.h>
 
 #include <cmath>

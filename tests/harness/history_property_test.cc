@@ -274,7 +274,8 @@ struct Package {
     }
     for (const std::string& note : LoggedNotes(Notes())) {
       // A split notice's note; "split basis unknown" only where also says.
-      const bool split = note.compare(kKeyLength, 6, "split ") == 0 && note.substr(kKeyLength) != "split basis unknown";
+      const bool split =
+          note.compare(kKeyLength, 6, "split ") == 0 && note.substr(kKeyLength) != "split basis unknown";
       const bool known = std::any_of(explained.begin(), explained.end(), [&](const std::string& e) {
         return note == e || note.substr(kKeyLength) == e;
       });
