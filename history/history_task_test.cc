@@ -1,6 +1,8 @@
 #include "history/history_task.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -471,6 +473,74 @@ TEST_F(RunHistoryTaskTest, ASplitAdjustsEveryStoredRecordOnce) {
     EXPECT_EQ(records[1].volume, 600);
     EXPECT_EQ(records[2].close, 60.0f);
   }
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+using testing_history::Answer;
+using testing_history::Day;
+using testing_history::Entry;
+using testing_history::FileOf;
+using testing_history::QuoteLine;
+using testing_history::QuotePage;
+using testing_history::Rec;
+using testing_history::StoredIssue;
+using testing_history::TaskOf;
+
+// The daily pages end with the 22nd: a split they announce after records
+// stored before their days is held against the line of the newest such
+// record's day, asked by its date, and the records are adjusted for it.
+TEST_F(RunHistoryTaskTest, StoredDaysOlderThanThePagesAreComparedByTheirDate) {
+  Issues({StoredIssue("IBM", 'S', "IBM", 2, "01/02/25", "01/03/25")});
+  fake.files["history/IBM.SQD"] =
+      FileOf('4', {Rec("01/02/25", 100, 101, 99, 10), Rec("01/03/25", 102, 103, 101, 20)});
+  service.On(";IBM P22", QuotePage({"PRICES REFLECTS A 2 FOR   1 SPLIT AS OF 11/20/25",
+                                    QuoteLine("11/20/25", "51", "49", "50", "300"),
+                                    QuoteLine("11/19/25", "101", "99", "100", "100")}));
+  service.On(";IBM 01/03/25", QuotePage({QuoteLine("01/03/25", "103", "101", "102", "20")}));
+  const TaskResult r = Run(TaskOf({Entry('D', 'S', 1, "01/02/25", "12/21/26", 22)}));
+  const std::vector<std::string> asked = Requests();
+  EXPECT_NE(std::find(asked.begin(), asked.end(), ";IBM 01/03/25"), asked.end());
+  EXPECT_EQ(r.notes.find("IBM_DS    A"), std::string::npos) << r.notes;
+  const std::vector<PriceRecord> records = Records("history/IBM.SQD");
+  ASSERT_EQ(records.size(), 4u);
+  const struct {
+    const char* day;
+    float close, high;
+    int32_t volume;
+  } want[] = {{"01/02/25", 50, 50.5f, 20}, {"01/03/25", 51, 51.5f, 40}, {"11/19/25", 50, 50.5f, 200},
+              {"11/20/25", 50, 51, 300}};
+  for (size_t k = 0; k < std::size(want); ++k) {
+    SCOPED_TRACE(want[k].day);
+    EXPECT_EQ(records[k].day, Day(want[k].day));
+    EXPECT_EQ(records[k].close, want[k].close);
+    EXPECT_EQ(records[k].high, want[k].high);
+    EXPECT_EQ(records[k].volume, want[k].volume);
+  }
+}
+
+// The line stops after a page announced a split, before the pages reached
+// the stored days that would tell whether those have it: nothing of the
+// entry is kept, and its next run reads it again from where it began.
+TEST_F(RunHistoryTaskTest, ALineStopBeforeTheStoredDaysKeepsNothingOfTheEntry) {
+  Issues({StoredIssue("IBM", 'S', "IBM", 1, "10/30/26", "10/30/26")});
+  const std::string file = FileOf('4', {Rec("10/30/26", 80, 81, 79, 10)});
+  fake.files["history/IBM.SQD"] = file;
+  service.On(";IBM P1", QuotePage({"PRICES REFLECTS A 2 FOR   1 SPLIT AS OF 12/15/26",
+                                   QuoteLine("12/15/26", "41", "39", "40", "200"),
+                                   QuoteLine("12/14/26", "81", "79", "80", "100")}));
+  service.On(";IBM P2", Answer{"", true});
+  const std::string record = TaskOf({Entry('D', 'S', 1, "11/02/26", "12/21/26")});
+  const TaskResult r = Run(record);
+  EXPECT_TRUE(r.line_lost);
+  EXPECT_EQ(r.notes.find("IBM_DS    A"), std::string::npos) << r.notes;
+  EXPECT_EQ(fake.files["history/IBM.SQD"], file);
+  EXPECT_EQ(IssueAt(1).record_count, 1);
+  EXPECT_EQ(LastUpdate(), record);
 }
 
 }  // namespace

@@ -51,7 +51,10 @@ int16_t LineDay(const HistoryTask& task, int32_t cr) {
 
 void ReadQuoteHistoryPage(HistoryTask& task) {
   const std::string& page = task.reply;
-  if (const int32_t notice = Find(page, "REFLECTS A "); notice > 0) ReadSplitNotice(task, notice);
+  // Two splits within one page's days (a year's months, say) stand on it as
+  // a notice each.
+  for (int32_t notice = Find(page, "REFLECTS A "); notice > 0; notice = Find(page, "REFLECTS A ", notice + 1))
+    ReadSplitNotice(task, notice);
 
   HistoryColumns& c = task.columns;
   const bool daily = task.entry.period != 'M';

@@ -1,6 +1,7 @@
 #include "history/quote_history_page.h"
 
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "history/history_testing.h"
@@ -116,29 +117,62 @@ TEST(QuoteHistoryPageTest, ASplitAdjustsTheLinesBeforeItsDay) {
 }
 
 // Each day is adjusted by the product of the splits after it, however many
-// pages and notices lie between.
+// pages and notices lie between: notices on pages of their own, and two on
+// one page (two splits of one year stand on its monthly page, below the
+// lines). Each notice is noted.
 TEST(QuoteHistoryPageTest, TwoSplitsCompound) {
-  HistoryTask t = ReadyTask(Database::kQuoteHistory, 'M', "01/01/17", "12/21/26");
-  t.page_count = 24;
-  t.reply = QuotePage({QuoteLine("03/24", "110", "100", "105", "40"), QuoteLine("01/24", "420", "400", "410", "10"),
-                       " HISTORY REFLECTS A   2 FOR    1 SPLIT AS OF 02/21/24"});
-  ReadQuoteHistoryPage(t);
-  t.page_count = 18;
-  t.reply = QuotePage({QuoteLine("06/18", "110", "100", "104", "80"), QuoteLine("04/18", "240", "220", "230", "20"),
-                       " HISTORY REFLECTS A   3 FOR    2 SPLIT AS OF 05/14/18"});
-  ReadQuoteHistoryPage(t);
-  const struct {
+  struct Read {
+    int16_t page_count;
+    std::vector<std::string> lines;
+  };
+  struct Month {
     const char* month;  // its last trading day
     float close;
     float volume;
-  } cases[] = {{"03/28/24", 105, 40}, {"01/31/24", 205, 20}, {"06/29/18", 52, 160}, {"04/30/18", 230.0f / 3, 60}};
+  };
+  const struct {
+    const char* what;
+    const char* from;
+    std::vector<Read> pages;
+    std::vector<Month> months;
+    const char* notes;
+  } cases[] = {
+      {"a notice on each of two pages",
+       "01/01/17",
+       {{24,
+         {QuoteLine("03/24", "110", "100", "105", "40"), QuoteLine("01/24", "420", "400", "410", "10"),
+          " HISTORY REFLECTS A   2 FOR    1 SPLIT AS OF 02/21/24"}},
+        {18,
+         {QuoteLine("06/18", "110", "100", "104", "80"), QuoteLine("04/18", "240", "220", "230", "20"),
+          " HISTORY REFLECTS A   3 FOR    2 SPLIT AS OF 05/14/18"}}},
+       {{"03/28/24", 105, 40}, {"01/31/24", 205, 20}, {"06/29/18", 52, 160}, {"04/30/18", 230.0f / 3, 60}},
+       "IBM_DS    *  2 FOR    1 02/21/24IBM_DS    *  3 FOR    2 05/14/18"},
+      {"two notices on one page",
+       "01/01/26",
+       {{126,
+         {QuoteLine("11/26", "51", "49", "50", "300"), QuoteLine("10/26", "76", "74", "75", "200"),
+          QuoteLine("07/26", "152", "148", "150", "100"), " HISTORY REFLECTS A   2 FOR    1 SPLIT AS OF 08/25/26",
+          " HISTORY REFLECTS A   3 FOR    2 SPLIT AS OF 11/16/26"}}},
+       {{"11/30/26", 50, 300}, {"10/30/26", 50, 300}, {"07/31/26", 50, 300}},
+       "IBM_DS    *  2 FOR    1 08/25/26IBM_DS    *  3 FOR    2 11/16/26"},
+  };
   for (const auto& c : cases) {
-    const auto row = static_cast<size_t>(ColumnRow(t, Day(c.month)));
-    EXPECT_EQ(t.columns.day[row], Day(c.month)) << c.month;
-    EXPECT_FLOAT_EQ(t.columns.close[row], c.close) << c.month;
-    EXPECT_FLOAT_EQ(t.columns.volume[row], c.volume) << c.month;
+    SCOPED_TRACE(c.what);
+    HistoryTask t = ReadyTask(Database::kQuoteHistory, 'M', c.from, "12/21/26");
+    for (const Read& r : c.pages) {
+      t.page_count = r.page_count;
+      t.reply = QuotePage(r.lines);
+      ReadQuoteHistoryPage(t);
+    }
+    EXPECT_EQ(t.notices.size(), 2u);
+    for (const Month& m : c.months) {
+      const auto row = static_cast<size_t>(ColumnRow(t, Day(m.month)));
+      EXPECT_EQ(t.columns.day[row], Day(m.month)) << m.month;
+      EXPECT_FLOAT_EQ(t.columns.close[row], m.close) << m.month;
+      EXPECT_FLOAT_EQ(t.columns.volume[row], m.volume) << m.month;
+    }
+    EXPECT_EQ(t.notes, c.notes);
   }
-  EXPECT_EQ(t.notes, "IBM_DS    *  2 FOR    1 02/21/24IBM_DS    *  3 FOR    2 05/14/18");
 }
 
 // Lines a fault on the line changed: none of them can be a market day's,

@@ -1,5 +1,6 @@
 #include "history/quote_history_pass.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -80,12 +81,51 @@ Round AskRound(Run& run, HistoryTask& task, const std::string& request) {
   }
 }
 
+// The daily pages end with the 22nd, whatever the entry's from day: when
+// they ended before every stored record a notice concerns, the line of one
+// of those days, asked by its date, tells the stored records' basis. It is
+// only compared (the record stays, to be adjusted with the others), and the
+// entry's reach stays what the pages gave. A page without the line, or a
+// refusal, leaves the basis unknown; a failed wait is the entry's failure,
+// as a page's would be.
+void CompareStoredDay(Run& run, HistoryTask& task) {
+  if (task.db != Database::kQuoteHistory || task.entry.period == 'M' || task.error_value != kGoOn) return;
+  const int16_t day = DayToCompare(task);
+  if (day == 0) return;
+  const std::string request = BuildDayRequest(task, kQuoteHistoryPrefix, day);
+  if (!SendHistoryRequest(run, task, request, kQuoteLineLimit, Retry::kOnce)) {
+    task.error_value = task.status;
+    return;
+  }
+  if (!Holds(task.reply, "00/S")) return;
+  const int16_t earliest = task.earliest_day;
+  const int16_t append_after = task.append_after;
+  task.append_after = std::max(task.append_after, day);
+  ReadQuoteHistoryPage(task);
+  task.append_after = append_after;
+  task.earliest_day = earliest;
+}
+
+// A line that stopped before the pages reached the stored records a notice
+// concerns leaves their basis untold: the entry that began its issue's group
+// keeps nothing of this run (nothing is written) and stays as it was, for
+// its next run to read whole. True when it was put back so.
+bool PutBackUntoldStop(HistoryTask& task, const std::vector<size_t>& taken, size_t at) {
+  if (task.error_value >= 0 || DayToCompare(task) == 0) return false;
+  if (at > 0 && EntryAt(task.record, taken[at - 1]).record_number == task.entry.record_number) return false;
+  task.entry = task.entry_at_start;
+  task.issue_ready = false;
+  return true;
+}
+
 // The quote-history and averages entries share everything after the
 // averages' database entry: the pages, then the entry put on the file's
 // basis, merged and moved on, or a cut-off first fetch put back.
 void FetchAndMerge(Run& run, HistoryTask& task, const std::vector<size_t>& taken, size_t at) {
   FetchQuoteHistory(run, task);
   if (FailureRecorded(run) || DropUnfinishedFirstFetch(task)) return;
+  CompareStoredDay(run, task);
+  if (FailureRecorded(run) || PutBackUntoldStop(task, taken, at)) return;
   if (SettleBasis(run, task, taken, at) == Basis::kUnknown || FailureRecorded(run)) return;
   MergeEntry(task);
   MoveOnQuoteEntry(task);

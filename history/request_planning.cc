@@ -283,18 +283,29 @@ int16_t CountHistoryPages(const HistoryTask& task, int16_t day) {
   return static_cast<int16_t>(std::min<int32_t>(count / 12 + 1, INT16_MAX));
 }
 
-std::string BuildQuoteRequest(const HistoryTask& task, const std::string& prefix) {
+namespace {
+
+std::string RequestSymbol(const HistoryTask& task) {
   const std::string& s = task.issue.symbol;
   const size_t blank = s.find(' ');
-  const std::string symbol = blank == std::string::npos ? s.substr(0, kSymbolLength) : s.substr(0, blank);
+  return blank == std::string::npos ? s.substr(0, kSymbolLength) : s.substr(0, blank);
+}
+
+}  // namespace
+
+std::string BuildQuoteRequest(const HistoryTask& task, const std::string& prefix) {
   const HistoryEntry& e = task.entry;
   if (e.period == 'M') {
     char year[8];
     std::snprintf(year, sizeof year, "%02d", task.page_count % 100);
-    return prefix + symbol + " " + year + " M";
+    return prefix + RequestSymbol(task) + " " + year + " M";
   }
-  if (e.from_day == e.to_day && task.fetch_from == e.from_day) return prefix + symbol + " " + DayToDate(e.from_day);
-  return prefix + symbol + " P" + std::to_string(task.page_count);
+  if (e.from_day == e.to_day && task.fetch_from == e.from_day) return BuildDayRequest(task, prefix, e.from_day);
+  return prefix + RequestSymbol(task) + " P" + std::to_string(task.page_count);
+}
+
+std::string BuildDayRequest(const HistoryTask& task, const std::string& prefix, int16_t day) {
+  return prefix + RequestSymbol(task) + " " + DayToDate(day);
 }
 
 }  // namespace qm

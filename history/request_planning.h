@@ -105,6 +105,10 @@ int16_t CountHistoryPages(const HistoryTask& task, int16_t day);
 // and " M" for a monthly one ("IBM 05 M").
 std::string BuildQuoteRequest(const HistoryTask& task, const std::string& prefix);
 
+// The request for the one day's line: prefix, the symbol up to its first
+// blank, " " and the date ("IBM 01/03/25").
+std::string BuildDayRequest(const HistoryTask& task, const std::string& prefix, int16_t day);
+
 }  // namespace qm
 
 #endif  // QM_HISTORY_REQUEST_PLANNING_H_

@@ -111,6 +111,21 @@ void NoteComparison(HistoryTask& task, int32_t row, float high, float low, float
   task.compared_page.close = close;
 }
 
+int16_t DayToCompare(const HistoryTask& task) {
+  if (task.compared_day != 0 || task.notices.empty()) return 0;
+  const HistoryColumns& c = task.columns;
+  const int16_t latest = task.notices.back().day;
+  int16_t newest = 0, priced = 0;
+  for (int32_t j = c.Top(); j >= 0; --j) {
+    const auto i = static_cast<size_t>(j);
+    if (c.stored[i] != kRowLoaded || c.day[i] == 0 || c.day[i] >= latest) continue;
+    if (c.close[i] > 0 && c.volume[i] > 0) return c.day[i];
+    if (newest == 0) newest = c.day[i];
+    if (priced == 0 && c.close[i] > 0) priced = c.day[i];
+  }
+  return priced != 0 ? priced : newest;
+}
+
 Basis SettleBasis(Run& run, HistoryTask& task, const std::vector<size_t>& taken, size_t at) {
   HistoryColumns& c = task.columns;
   Basis basis = Basis::kOne;
@@ -133,13 +148,10 @@ Basis SettleBasis(Run& run, HistoryTask& task, const std::vector<size_t>& taken,
       // The stored records have splits the entry's pages did not announce.
       if (basis == Basis::kOne && SplitRatio(1 / ratio, factor)) basis = Basis::kFetchedAdjusted;
     }
-  } else if (!task.notices.empty()) {
-    // Nothing to compare: a record still loaded that a notice concerns may
-    // or may not have been adjusted for it.
-    for (int32_t j = 0; j <= c.Top() && basis == Basis::kOne; ++j) {
-      const auto i = static_cast<size_t>(j);
-      if (c.stored[i] == kRowLoaded && c.day[i] < task.notices.back().day) basis = Basis::kUnknown;
-    }
+  } else if (DayToCompare(task) != 0) {
+    // Nothing compared: a record still loaded that a notice concerns may or
+    // may not have been adjusted for it.
+    basis = Basis::kUnknown;
   }
   switch (basis) {
     case Basis::kOne:

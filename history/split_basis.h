@@ -36,6 +36,15 @@ void NoteComparison(HistoryTask& task, int32_t row, float high, float low, float
 // SettleBasis has put it on the file's basis; a plain page row (0) afterwards.
 inline constexpr uint8_t kRowFetched = 3;
 
+// When the entry's pages compared no line with a record loaded from the
+// file and a notice is dated after such a record (the pages stopped before
+// the stored days: the quote history's 22 daily pages, or a stop of the
+// line), the day whose line would tell the stored records' basis: the
+// newest such record with a close and a volume above 0, else the newest with
+// a close, else the newest. 0 when a comparison was made, no notice came, or
+// every loaded record is on or after the latest notice's day.
+int16_t DayToCompare(const HistoryTask& task);
+
 enum class Basis : int8_t {
   kOne = 0,           // the stored records and the entry's rows agree (or nothing to compare)
   kStoredAdjusted = 1,  // the stored records lacked splits the pages announced: now adjusted
@@ -54,9 +63,10 @@ enum class Basis : int8_t {
 // pages do not reach a split the stored records have). Any other ratio is a
 // day the service has changed since: the page's lines are taken as they are.
 // Without a comparison, a notice dated after a record that is still loaded
-// leaves the basis unknown: the issue is noted "A", its entries finished, its
-// file and record left as they were. The entry's rows (kRowFetched) become
-// plain page rows. May record a failure (loading the whole file).
+// (DayToCompare) leaves the basis unknown: the issue is noted "A", its
+// entries finished, its file and record left as they were. The entry's rows
+// (kRowFetched) become plain page rows. May record a failure (loading the
+// whole file).
 Basis SettleBasis(Run& run, HistoryTask& task, const std::vector<size_t>& taken, size_t at);
 
 }  // namespace qm

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The long form of the history property test (tests/harness/
 # history_property_test.cc): every history file held row by row against the
-# service host's market after runs of every kind of issue arriving every way,
+# service host's market after runs of every kind of issue (a stock of a
+# user's CSV file, --data-dir, among them) arriving every way,
 # with every point of the sweeps (a kill before every file operation, a full
 # disk at every write, a break at every request, every page cut at every byte
 # offset) and more seeds than the suite's short form. It prints each way's

@@ -11,6 +11,7 @@
 #include "gtest/gtest.h"
 #include "host/market/price_files.h"
 #include "host/service/futures_page.h"
+#include "host/service/history_readers.h"
 #include "host/service/news.h"
 #include "host/service/quote_history.h"
 #include "host/service/quote_pages.h"
@@ -51,6 +52,16 @@ class FilePricesTest : public ::testing::Test {
           "2026-08-26,101,101.5,99,100,240000\n"
           "2026-12-15,110,111,109,110.5,90000\n");
     Write("SPLITCO.splits.csv", "Date,Ratio,Announced\n2026-08-25,2:1,2026-07-21\n");
+    Write("TWOSPL.csv",
+          "Date,Close\n"
+          "2026-07-31,150\n"
+          "2026-08-24,150.60\n"
+          "2026-08-25,75.30\n"
+          "2026-09-30,76\n"
+          "2026-10-30,76.50\n"
+          "2026-11-16,51\n"
+          "2026-11-30,52\n");
+    Write("TWOSPL.splits.csv", "Date,Ratio\n2026-08-25,2:1\n2026-11-16,3/2\n");
     Write("SPLITCO.dividends.csv", "Date,Amount,Payable\n2026-08-26,0.25,2026-09-30\n");
     Write("ACMEX.fund.csv", "Date,NAV\n2026-12-21,10.00\n2026-12-22,10.10\n");
     Write("ACME7.bond.csv", "Date,Close\n2026-12-22,98.5\n");
@@ -102,6 +113,32 @@ TEST_F(FilePricesTest, AFileSplitIsAnnouncedNoticedAndDividesTheChange) {
     dividend = dividend || (h.first == "SPLIT COMPANY DECLARES QUARTERLY DIVIDEND" &&
                             h.second == "OF 25 CENTS A SHARE, PAYABLE SEPT 30");
   EXPECT_TRUE(dividend);
+}
+
+// Two splits of one year: the year's monthly page holds a notice of each,
+// oldest first, and its months in the terms of their ends, as traded.
+TEST_F(FilePricesTest, TwoSplitsOfOneYearStandOnItsMonthlyPage) {
+  const readers::HistoryPageReading r = readers::ReadHistoryPage(
+      readers::Filtered(QuoteHistoryPage(market_, Iso("2026-12-22"), ";TWOSPL 26 M", "ENTER QUERY")));
+  ASSERT_EQ(r.splits.size(), 2u);
+  EXPECT_EQ(r.splits[0].note, "*  2 FOR    1 08/25/26");
+  EXPECT_DOUBLE_EQ(r.splits[0].factor, 0.5);
+  EXPECT_EQ(r.splits[1].note, "*  3 FOR    2 11/16/26");
+  EXPECT_DOUBLE_EQ(r.splits[1].factor, 2.0 / 3);
+  const struct {
+    const char* month;
+    double high, low, close;
+  } months[] = {{"11/26", 52, 51, 52}, {"10/26", 76.5, 76.5, 76.5}, {"09/26", 76, 76, 76},
+                {"08/26", 75.3, 75.3, 75.3},
+                {"07/26", 150, 150, 150}};
+  ASSERT_EQ(r.lines.size(), std::size(months));
+  for (size_t k = 0; k < std::size(months); ++k) {
+    SCOPED_TRACE(months[k].month);
+    EXPECT_EQ(r.lines[k].date.substr(0, 5), months[k].month);
+    EXPECT_DOUBLE_EQ(r.lines[k].high, months[k].high);
+    EXPECT_DOUBLE_EQ(r.lines[k].low, months[k].low);
+    EXPECT_DOUBLE_EQ(r.lines[k].close, months[k].close);
+  }
 }
 
 TEST_F(FilePricesTest, TheQuoteHistoryEndsWithItsFile) {

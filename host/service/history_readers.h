@@ -43,26 +43,30 @@ struct HistoryLineReading {
   double high = 0, low = 0, close = 0, volume = 0;
 };
 
+// A split notice as the history reader takes it.
+struct SplitReading {
+  std::string note;    // "*", the 13 characters after the notice, its date
+  double factor = 1;   // second number / first number
+  std::string date;    // the 8 characters after "AS OF "
+};
+
 struct HistoryPageReading {
-  int32_t header = 0;          // the first "00/S"
-  bool split = false;          // "REFLECTS A " found
-  std::string split_note;      // "*", the 13 characters after the notice, its date
-  double split_factor = 1;     // second number / first number
-  std::string split_date;      // the 8 characters after "AS OF "
+  int32_t header = 0;               // the first "00/S"
+  std::vector<SplitReading> splits;  // each "REFLECTS A " of the page
   std::vector<HistoryLineReading> lines;
 };
 
 inline HistoryPageReading ReadHistoryPage(const std::string& reply) {
   HistoryPageReading r;
-  const int32_t notice = Pos(reply, "REFLECTS A ");
-  if (notice > 0) {
-    r.split = true;
-    r.split_note = "*" + Mid(reply, notice + 11, 13);
+  for (int32_t notice = Pos(reply, "REFLECTS A "); notice > 0; notice = Pos(reply, "REFLECTS A ", notice + 1)) {
+    SplitReading s;
+    s.note = "*" + Mid(reply, notice + 11, 13);
     const double first = NumberOf(Mid(reply, notice + 11, 1000));
-    r.split_factor = first > 0 ? NumberOf(Mid(reply, notice + 19, 1000)) / first : 1;
+    s.factor = first > 0 ? NumberOf(Mid(reply, notice + 19, 1000)) / first : 1;
     const int32_t as_of = Pos(reply, "AS OF", notice);
-    r.split_date = as_of > 0 ? Mid(reply, as_of + 6, 8) : "";
-    r.split_note += r.split_date;
+    s.date = as_of > 0 ? Mid(reply, as_of + 6, 8) : "";
+    s.note += s.date;
+    r.splits.push_back(s);
   }
   r.header = Pos(reply, "00/S");
   if (r.header == 0) return r;

@@ -219,27 +219,27 @@ TEST_F(QuoteHistoryTest, SplitNoticesComeWithTheLastLineBeforeTheSplit) {
     const HistoryPageReading r = Read(";UNH P" + std::to_string(page));
     bool holds_day_before = false;
     for (const HistoryLineReading& l : r.lines) holds_day_before |= l.date == SlashDate(WeekdayBefore(split.day));
-    EXPECT_EQ(r.split, holds_day_before) << page;
-    if (!r.split) continue;
+    EXPECT_EQ(r.splits.size(), holds_day_before ? 1u : 0u) << page;
+    if (r.splits.empty()) continue;
     ++notices;
-    EXPECT_EQ(r.split_note, "*  2 FOR    1 " + SlashDate(split.day));
-    EXPECT_DOUBLE_EQ(r.split_factor, 0.5);
-    EXPECT_EQ(r.split_date, SlashDate(split.day));
+    EXPECT_EQ(r.splits[0].note, "*  2 FOR    1 " + SlashDate(split.day));
+    EXPECT_DOUBLE_EQ(r.splits[0].factor, 0.5);
+    EXPECT_EQ(r.splits[0].date, SlashDate(split.day));
     // As traded: the last close before the split, adjusted, is near the
     // first after it.
     Bar before, after;
     ASSERT_TRUE(BarOn(market, unh, PreviousMarketDay(split.day), before));
     ASSERT_TRUE(BarOn(market, unh, split.day, after));
-    EXPECT_NEAR(before.close * r.split_factor / after.close, 1, 0.15);
+    EXPECT_NEAR(before.close * r.splits[0].factor / after.close, 1, 0.15);
     EXPECT_NEAR(before.close / after.close, 2, 0.3);
   }
   EXPECT_EQ(notices, 1);
   // The months: the notice goes with the year of the month before the split.
-  EXPECT_TRUE(Read(";UNH 26 M").split);
-  EXPECT_FALSE(Read(";UNH 25 M").split);
+  EXPECT_EQ(Read(";UNH 26 M").splits.size(), 1u);
+  EXPECT_TRUE(Read(";UNH 25 M").splits.empty());
   // One day: the notice only on the day before the split.
-  EXPECT_TRUE(Read(";UNH " + SlashDate(WeekdayBefore(split.day))).split);
-  EXPECT_FALSE(Read(";UNH " + SlashDate(split.day)).split);
+  EXPECT_EQ(Read(";UNH " + SlashDate(WeekdayBefore(split.day))).splits.size(), 1u);
+  EXPECT_TRUE(Read(";UNH " + SlashDate(split.day)).splits.empty());
 }
 
 // Refusals, each with the word the program looks for and none it looks for

@@ -1,17 +1,20 @@
 // Whole quote and history runs against a host that serves the user's own
 // CSV files (--data-dir), on the virtual clock: the price files in the
 // layouts users have (the host's own, a downloader's with an adjusted close,
-// closes alone, a broker's newest first in mm/dd/yyyy) and one with a split
-// beside it. Every quote line and every row of every history file must be
-// the CSV's, on the basis the README states: quotes.dat as traded; a history
-// file fetched from the quote history in the terms of the latest shares (the
-// split notice applied to the days before it), one fetched from TICKVAULT as
-// traded. (The quote task asks current quotes by five characters of a
-// symbol, so the stocks here have five at most.)
+// closes alone, a broker's newest first in mm/dd/yyyy), one with a split
+// beside it and one with two. Every quote line and every row of every history
+// file must be the CSV's, on the basis the README states: quotes.dat as
+// traded; a history file fetched from the quote history in the terms of the
+// latest shares (each day multiplied by the product of the splits after it,
+// old shares over new), one fetched from TICKVAULT as traded. (The quote
+// task asks current quotes by five characters of a symbol, so the stocks
+// here have five at most.)
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -29,116 +32,28 @@
 #include "run/issue_record.h"
 #include "run/last_update.h"
 #include "tests/harness/package_run.h"
+#include "tests/harness/price_csv.h"
 
 namespace qm::harness {
 namespace {
 
-// One day of a CSV, as traded.
-struct Row {
-  qmhost::Day day = 0;
-  double open = 0, high = 0, low = 0, close = 0;
-  int64_t volume = 0;
-};
-
 constexpr const char* kFirst = "2026-06-01";
-constexpr const char* kSplitDay = "2026-08-25";  // SPLT splits 2 for 1
+// SPLT splits 2 for 1; TWOSP 2 for 1 on the same day, then 3 for 2.
+const std::vector<CsvSplit> kOneSplit = {{"2026-08-25", 2, 1, "2:1"}};
+const std::vector<CsvSplit> kTwoSplits = {{"2026-08-25", 2, 1, "2:1"}, {"2026-11-16", 3, 2, "3/2"}};
 
-qmhost::Day Iso(const char* text) {
-  qmhost::Day d = 0;
-  EXPECT_TRUE(qmhost::ParseIsoDate(text, d)) << text;
-  return d;
-}
-
-double Cents(double v) { return std::round(v * 100) / 100; }
-
-// Every trading day from kFirst to the host's today, prices made from the
-// day's place in the list; the split company's days before its split at
-// twice the price and half the shares, as they traded.
-std::vector<Row> Rows(int salt, bool split) {
-  std::vector<Row> rows;
-  int i = 0;
-  for (qmhost::Day d = Iso(kFirst); d <= Iso(kHostToday); ++d) {
-    if (!qmhost::IsMarketDay(d)) continue;
-    const double base = 50 + 7 * salt + 6 * std::sin(i / 9.0) + 0.04 * i;
-    Row r;
-    r.day = d;
-    r.open = Cents(base);
-    r.close = Cents(base + 0.85 * std::sin(i * 1.7 + salt));
-    r.high = Cents(std::max(r.open, r.close) + 0.25 + 0.1 * (i % 4));
-    r.low = Cents(std::min(r.open, r.close) - 0.2 - 0.05 * (i % 3));
-    r.volume = 1000000 + 12345 * i + 37 * salt;
-    if (split && d < Iso(kSplitDay)) {
-      r.open *= 2;
-      r.high *= 2;
-      r.low *= 2;
-      r.close *= 2;
-      r.volume /= 2;
-    }
-    rows.push_back(r);
-    ++i;
-  }
-  return rows;
-}
-
-std::string IsoText(qmhost::Day d) {
-  const qmhost::YearMonthDay c = qmhost::CalendarOf(d);
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", c.year, c.month, c.day);
-  return text;
-}
-
-std::string UsText(qmhost::Day d) {
-  const qmhost::YearMonthDay c = qmhost::CalendarOf(d);
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d/%02d/%04d", c.month, c.day, c.year);
-  return text;
-}
-
-std::string Format(const char* format, double v) {
+// A price as a page prints it (two decimals), read back.
+double Printed(double v) {
   char text[32];
-  std::snprintf(text, sizeof text, format, v);
-  return text;
-}
-
-// The layouts, each written from the same rows.
-enum class Layout { kHost, kDownloader, kCloses, kBroker };
-
-std::string CsvText(Layout layout, const std::vector<Row>& rows) {
-  std::string text;
-  switch (layout) {
-    case Layout::kHost:
-      text = "date,open,high,low,close,volume,open_interest\n";
-      for (const Row& r : rows)
-        text += IsoText(r.day) + "," + Format("%.2f", r.open) + "," + Format("%.2f", r.high) + "," +
-                Format("%.2f", r.low) + "," + Format("%.2f", r.close) + "," + std::to_string(r.volume) + ",\n";
-      break;
-    case Layout::kDownloader:
-      // Six decimals of float noise, and an adjusted close that must not be served.
-      text = "Date,Open,High,Low,Close,Adj Close,Volume\n";
-      for (const Row& r : rows)
-        text += IsoText(r.day) + "," + Format("%.6f", r.open + 2e-6) + "," + Format("%.6f", r.high) + "," +
-                Format("%.6f", r.low - 1e-6) + "," + Format("%.6f", r.close) + "," +
-                Format("%.6f", r.close * 0.97) + "," + std::to_string(r.volume) + "\n";
-      break;
-    case Layout::kCloses:
-      text = "Date,Close\n";
-      for (const Row& r : rows) text += IsoText(r.day) + "," + Format("%.2f", r.close) + "\n";
-      break;
-    case Layout::kBroker:
-      text = "Date,Close/Last,Volume,Open,High,Low\r\n";
-      for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-        text += UsText(it->day) + "," + Format("$%.2f", it->close) + "," + std::to_string(it->volume) + "," +
-                Format("$%.2f", it->open) + "," + Format("$%.2f", it->high) + "," + Format("$%.2f", it->low) + "\r\n";
-      break;
-  }
-  return text;
+  std::snprintf(text, sizeof text, "%.2f", v);
+  return std::strtod(text, nullptr);
 }
 
 struct Stock {
   const char* symbol;
-  Layout layout;
-  bool split;
-  std::vector<Row> rows;
+  CsvLayout layout;
+  std::vector<CsvSplit> splits;
+  std::vector<CsvRow> rows;
 };
 
 // A folder of CSV files that goes away with the test.
@@ -149,18 +64,20 @@ class DataDirRunTest : public ::testing::Test {
                                      ("qmlink_data_dir_" + std::to_string(::getpid())));
     std::filesystem::create_directories(*dir_);
     stocks_ = new std::vector<Stock>{
-        {"OWNCO", Layout::kHost, false, {}},
-        {"DLCO", Layout::kDownloader, false, {}},
-        {"CLSCO", Layout::kCloses, false, {}},
-        {"BRKCO", Layout::kBroker, false, {}},
-        {"SPLT", Layout::kHost, true, {}},
+        {"OWNCO", CsvLayout::kHost, {}, {}},
+        {"DLCO", CsvLayout::kDownloader, {}, {}},
+        {"CLSCO", CsvLayout::kCloses, {}, {}},
+        {"BRKCO", CsvLayout::kBroker, {}, {}},
+        {"SPLT", CsvLayout::kHost, kOneSplit, {}},
+        {"TWOSP", CsvLayout::kDownloader, kTwoSplits, {}},
     };
     int salt = 0;
     for (Stock& s : *stocks_) {
-      s.rows = Rows(++salt, s.split);
+      s.rows = MadeUpRows(kFirst, kHostToday, ++salt, s.splits);
       std::ofstream(*dir_ / (std::string(s.symbol) + ".csv"), std::ios::binary) << CsvText(s.layout, s.rows);
+      if (!s.splits.empty())
+        std::ofstream(*dir_ / (std::string(s.symbol) + ".splits.csv"), std::ios::binary) << SplitsText(s.splits);
     }
-    std::ofstream(*dir_ / "SPLT.splits.csv", std::ios::binary) << "Date,Ratio\n" << kSplitDay << ",2:1\n";
   }
   static void TearDownTestSuite() {
     std::filesystem::remove_all(*dir_);
@@ -170,8 +87,8 @@ class DataDirRunTest : public ::testing::Test {
   static std::vector<std::string> HostArgs() { return {"--data-dir", dir_->string()}; }
   // What the file's prices are as the program stores them: closes alone
   // have no range, and no volume.
-  static Row Served(const Stock& s, const Row& r) {
-    if (s.layout != Layout::kCloses) return r;
+  static CsvRow Served(const Stock& s, const CsvRow& r) {
+    if (s.layout != CsvLayout::kCloses) return r;
     return {r.day, r.close, r.close, r.close, r.close, 0};
   }
 
@@ -223,11 +140,11 @@ TEST_F(DataDirRunTest, QuoteLinesAreTheLastDayOfEachCsvAsTraded) {
   for (const Stock& s : *stocks_) {
     SCOPED_TRACE(s.symbol);
     const std::string& line = lines[s.symbol];
-    const Row last = Served(s, s.rows.back());
-    const Row before = s.rows[s.rows.size() - 2];
+    const CsvRow last = Served(s, s.rows.back());
+    const CsvRow before = s.rows[s.rows.size() - 2];
     // LAST from column 10, CHANGE ending at 25, HIGH 34, LOW 43, VOL 00'S 53, DATE at 68.
     EXPECT_DOUBLE_EQ(Column(line, 10, 18), last.close) << line;
-    EXPECT_NEAR(Column(line, 19, 25), Cents(last.close - before.close), 1e-9) << line;
+    EXPECT_NEAR(Column(line, 19, 25), Printed(last.close - before.close), 1e-9) << line;
     EXPECT_DOUBLE_EQ(Column(line, 26, 34), last.high) << line;
     EXPECT_DOUBLE_EQ(Column(line, 35, 43), last.low) << line;
     EXPECT_EQ(Column(line, 44, 53), std::round(last.volume / 100.0)) << line;
@@ -237,9 +154,21 @@ TEST_F(DataDirRunTest, QuoteLinesAreTheLastDayOfEachCsvAsTraded) {
   std::printf("quotes.dat: %d quote lines, each equal to its CSV's last day\n", compared);
 }
 
+// Old shares over new of the stock's splits after day after and on or
+// before upto (program days): what a line dated after adjusts by for the
+// splits up to upto.
+double SplitsAfter(const Stock& s, int16_t after, int16_t upto = INT16_MAX) {
+  double f = 1;
+  for (const CsvSplit& c : s.splits) {
+    const int16_t d = DateToDay(qmhost::SlashDate(IsoDay(c.day)));
+    if (after < d && d <= upto) f *= static_cast<double>(c.old_shares) / c.new_shares;
+  }
+  return f;
+}
+
 TEST_F(DataDirRunTest, HistoryFilesHoldEveryDayOfEachCsvOnTheStatedBasis) {
   // Daily histories from the quote history (type S) of every layout, the
-  // split company's months too, and two from TICKVAULT (type W).
+  // split companies' months too, and three from TICKVAULT (type W).
   struct Wanted {
     const Stock* stock;
     char type;
@@ -247,14 +176,16 @@ TEST_F(DataDirRunTest, HistoryFilesHoldEveryDayOfEachCsvOnTheStatedBasis) {
   };
   std::vector<Wanted> wanted;
   for (const Stock& s : *stocks_) wanted.push_back({&s, 'S', 'D'});
-  const Stock& split = stocks_->back();
-  wanted.push_back({&split, 'S', 'M'});
   wanted.push_back({&(*stocks_)[0], 'W', 'D'});
-  wanted.push_back({&split, 'W', 'D'});
+  for (const Stock& s : *stocks_) {
+    if (s.splits.empty()) continue;
+    wanted.push_back({&s, 'S', 'M'});
+    wanted.push_back({&s, 'W', 'D'});
+  }
   std::vector<IssueRecord> records;
   std::string task = "N ";
   int16_t n = 1;
-  const int16_t from = DateToDay(qmhost::SlashDate(Iso(kFirst)));
+  const int16_t from = DateToDay(qmhost::SlashDate(IsoDay(kFirst)));
   const int16_t to = DateToDay(kQuoteDate);
   for (const Wanted& w : wanted) {
     records.push_back(Record(w.stock->symbol, w.type, w.period));
@@ -267,7 +198,6 @@ TEST_F(DataDirRunTest, HistoryFilesHoldEveryDayOfEachCsvOnTheStatedBasis) {
   const RunOutcome run = RunQmlink(disk, shared, HostArgs());
   ASSERT_EQ(disk.count(LastUpdatePath(shared)), 0u) << run.screen;
 
-  const int16_t split_day = DateToDay(qmhost::SlashDate(Iso(kSplitDay)));
   int files = 0, rows = 0;
   double worst = 0;
   for (size_t k = 0; k < wanted.size(); ++k) {
@@ -283,32 +213,33 @@ TEST_F(DataDirRunTest, HistoryFilesHoldEveryDayOfEachCsvOnTheStatedBasis) {
     // the terms of its end; from the quote history in the latest shares.
     std::vector<PriceRecord> want;
     const bool adjusted = w.type == 'S';
-    for (const Row& raw : s.rows) {
-      const Row row = Served(s, raw);
+    for (const CsvRow& raw : s.rows) {
+      const CsvRow row = Served(s, raw);
       const int16_t day = DateToDay(qmhost::SlashDate(row.day));
-      const bool before_split = s.split && day < split_day;
-      const double factor = adjusted && before_split ? 0.5 : 1;
+      const double factor = adjusted ? SplitsAfter(s, day) : 1;
       PriceRecord p;
       p.day = day;
       p.high = static_cast<float>(row.high * factor);
       p.low = static_cast<float>(row.low * factor);
       p.close = static_cast<float>(row.close * factor);
-      // TICKVAULT shows shares, which the program stores in hundreds (a half
-      // to the even number); the quote history shows hundreds.
+      // TICKVAULT shows shares, which the program stores in hundreds; the
+      // quote history shows hundreds, which a 3-for-2 split can make a half.
+      // Either is stored as the whole number, a half to the even one.
       p.volume = static_cast<int32_t>(w.type == 'W' ? std::lrint(row.volume / 100.0)
-                                                    : std::llround(std::round(row.volume / 100.0) / factor));
+                                                    : std::lrint(std::round(row.volume / 100.0) / factor));
       if (w.period == 'D') {
         want.push_back(p);
         continue;
       }
-      // A month: its days in the terms of its end (the split's month after
-      // it), the months before the split then put in the latest shares.
+      // A month: its days in the terms of its end (the splits within the
+      // month after them), as the page prints them, the month then put in
+      // the latest shares by the splits after its end.
       const int16_t month_end = PeriodDay(static_cast<int16_t>(day - 1), 'M');
-      const double in_month_terms = s.split && day < split_day && month_end >= split_day ? 0.5 : 1;
-      const double month_factor = month_end < split_day ? 0.5 : 1;
-      p.high = static_cast<float>(row.high * in_month_terms * month_factor);
-      p.low = static_cast<float>(row.low * in_month_terms * month_factor);
-      p.close = static_cast<float>(row.close * in_month_terms * month_factor);
+      const double in_month_terms = SplitsAfter(s, day, month_end);
+      const double month_factor = SplitsAfter(s, month_end);
+      p.high = static_cast<float>(Printed(row.high * in_month_terms) * month_factor);
+      p.low = static_cast<float>(Printed(row.low * in_month_terms) * month_factor);
+      p.close = static_cast<float>(Printed(row.close * in_month_terms) * month_factor);
       const double shares = std::llround(row.volume / in_month_terms);
       if (!want.empty() && PeriodDay(static_cast<int16_t>(want.back().day - 1), 'M') == month_end) {
         PriceRecord& m = want.back();
@@ -325,8 +256,7 @@ TEST_F(DataDirRunTest, HistoryFilesHoldEveryDayOfEachCsvOnTheStatedBasis) {
     if (w.period == 'M') {
       for (PriceRecord& m : want) {
         m.day = PeriodDay(static_cast<int16_t>(m.day - 1), 'M');
-        const double month_factor = m.day < split_day ? 0.5 : 1;
-        m.volume = static_cast<int32_t>(std::llround(std::round(m.volume / 100.0) / month_factor));
+        m.volume = static_cast<int32_t>(std::lrint(std::round(m.volume / 100.0) / SplitsAfter(s, m.day)));
       }
       // A month is stored under its last trading day: the one still running
       // on the last day asked is not.
@@ -338,7 +268,7 @@ TEST_F(DataDirRunTest, HistoryFilesHoldEveryDayOfEachCsvOnTheStatedBasis) {
       EXPECT_EQ(got[i].day, want[i].day);
       for (auto [g, e] : {std::pair{got[i].high, want[i].high}, std::pair{got[i].low, want[i].low},
                           std::pair{got[i].close, want[i].close}}) {
-        EXPECT_NEAR(g, e, 1e-4 * e);
+        EXPECT_NEAR(g, e, 1e-6 * e);  // a single's rounding
         worst = std::max(worst, static_cast<double>(std::fabs(g - e)));
       }
       EXPECT_EQ(got[i].volume, want[i].volume);

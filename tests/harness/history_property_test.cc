@@ -4,21 +4,29 @@
 // followed by an update every market day, a re-fetch over stored records, a
 // fetch older than the quote history reaches, a resume after carrier loss or
 // silence at any request, replies cut into reads anywhere), each held row by
-// row against the service host's own series (history_truth.h).
+// row against the service host's own series (history_truth.h). Beside its
+// synthetic market the host serves a user's CSV file (--data-dir): a stock
+// with two splits, in a broker's layout.
 //
 // The suite runs the short form: every way, with the sweeps thinned. The long
 // form (tools/history-property.sh, QM_HISTORY_PROPERTY=long) sweeps every
 // point. Each test prints its figure: rows checked, rows differing (goal 0),
 // runs.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "history/history_entry.h"
+#include "host/market/price_files.h"
 #include "hub/history_view.h"
 #include "platform/dates.h"
 #include "platform/errors.h"
@@ -27,6 +35,7 @@
 #include "run/last_update.h"
 #include "tests/harness/history_truth.h"
 #include "tests/harness/package_run.h"
+#include "tests/harness/price_csv.h"
 
 namespace qm::harness {
 namespace {
@@ -43,6 +52,43 @@ bool LongForm() {
 // Every step-th point of a sweep in the short form; all of them in the long.
 int Step(int short_step) { return LongForm() ? 1 : short_step; }
 
+// The user's own prices: CSVSP.csv in a broker's layout (newest first,
+// mm/dd/yyyy, "$"), from 03/03/25 to the runs' today, with a 2-for-1 split
+// on 08/17/26 (within the month of daily updates) and a 3-for-2 one on
+// 10/19/26 (after the re-fetches' middle run), so that 2026's monthly page
+// holds both notices; and a day it did not trade within the quote history's
+// reach and one before it (TICKVAULT's days).
+constexpr const char* kCsvSymbol = "CSVSP";
+const std::vector<CsvSplit> kCsvSplits = {{"2026-08-17", 2, 1, "2:1"}, {"2026-10-19", 3, 2, "3/2"}};
+
+// The folder the host reads, made once for the test binary and removed at
+// its end, and the host's market over it, which the files are held against.
+struct PriceFolder {
+  std::filesystem::path dir;
+  qmhost::Market market;
+
+  PriceFolder()
+      : dir(std::filesystem::temp_directory_path() / ("qmlink_history_prices_" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(dir);
+    const std::vector<CsvRow> rows =
+        MadeUpRows("2025-03-03", "2026-12-22", 3, kCsvSplits, {"2025-07-15", "2026-11-05"});
+    std::ofstream(dir / (std::string(kCsvSymbol) + ".csv"), std::ios::binary) << CsvText(CsvLayout::kBroker, rows);
+    std::ofstream(dir / (std::string(kCsvSymbol) + ".splits.csv"), std::ios::binary) << SplitsText(kCsvSplits);
+    qmhost::PriceFolderReport report;
+    std::string error;
+    if (!qmhost::LoadPriceFiles(dir.string(), market, report, error))
+      throw std::runtime_error("the test's price folder: " + error);
+  }
+  ~PriceFolder() { std::filesystem::remove_all(dir); }
+  PriceFolder(const PriceFolder&) = delete;
+  PriceFolder& operator=(const PriceFolder&) = delete;
+};
+
+const PriceFolder& Prices() {
+  static const PriceFolder folder;
+  return folder;
+}
+
 // An issue and the first day its first run asks for.
 struct Asked {
   TruthIssue issue;
@@ -54,7 +100,8 @@ struct Asked {
 // a split on the to day (JBHT), weekly through TICKVAULT (AMZN); a fund, a
 // bond, an option, a treasury issue; a futures contract and an index future;
 // the four averages (one monthly, through TICKVAULT); an issue only TICKVAULT
-// has, in all three periods; a cash index and a contract of type X.
+// has, in all three periods; a cash index and a contract of type X; the CSV
+// stock daily (from before the quote history's reach) and monthly.
 const Asked kKinds[] = {
     {{"UNH", 'S', "UNH", 'D', '4'}, "01/02/26"},
     {{"MSFT", 'S', "MSFT", 'M', '4'}, "01/01/17"},
@@ -76,16 +123,20 @@ const Asked kKinds[] = {
     {{"XOM", 'W', "XOM", 'M', '4'}, "01/01/22"},
     {{"SP500", 'X', "SPX", 'D', '3'}, "11/02/26"},
     {{"GOLD", 'X', "GCG27", 'D', '9'}, "12/01/26"},
+    {{kCsvSymbol, 'S', kCsvSymbol, 'D', '4'}, "06/02/25"},
+    {{kCsvSymbol, 'S', kCsvSymbol, 'M', '4'}, "03/01/25"},
 };
 
-// A few of them, one of each database and a split, for the sweeps that run
-// the task hundreds of times.
+// A few of them, one of each database and a split, and the CSV stock's
+// months (two notices on one page), for the sweeps that run the task
+// hundreds of times.
 const Asked kFew[] = {
     {{"UNH", 'S', "UNH", 'D', '4'}, "07/01/26"},
     {{"MSFT", 'S', "MSFT", 'M', '4'}, "01/01/17"},
     {{"XOM", 'W', "XOM", 'D', '4'}, "10/01/26"},
     {{"CRUDE", 'V', "CLF27", 'D', '7'}, "12/01/26"},
     {{"DOWIND", 'X', "IND", 'D', '4'}, "12/01/26"},
+    {{kCsvSymbol, 'S', kCsvSymbol, 'M', '4'}, "03/01/25"},
 };
 
 // The first trading day after day.
@@ -165,7 +216,7 @@ struct Package {
                      const std::function<void(FakePlatform&)>& prepare = {}, const LineCuts& cuts = {}) {
     if (!record.empty()) WriteHistoryTask(shared, record, true);
     shared.ForcePageMode = page_mode;
-    std::vector<std::string> args = {"--today", IsoDate(today)};
+    std::vector<std::string> args = {"--today", IsoDate(today), "--data-dir", Prices().dir.string()};
     args.insert(args.end(), extra.begin(), extra.end());
     ++runs;
     RunOutcome o = RunQmlink(disk, shared, args, [&](FakePlatform& f) {
@@ -203,7 +254,7 @@ struct Package {
   // what explains it: a split, "data listed as NA" for an issue with such a
   // day in its range, or one of also (the notes a break of the run gives).
   void Hold(const std::string& label, Figure& figure, const std::vector<std::string>& also = {}) const {
-    qmhost::Market market;
+    const qmhost::Market& market = Prices().market;
     std::vector<std::string> explained = also;
     for (size_t k = 0; k < asked.size(); ++k) {
       if (promises[k].from == 0) continue;  // never asked
@@ -216,9 +267,15 @@ struct Package {
       // A contract listed after the from day.
       if (asked[k].issue.type == 'V' && !truth.empty() && truth.front().record.day > NextMarketDay(promises[k].from))
         explained.push_back(KeyOf(asked[k].issue) + "earlier dates unavailable");
+      // A data file that starts after the from day: the service's history
+      // goes back to its first day only.
+      if (FirstPricedDay(market, asked[k].issue) > NextMarketDay(promises[k].from) && asked[k].issue.type == 'S')
+        explained.push_back(KeyOf(asked[k].issue) + "incomplete history");
     }
     for (const std::string& note : LoggedNotes(Notes())) {
-      const bool split = note.compare(kKeyLength, 6, "split ") == 0;
+      // A split notice's note; "split basis unknown" only where also says.
+      const bool split =
+          note.compare(kKeyLength, 6, "split ") == 0 && note.substr(kKeyLength) != "split basis unknown";
       const bool known = std::any_of(explained.begin(), explained.end(), [&](const std::string& e) {
         return note == e || note.substr(kKeyLength) == e;
       });
@@ -451,14 +508,15 @@ TEST(HistoryPropertyTest, AFullDiskAtEveryWriteAndTheNextRun) {
 std::string Date(int16_t day) { return DayToDate(day); }
 
 // A first fetch of a year, as `hub history` asks it, then `hub history`
-// every market day of a month (a split in it), each asking from the day
-// after what is stored to the day before its date.
+// every market day of a month (a split in it, and one of the CSV stock),
+// each asking from the day after what is stored to the day before its date.
 TEST(HistoryPropertyTest, AFirstFetchThenAnUpdateEveryMarketDayOfAMonth) {
   const std::vector<Asked> issues = {
       {{"UNH", 'S', "UNH", 'D', '4'}, ""},   {{"UNH", 'S', "UNH", 'M', '4'}, ""},
       {{"XOM", 'W', "XOM", 'D', '4'}, ""},   {{"XOM", 'W', "XOM", 'W', '4'}, ""},
       {{"DOWIND", 'X', "IND", 'D', '4'}, ""}, {{"TB10Y", 'T', "TB10Y", 'D', '4'}, ""},
       {{"IBMAL", 'O', "IBMAL", 'D', '2'}, ""}, {{"CRUDE", 'V', "CLF27", 'D', '7'}, ""},
+      {{kCsvSymbol, 'S', kCsvSymbol, 'D', '4'}, ""}, {{kCsvSymbol, 'S', kCsvSymbol, 'M', '4'}, ""},
   };
   Package p(issues);
   Figure figure;
@@ -479,55 +537,115 @@ TEST(HistoryPropertyTest, AFirstFetchThenAnUpdateEveryMarketDayOfAMonth) {
   EXPECT_EQ(figure.rows_differing, 0);
 }
 
-// A fetch over records stored by earlier runs, before a split that the
-// later run's pages announce (IBM 04/14/25, UNH 08/25/26): every stored
-// record must come to the new basis. Monthly and daily, whole and from
-// inside the stored range; and a fetch of the days before the stored ones,
-// whose pages do not reach the split the stored ones were adjusted for.
-TEST(HistoryPropertyTest, AReFetchOverStoredRecords) {
-  const std::vector<Asked> issues = {
+// The issues of the re-fetches: monthly and daily, of stocks with a split
+// and of the CSV stock with two, and a TICKVAULT issue.
+std::vector<Asked> ReFetched() {
+  return {
       {{"IBM", 'S', "IBM", 'M', '4'}, "01/01/16"},
       {{"IBM", 'S', "IBM", 'D', '4'}, "01/02/25"},
       {{"UNH", 'S', "UNH", 'D', '4'}, "01/02/26"},
       {{"UNH", 'S', "UNH", 'M', '4'}, "01/01/20"},
       {{"XOM", 'W', "XOM", 'D', '4'}, "06/01/26"},
+      {{kCsvSymbol, 'S', kCsvSymbol, 'D', '4'}, "03/03/25"},
+      {{kCsvSymbol, 'S', kCsvSymbol, 'M', '4'}, "03/01/25"},
   };
-  struct Stage {
-    const char* today;
-    std::vector<std::pair<int, std::pair<const char*, const char*>>> entries;  // issue, from, to
-  };
-  const std::vector<std::vector<Stage>> ways = {
-      // A first fetch before the split, the whole range again after it.
-      {{"04/01/25", {{0, {"01/01/16", "03/31/25"}}, {1, {"01/02/25", "03/31/25"}}}},
-       {"08/24/26", {{2, {"01/02/26", "08/21/26"}}, {3, {"01/01/20", "08/21/26"}}, {4, {"06/01/26", "08/21/26"}}}},
-       {kToday, {{0, {"01/01/16", kTo}}, {1, {"01/02/25", kTo}}, {2, {"01/02/26", kTo}}, {3, {"01/01/20", kTo}},
-                 {4, {"06/01/26", kTo}}}}},
-      // The same, the later fetch from inside the stored range.
-      {{"04/01/25", {{0, {"01/01/16", "03/31/25"}}, {1, {"01/02/25", "03/31/25"}}}},
-       {"08/24/26", {{2, {"01/02/26", "08/21/26"}}, {3, {"01/01/20", "08/21/26"}}, {4, {"06/01/26", "08/21/26"}}}},
-       {kToday, {{0, {"01/01/25", kTo}}, {1, {"03/03/25", kTo}}, {2, {"08/03/26", kTo}}, {3, {"06/01/26", kTo}},
-                 {4, {"08/03/26", kTo}}}}},
-      // The later days first (a split among them), then the older ones.
-      {{kToday, {{0, {"01/01/21", kTo}}, {2, {"08/03/26", kTo}}, {3, {"01/01/26", kTo}}, {4, {"10/01/26", kTo}}}},
-       {kToday, {{0, {"01/01/16", "12/31/20"}}, {2, {"01/02/26", "07/31/26"}}, {3, {"01/01/20", "12/31/25"}},
-                 {4, {"06/01/26", "09/30/26"}}}}},
-  };
+}
+
+// One run's task of the re-fetches: on today, the issues of ReFetched() by
+// their place, each from and to a day.
+struct Stage {
+  const char* today;
+  std::vector<std::pair<int, std::pair<const char*, const char*>>> entries;  // issue, from, to
+
+  std::string Record() const {
+    const std::vector<Asked> issues = ReFetched();
+    std::string record = "N ";
+    for (const auto& [k, range] : entries) {
+      const TruthIssue& i = issues[static_cast<size_t>(k)].issue;
+      record += EncodeHistoryEntry(HistoryEntry{i.period, i.type, static_cast<int16_t>(k + 1),
+                                                DateToDay(range.first), DateToDay(range.second), kMarkerNone});
+    }
+    return record;
+  }
+};
+
+// The first two runs of the first two ways: before IBM's split, then
+// before UNH's and the CSV stock's second.
+const Stage kBeforeTheSplits = {"04/01/25",
+                                {{0, {"01/01/16", "03/31/25"}},
+                                 {1, {"01/02/25", "03/31/25"}},
+                                 {5, {"03/03/25", "03/31/25"}},
+                                 {6, {"03/01/25", "03/31/25"}}}};
+const Stage kBetweenTheSplits = {"08/24/26",
+                                 {{2, {"01/02/26", "08/21/26"}},
+                                  {3, {"01/01/20", "08/21/26"}},
+                                  {4, {"06/01/26", "08/21/26"}},
+                                  {5, {"03/03/25", "08/21/26"}},
+                                  {6, {"03/01/25", "08/21/26"}}}};
+
+const std::vector<std::vector<Stage>> kReFetchWays = {
+    // A first fetch before the split, the whole range again after it.
+    {kBeforeTheSplits, kBetweenTheSplits,
+     {kToday, {{0, {"01/01/16", kTo}}, {1, {"01/02/25", kTo}}, {2, {"01/02/26", kTo}}, {3, {"01/01/20", kTo}},
+               {4, {"06/01/26", kTo}}, {5, {"03/03/25", kTo}}, {6, {"03/01/25", kTo}}}}},
+    // The same, the later fetch from inside the stored range.
+    {kBeforeTheSplits, kBetweenTheSplits,
+     {kToday, {{0, {"01/01/25", kTo}}, {1, {"03/03/25", kTo}}, {2, {"08/03/26", kTo}}, {3, {"06/01/26", kTo}},
+               {4, {"08/03/26", kTo}}, {5, {"08/03/26", kTo}}, {6, {"06/01/26", kTo}}}}},
+    // The later days first (a split among them), then the older ones.
+    {{kToday, {{0, {"01/01/21", kTo}}, {2, {"08/03/26", kTo}}, {3, {"01/01/26", kTo}}, {4, {"10/01/26", kTo}},
+               {5, {"09/01/26", kTo}}, {6, {"01/01/26", kTo}}}},
+     {kToday, {{0, {"01/01/16", "12/31/20"}}, {2, {"01/02/26", "07/31/26"}}, {3, {"01/01/20", "12/31/25"}},
+               {4, {"06/01/26", "09/30/26"}}, {5, {"03/03/25", "08/31/26"}}, {6, {"03/01/25", "12/31/25"}}}}},
+};
+
+// A fetch over records stored by earlier runs, before a split that the
+// later run's pages announce (IBM 04/14/25, UNH 08/25/26, the CSV stock's
+// 08/17/26 and 10/19/26, one in each later run): every stored record must
+// come to the new basis. Monthly and daily, whole and from inside the stored
+// range (the CSV stock's stored days older than the daily pages reach); and
+// a fetch of the days before the stored ones, whose pages do not reach the
+// split the stored ones were adjusted for.
+TEST(HistoryPropertyTest, AReFetchOverStoredRecords) {
   Figure figure;
   int way = 0;
-  for (const std::vector<Stage>& stages : ways) {
-    Package p(issues);
-    for (const Stage& st : stages) {
-      std::string record = "N ";
-      for (const auto& [k, range] : st.entries) {
-        const TruthIssue& i = issues[static_cast<size_t>(k)].issue;
-        record += EncodeHistoryEntry(HistoryEntry{i.period, i.type, static_cast<int16_t>(k + 1),
-                                                  DateToDay(range.first), DateToDay(range.second), kMarkerNone});
-      }
-      EXPECT_TRUE(p.Fetch(record, st.today)) << st.today << "\n" << p.last_screen;
-    }
+  for (const std::vector<Stage>& stages : kReFetchWays) {
+    Package p(ReFetched());
+    for (const Stage& st : stages) EXPECT_TRUE(p.Fetch(st.Record(), st.today)) << st.today << "\n" << p.last_screen;
     p.Hold("way " + std::to_string(++way), figure);
   }
   Report("a re-fetch over stored records", figure);
+  EXPECT_EQ(figure.rows_differing, 0);
+}
+
+// The first way's last run, over what the two before stored, loses its
+// carrier at every request k and is resumed: a line that stops after a page
+// announced a split, before the pages reached the stored days, must leave
+// the file on one basis and its entry to the next run. The short form
+// breaks the CSV stock's daily run (its stored days older than the pages
+// reach, a split the last run's pages announce) at every request; the long
+// form the run of every issue.
+TEST(HistoryPropertyTest, AReFetchOverStoredRecordsResumedAfterCarrierLossAtEveryRequest) {
+  const std::vector<Stage>& stages = kReFetchWays[0];
+  Stage last = stages.back();
+  if (!LongForm()) std::erase_if(last.entries, [](const auto& e) { return e.first != 5; });
+  Package stored(ReFetched());
+  for (size_t n = 0; n + 1 < stages.size(); ++n) ASSERT_TRUE(stored.Fetch(stages[n].Record(), stages[n].today));
+  Package sound = stored;
+  ASSERT_TRUE(sound.Fetch(last.Record(), last.today));
+  const int queries = Queries(sound.first);
+  Figure figure;
+  for (int k = 1; k <= queries; ++k) {
+    Package p = stored;
+    const int before = p.runs;
+    EXPECT_TRUE(p.Fetch(last.Record(), last.today, {"--drop-after", std::to_string(k - 1)}))
+        << "--drop-after " << k - 1;
+    EXPECT_GT(p.runs, before + 1) << "--drop-after " << k - 1 << ": the host never broke the run";
+    p.Hold("--drop-after " + std::to_string(k - 1), figure, {"carrier lost", "communications problem"});
+    figure.runs -= before;  // the stored runs count once, below
+  }
+  figure.runs += stored.runs;
+  Report("a re-fetch over stored records, resumed after carrier loss at every request", figure);
   EXPECT_EQ(figure.rows_differing, 0);
 }
 

@@ -96,6 +96,7 @@ struct Item {
   int16_t day = 0;
   enum Kind : int8_t { kPrices, kNotTraded, kNoClose } kind = kPrices;
   bool tickvault = false;  // read from a TICKVAULT report
+  double factor = 1;       // the splits' adjustment of its prices
   PriceRecord record;
 };
 
@@ -159,6 +160,7 @@ std::vector<Item> DailyItems(const qmhost::Market& market, const TruthIssue& ti,
     it.tickvault = tickvault;
     if (kind == DayKind::kTraded) {
       const double f = SplitFactor(splits, d, p);
+      it.factor = f;
       const double volume = tickvault ? static_cast<double>(bar.volume) / 100
                                       : static_cast<double>(std::llround(static_cast<double>(bar.volume) / 100));
       it.record = Priced(Printed(bar.high, decimals), Printed(bar.low, decimals),
@@ -226,6 +228,11 @@ int16_t QuoteHistoryReach(int16_t today) {
   return ProgramDay(qmhost::WeekdaysBack(HostDay(today), qmhost::kEarliestDay, kQuoteHistoryWeekdays).back());
 }
 
+int16_t FirstPricedDay(const qmhost::Market& market, const TruthIssue& issue) {
+  Bar first;
+  return qmhost::FirstBar(market, HostIssue(issue), first) ? ProgramDay(first.day) : 0;
+}
+
 void Figure::Differ(const std::string& file, const std::string& what) {
   ++rows_differing;
   if (++per_file[file] <= kExamplesPerFile && differences.size() < kExamples) differences.push_back(what);
@@ -260,6 +267,8 @@ std::vector<TruthRow> ExpectedRows(const qmhost::Market& market, const TruthIssu
     const Item& it = items[k];
     TruthRow row;
     row.record = it.record;
+    // Hundreds rounded on a quote-history page, then divided by the split.
+    if (source == Source::kQuoteHistory && it.tickvault) row.volume_slack = 0.5 / it.factor;
     if (it.kind != Item::kPrices) {
       float close = 0;
       if (it.tickvault) {
@@ -309,13 +318,14 @@ bool Noted(const std::string& log, const TruthIssue& ti, char code) {
 }
 
 // Volumes pass through a single on their way from the page: beyond 2^24 they
-// keep 24 bits.
-bool NearWhole(int32_t got, int32_t want) {
-  return static_cast<double>(std::llabs(int64_t{got} - want)) <= 1 + 1.2e-7 * std::fabs(static_cast<double>(want));
+// keep 24 bits. slack: what the truth allows beyond.
+bool NearWhole(int32_t got, int32_t want, double slack = 0) {
+  return static_cast<double>(std::llabs(int64_t{got} - want)) <=
+         1 + slack + 1.2e-7 * std::fabs(static_cast<double>(want));
 }
 
 // The fields of the layout that differ, in words; empty when none.
-std::string FieldsDiffering(char field_code, const PriceRecord& got, const PriceRecord& want) {
+std::string FieldsDiffering(char field_code, const PriceRecord& got, const PriceRecord& want, double volume_slack) {
   const PriceLayout& l = LayoutFor(field_code);
   std::string out;
   char text[96];
@@ -328,7 +338,7 @@ std::string FieldsDiffering(char field_code, const PriceRecord& got, const Price
   price("high", l.high >= 0, got.high, want.high);
   price("low", l.low >= 0, got.low, want.low);
   price("close", l.close >= 0, got.close, want.close);
-  if (l.volume >= 0 && !NearWhole(got.volume, want.volume)) {
+  if (l.volume >= 0 && !NearWhole(got.volume, want.volume, volume_slack)) {
     std::snprintf(text, sizeof text, " volume %d (want %d)", got.volume, want.volume);
     out += text;
   }
@@ -403,7 +413,7 @@ void CheckIssue(const std::map<std::string, std::string>& disk, int16_t n, const
       continue;
     }
     ++figure.rows_checked;
-    const std::string differing = FieldsDiffering(r.field_code, *it->second, t.record);
+    const std::string differing = FieldsDiffering(r.field_code, *it->second, t.record, t.volume_slack);
     if (!differing.empty()) figure.Differ(file_key, who + DayToDate(t.record.day) + differing);
     stored.erase(it);
   }

@@ -47,16 +47,29 @@ int16_t QuoteHistoryReach(int16_t today);
 
 // One record the file is to hold. An optional one may be missing: the pages
 // cannot give it (why), and then note, when not 0, stands under the issue.
+// volume_slack: how far beyond a whole one the stored volume may lie from
+// the record's, where the day may have come from either of two pages that
+// scale it differently (a stock's day older than the quote history reaches
+// now, which an earlier run had from it in rounded hundreds, TICKVAULT gives
+// in shares) and a split has multiplied the rounding since.
 struct TruthRow {
   PriceRecord record;
   bool optional = false;
   const char* why = "";
   char note = 0;
+  double volume_slack = 0;
 };
 
-// The records of issue for promise, oldest first, from the market of seed.
+// The records of issue for promise, oldest first, from market: the host's
+// synthetic one, with the issues of a data folder's CSV files when it read
+// one (LoadPriceFiles), as the host that served the runs had it.
 std::vector<TruthRow> ExpectedRows(const qmhost::Market& market, const TruthIssue& issue,
                                    const Promise& promise);
+
+// The first day (program day numbers) the market prices issue on: a data
+// file's first day, a futures contract's or a bond's first trading day; 0
+// for an issue priced on every day.
+int16_t FirstPricedDay(const qmhost::Market& market, const TruthIssue& issue);
 
 // Rows checked and rows differing over many files and runs, with the first
 // differences told in words.
