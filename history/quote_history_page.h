@@ -17,12 +17,18 @@ inline constexpr int32_t kQuoteCloseAt = 31;
 inline constexpr int32_t kQuoteVolumeAt = 41;
 inline constexpr int32_t kQuoteFieldWidth = 10;
 
-// Reads task.reply, which holds "00/S". A split notice ("REFLECTS A " with
-// its two numbers, "AS OF" and the date) is noted "*" once per issue and kept
-// (split_basis.h): every line dated before its day, on this page and the
-// pages after it, has its prices multiplied by the factor and its volume
-// divided by it, whatever the file held (SettleBasis puts the stored records
-// on the same basis). Then each line whose third character is "/" gives a
+// Keeps the split notices of task.reply ("REFLECTS A " with its two numbers,
+// "AS OF" and the date; a page may hold several) for the issue at hand
+// (split_basis.h) and notes each "*" once per issue: those dated after
+// `after`, or all of them when it is kNoDay. A notice without two numbers
+// above 0 is noted and not kept.
+void TakeSplitNotices(HistoryTask& task, int16_t after);
+
+// Reads task.reply, which holds "00/S". Its split notices are taken
+// (TakeSplitNotices): every line dated before a notice's day, on this page
+// and the pages after it, has its prices multiplied by the factor and its
+// volume divided by it, whatever the file held (SettleBasis puts the stored
+// records on the same basis). Then each line whose third character is "/" gives a
 // day: daily its date, monthly the last trading day of its own month and
 // year. A day from range_start to the entry's to day and not after today
 // fills its row (if the columns hold it): "NOT TRADED" marks low -1, else
