@@ -4,10 +4,11 @@
 // closes alone, a broker's newest first in mm/dd/yyyy) and one with a split
 // beside it. Every quote line and every row of every history file must be
 // the CSV's, on the basis the README states: quotes.dat as traded; a history
-// file fetched from the quote history in the terms of the latest shares (the
-// split notice applied to the days before it), one fetched from TICKVAULT as
-// traded. (The quote task asks current quotes by five characters of a
-// symbol, so the stocks here have five at most.)
+// file in the terms of the latest shares (the split notice applied to the
+// days before it), whether fetched from the quote history or from TICKVAULT
+// (whose days the quote history's pages of their years tell the splits of).
+// (The quote task asks current quotes by five characters of a symbol, so the
+// stocks here have five at most.)
 #include <unistd.h>
 
 #include <cmath>
@@ -280,14 +281,14 @@ TEST_F(DataDirRunTest, HistoryFilesHoldEveryDayOfEachCsvOnTheStatedBasis) {
     ASSERT_TRUE(disk.count(path)) << path << "\n" << run.screen;
     const std::vector<PriceRecord> got = DecodePriceFile('4', disk[path], r.record_count);
     // What the CSV says each record must be: a day, or a month gathered in
-    // the terms of its end; from the quote history in the latest shares.
+    // the terms of its end; in the latest shares, from TICKVAULT too (the
+    // quote history's pages of its years tell the split).
     std::vector<PriceRecord> want;
-    const bool adjusted = w.type == 'S';
     for (const Row& raw : s.rows) {
       const Row row = Served(s, raw);
       const int16_t day = DateToDay(qmhost::SlashDate(row.day));
       const bool before_split = s.split && day < split_day;
-      const double factor = adjusted && before_split ? 0.5 : 1;
+      const double factor = before_split ? 0.5 : 1;
       PriceRecord p;
       p.day = day;
       p.high = static_cast<float>(row.high * factor);
@@ -295,7 +296,7 @@ TEST_F(DataDirRunTest, HistoryFilesHoldEveryDayOfEachCsvOnTheStatedBasis) {
       p.close = static_cast<float>(row.close * factor);
       // TICKVAULT shows shares, which the program stores in hundreds (a half
       // to the even number); the quote history shows hundreds.
-      p.volume = static_cast<int32_t>(w.type == 'W' ? std::lrint(row.volume / 100.0)
+      p.volume = static_cast<int32_t>(w.type == 'W' ? std::lrint(row.volume / 100.0 / factor)
                                                     : std::llround(std::round(row.volume / 100.0) / factor));
       if (w.period == 'D') {
         want.push_back(p);

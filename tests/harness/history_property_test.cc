@@ -151,9 +151,6 @@ struct Package {
       Promise& p = promises[static_cast<size_t>(e.record_number - 1)];
       p.from = p.from == 0 ? e.from_day : std::min(p.from, e.from_day);
       p.to = std::max(p.to, e.to_day);
-      // Daily pages reach back 22 pages; monthly ones to the from day's year.
-      const int16_t reach = e.period == 'D' ? std::max(e.from_day, QuoteHistoryReach(day)) : e.from_day;
-      p.announced.emplace_back(reach, day);
     }
     for (Promise& p : promises) p.today = day;
   }
