@@ -76,6 +76,14 @@ const Asked kKinds[] = {
     {{"XOM", 'W', "XOM", 'M', '4'}, "01/01/22"},
     {{"SP500", 'X', "SPX", 'D', '3'}, "11/02/26"},
     {{"GOLD", 'X', "GCG27", 'D', '9'}, "12/01/26"},
+    // Splits in days only TICKVAULT gives, which no quote-history page of the
+    // fetch announces: IBM's of 04/14/25 in ten years daily (TICKVAULT beyond
+    // page 22), UNH's of 08/25/26 in its weeks, NKE's of 04/09/26 in the days
+    // of an issue only TICKVAULT has, and IBM's in the days of its option.
+    {{"IBM", 'S', "IBM", 'D', '4'}, "01/04/16"},
+    {{"UNH", 'S', "UNH", 'W', '4'}, "01/05/26"},
+    {{"NKETV", 'W', "NKE", 'D', '4'}, "01/02/26"},
+    {{"IBMAP", 'O', "IBMAP", 'D', '2'}, "01/02/25"},
 };
 
 // A few of them, one of each database and a split, for the sweeps that run
@@ -456,6 +464,9 @@ TEST(HistoryPropertyTest, AFirstFetchThenAnUpdateEveryMarketDayOfAMonth) {
       {{"XOM", 'W', "XOM", 'D', '4'}, ""},   {{"XOM", 'W', "XOM", 'W', '4'}, ""},
       {{"DOWIND", 'X', "IND", 'D', '4'}, ""}, {{"TB10Y", 'T', "TB10Y", 'D', '4'}, ""},
       {{"IBMAL", 'O', "IBMAL", 'D', '2'}, ""}, {{"CRUDE", 'V', "CLF27", 'D', '7'}, ""},
+      // UNH's split in days only TICKVAULT gives: its weeks, and the days of
+      // an issue only TICKVAULT has.
+      {{"UNH", 'S', "UNH", 'W', '4'}, ""},    {{"UNHTV", 'W', "UNH", 'D', '4'}, ""},
   };
   Package p(issues);
   Figure figure;
