@@ -169,6 +169,7 @@ TEST_F(FuturesPassTest, WhileTheDatabaseIsClosedItsTypeXEntriesWaitForTheNextRun
   service.On("/SCROLL", Page({"Daily, Weekly or Monthly prices (D, W, M): "}));
   service.On("D", Page({"Start Date or count, End Date (mm/dd/yy,mm/dd/yy): "}));
   service.On("12/01/26,12/21/26", Page({"Enter Issue: "}));
+  service.On(";XOM 26 M", testing_history::MonthsPage());
   service.On("XOM", Page({"XOM: No pricing available", "Enter Issue: "}));
   const std::string record = TaskOf({Entry('D', 'X', 1, "12/01/26", "12/21/26"),
                                      Entry('D', 'X', 2, "12/01/26", "12/21/26"),
@@ -176,7 +177,8 @@ TEST_F(FuturesPassTest, WhileTheDatabaseIsClosedItsTypeXEntriesWaitForTheNextRun
   const TaskResult r = Run(record);
   EXPECT_EQ(r.notes, "GOLD_DX   fXOM_DW    p");
   EXPECT_EQ(service.requests,
-            (std::vector<std::string>{"//FUTURES", "//TICKVAULT", "2", "/SCROLL", "D", "12/01/26,12/21/26", "XOM"}));
+            (std::vector<std::string>{"//FUTURES", "//TICKVAULT", "2", "/SCROLL", "D", "12/01/26,12/21/26",
+                                      ";XOM 26 M", "XOM"}));
   EXPECT_EQ(EntryAt(LastUpdate(), 0).state, 'X');
   EXPECT_EQ(EntryAt(LastUpdate(), 1).state, 'X');
   EXPECT_EQ(EntryAt(LastUpdate(), 2).state, ' ');

@@ -20,7 +20,7 @@ std::string MissingIssueKey(int16_t record_number, char period) {
 void NoteProblem(HistoryTask& task, char code, std::string_view tail) {
   const std::string note = task.issue_key + code + std::string(tail);
   const bool once_only = code == kNoteListedNa || code == kNoteNoQuoteHistory || code == kNoteNotTraded ||
-                         code == kNoteNotTradedHistory || code == kNoteImplausible;
+                         code == kNoteNotTradedHistory || code == kNoteImplausible || code == kNoteSplitsUnknown;
   if (!once_only || task.notes.find(note) == std::string::npos) task.notes += note;
   if (code == kNoteSymbolInError || code == kNoteNoPricing) task.entry.state = kEntryFinished;
 }

@@ -24,7 +24,7 @@ std::string IssueKeyFor(const IssueRecord& issue, char period);
 std::string MissingIssueKey(int16_t record_number, char period);
 
 // Appends IssueKey + code (+ tail) to the notes, unless the code is "j", "h",
-// "k", "N" or "R" and that very note is there already. "S" and "p" also finish the
+// "k", "N", "R" or "u" and that very note is there already. "S" and "p" also finish the
 // entry at hand (its state letter becomes a blank).
 void NoteProblem(HistoryTask& task, char code, std::string_view tail = {});
 

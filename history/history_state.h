@@ -114,11 +114,16 @@ struct HistoryTask {
   int16_t earliest_day = 0;
   int16_t page_count = 0;
   int16_t last_day_read = 0;
-  // The newest day on which a page's line met a record loaded from the file:
-  // the record's close and the line's (split_basis.h); 0 for none.
-  int16_t compared_day = 0;
-  PriceRecord compared_stored;
-  PriceRecord compared_page;
+  // A day on which a page's line met a record loaded from the file: the
+  // record and the line's prices (split_basis.h); day 0 for none. The newest
+  // such day and the oldest.
+  struct Comparison {
+    int16_t day = 0;
+    PriceRecord stored;
+    PriceRecord page;
+  };
+  Comparison newest_compared;
+  Comparison oldest_compared;
   // The columns as the entry found them, kept while its file holds nothing
   // (DropUnfinishedFirstFetch).
   HistoryColumns columns_at_start;
@@ -131,6 +136,9 @@ struct HistoryTask {
   // Futures pages: the price code of the latest page.
   char price_code = ' ';
   // TICKVAULT pages.
+  // The day after which the quote history told every split of the report's
+  // days (split_years.h); kNoDay when it told them all, or had none to tell.
+  int16_t splits_told_after = 0;
   bool page_read = false;
   bool regular_line_read = false;
   bool data_received = false;

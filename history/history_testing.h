@@ -102,6 +102,19 @@ inline std::string QuotePage(std::vector<std::string> lines) {
   return Page(lines);
 }
 
+// The quote history's page of a year's months as a ";" request from within
+// TICKVAULT gets it: the header, the year's split notices, and the prompt of
+// the place the caller is at (the issue prompt). Only the notices are read.
+inline std::string MonthsPage(std::initializer_list<std::string> notices = {},
+                              const std::string& prompt = "Enter Issue: ") {
+  std::vector<std::string> lines = {" XOM      MONTHLY PRICE HISTORY", "DATE       HIGH      LOW       CLOSE     VOL 00/S",
+                                    QuoteLine("11/26", "141", "131", "136", "600000")};
+  lines.insert(lines.end(), notices.begin(), notices.end());
+  lines.push_back("");
+  lines.push_back(prompt);
+  return Page(lines);
+}
+
 // A TICKVAULT report line: date, volume in shares, high, low, close.
 inline std::string TickLine(const std::string& date, const std::string& volume,
                             const std::string& high, const std::string& low,

@@ -21,21 +21,27 @@ constexpr int32_t kSplitSecondAt = 19;
 constexpr int32_t kSplitDateAt = 6;  // after "AS OF"
 constexpr int32_t kDateLength = 8;
 
-void ReadSplitNotice(HistoryTask& task, int32_t notice) {
-  const std::string& page = task.reply;
-  std::string tail = FixedField(Mid(page, notice + kSplitTextAt, kSplitTextLength), kSplitTextLength);
+// The notice at notice (the position of its "REFLECTS A "): its day, the
+// factor its two numbers give (0 when they are not two numbers above 0, which
+// would wipe the prices out) and the note's tail, the 13 characters after
+// "REFLECTS A " and the 8 of the date after "AS OF".
+struct NoticeText {
+  int16_t day = kNoDay;
+  float factor = 0;
+  std::string tail;
+};
+
+NoticeText ReadNotice(const std::string& page, int32_t notice) {
+  NoticeText n;
+  n.tail = FixedField(Mid(page, notice + kSplitTextAt, kSplitTextLength), kSplitTextLength);
   const double first = ParseNumber(MidFrom(page, notice + kSplitTextAt));
   const double second = ParseNumber(MidFrom(page, notice + kSplitSecondAt));
   const int32_t as_of = Find(page, "AS OF", notice);
   const std::string date = as_of > 0 ? std::string(Mid(page, as_of + kSplitDateAt, kDateLength)) : "";
-  tail += FixedField(date, kDateLength);
-  // A notice without two numbers adjusts nothing (a factor of 0 would wipe
-  // the prices out).
-  if (task.issue_ready && first > 0 && second > 0)
-    AddSplitNotice(task, DateToDay(date), static_cast<float>(second / first));
-  // The notice heads every page of the issue; one note says it.
-  const std::string note = task.issue_key + kNoteSplit + tail;
-  if (task.notes.find(note) == std::string::npos) NoteProblem(task, kNoteSplit, tail);
+  n.tail += FixedField(date, kDateLength);
+  n.day = DateToDay(date);
+  if (first > 0 && second > 0) n.factor = static_cast<float>(second / first);
+  return n;
 }
 
 int16_t LineDay(const HistoryTask& task, int32_t cr) {
@@ -49,12 +55,21 @@ int16_t LineDay(const HistoryTask& task, int32_t cr) {
 
 }  // namespace
 
+void TakeSplitNotices(HistoryTask& task, int16_t after) {
+  const std::string& page = task.reply;
+  for (int32_t at = Find(page, "REFLECTS A "); at > 0; at = Find(page, "REFLECTS A ", at + 1)) {
+    const NoticeText n = ReadNotice(page, at);
+    if (after != kNoDay && n.day <= after) continue;
+    if (task.issue_ready && n.factor > 0) AddSplitNotice(task, n.day, n.factor);
+    // The notice heads every page of the issue; one note says it.
+    const std::string note = task.issue_key + kNoteSplit + n.tail;
+    if (task.notes.find(note) == std::string::npos) NoteProblem(task, kNoteSplit, n.tail);
+  }
+}
+
 void ReadQuoteHistoryPage(HistoryTask& task) {
   const std::string& page = task.reply;
-  // Two splits within one page's days (a year's months, say) stand on it as
-  // a notice each.
-  for (int32_t notice = Find(page, "REFLECTS A "); notice > 0; notice = Find(page, "REFLECTS A ", notice + 1))
-    ReadSplitNotice(task, notice);
+  TakeSplitNotices(task, kNoDay);
 
   HistoryColumns& c = task.columns;
   const bool daily = task.entry.period != 'M';

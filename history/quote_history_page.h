@@ -1,7 +1,7 @@
 // Reading a page of the quote-history (//PV) and market-averages (//QMA)
 // databases: fixed-column lines after the first "00/S" of the page, dated
-// mm/dd/yy (daily) or mm/yy (monthly), with high, low, close and volume, the
-// split notices, if any, and "NOT TRADED" days. The rows go into the issue's
+// mm/dd/yy (daily) or mm/yy (monthly), with high, low, close and volume, an
+// optional split notice, and "NOT TRADED" days. The rows go into the issue's
 // columns for the update rules (update_rules.h) to settle.
 #ifndef QM_HISTORY_QUOTE_HISTORY_PAGE_H_
 #define QM_HISTORY_QUOTE_HISTORY_PAGE_H_
@@ -17,13 +17,18 @@ inline constexpr int32_t kQuoteCloseAt = 31;
 inline constexpr int32_t kQuoteVolumeAt = 41;
 inline constexpr int32_t kQuoteFieldWidth = 10;
 
-// Reads task.reply, which holds "00/S". Each split notice of the page
-// ("REFLECTS A " with its two numbers, "AS OF" after it and the date; a page
-// whose days hold two splits has two) is noted "*" once per issue and kept
-// (split_basis.h): every line dated before its day, on this page and the
-// pages after it, has its prices multiplied by the factor and its volume
-// divided by it, whatever the file held (SettleBasis puts the stored records
-// on the same basis). Then each line whose third character is "/" gives a
+// Keeps the split notices of task.reply ("REFLECTS A " with its two numbers,
+// "AS OF" and the date; a page may hold several) for the issue at hand
+// (split_basis.h) and notes each "*" once per issue: those dated after
+// `after`, or all of them when it is kNoDay. A notice without two numbers
+// above 0 is noted and not kept.
+void TakeSplitNotices(HistoryTask& task, int16_t after);
+
+// Reads task.reply, which holds "00/S". Its split notices are taken
+// (TakeSplitNotices): every line dated before a notice's day, on this page
+// and the pages after it, has its prices multiplied by the factor and its
+// volume divided by it, whatever the file held (SettleBasis puts the stored
+// records on the same basis). Then each line whose third character is "/" gives a
 // day: daily its date, monthly the last trading day of its own month and
 // year. A day from range_start to the entry's to day and not after today
 // fills its row (if the columns hold it): "NOT TRADED" marks low -1, else

@@ -136,7 +136,7 @@ void FetchAndMerge(Run& run, HistoryTask& task, const std::vector<size_t>& taken
 void FetchQuoteHistory(Run& run, HistoryTask& task) {
   HistoryEntry& e = task.entry;
   task.earliest_day = static_cast<int16_t>(e.to_day < kLastDay ? e.to_day + 1 : kLastDay);
-  task.compared_day = 0;
+  task.newest_compared = task.oldest_compared = {};
   task.first_priced = task.first_delivered = 0;
   task.rounds_ran = false;
   if (task.stored_count == 0) {

@@ -283,29 +283,28 @@ int16_t CountHistoryPages(const HistoryTask& task, int16_t day) {
   return static_cast<int16_t>(std::min<int32_t>(count / 12 + 1, INT16_MAX));
 }
 
-namespace {
-
-std::string RequestSymbol(const HistoryTask& task) {
-  const std::string& s = task.issue.symbol;
+std::string QuoteSymbol(const IssueRecord& issue) {
+  const std::string& s = issue.symbol;
   const size_t blank = s.find(' ');
   return blank == std::string::npos ? s.substr(0, kSymbolLength) : s.substr(0, blank);
 }
 
-}  // namespace
+std::string MonthsRequest(const std::string& prefix, const std::string& symbol, int32_t year) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%02d", static_cast<int>(year % 100));
+  return prefix + symbol + " " + digits + " M";
+}
 
 std::string BuildQuoteRequest(const HistoryTask& task, const std::string& prefix) {
+  const std::string symbol = QuoteSymbol(task.issue);
   const HistoryEntry& e = task.entry;
-  if (e.period == 'M') {
-    char year[8];
-    std::snprintf(year, sizeof year, "%02d", task.page_count % 100);
-    return prefix + RequestSymbol(task) + " " + year + " M";
-  }
+  if (e.period == 'M') return MonthsRequest(prefix, symbol, task.page_count);
   if (e.from_day == e.to_day && task.fetch_from == e.from_day) return BuildDayRequest(task, prefix, e.from_day);
-  return prefix + RequestSymbol(task) + " P" + std::to_string(task.page_count);
+  return prefix + symbol + " P" + std::to_string(task.page_count);
 }
 
 std::string BuildDayRequest(const HistoryTask& task, const std::string& prefix, int16_t day) {
-  return prefix + RequestSymbol(task) + " " + DayToDate(day);
+  return prefix + QuoteSymbol(task.issue) + " " + DayToDate(day);
 }
 
 }  // namespace qm

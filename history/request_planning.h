@@ -100,14 +100,21 @@ bool PrepareQuoteIssue(Run& run, HistoryTask& task, const std::vector<size_t>& t
 int16_t CountHistoryPages(const HistoryTask& task, int16_t day);
 
 // The quote-history or averages request for the entry at hand: prefix and
-// the symbol up to its first blank, then " " and the date for a one-day daily
-// entry, " P" and PageCount for another daily one, or " ", the two-digit year
-// and " M" for a monthly one ("IBM 05 M").
+// QuoteSymbol, then " " and the date for a one-day daily entry, " P" and
+// PageCount for another daily one, or MonthsRequest for a monthly one.
 std::string BuildQuoteRequest(const HistoryTask& task, const std::string& prefix);
 
-// The request for the one day's line: prefix, the symbol up to its first
-// blank, " " and the date ("IBM 01/03/25").
+// The request for the one day's line: prefix, QuoteSymbol, " " and the date
+// ("IBM 01/03/25").
 std::string BuildDayRequest(const HistoryTask& task, const std::string& prefix, int16_t day);
+
+// The symbol the quote-history and averages requests name: the service
+// symbol up to its first blank (its first 9 characters when it has none).
+std::string QuoteSymbol(const IssueRecord& issue);
+
+// The request for the months of a year (since 1900): prefix, symbol, " ", the
+// year's last two digits and " M" ("IBM 05 M").
+std::string MonthsRequest(const std::string& prefix, const std::string& symbol, int32_t year);
 
 }  // namespace qm
 

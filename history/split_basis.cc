@@ -32,14 +32,41 @@ bool SplitRatio(double ratio, float& factor) {
 }
 
 // Whether the high and low of the day compared (where both have them) moved
-// by the ratio of its close.
-bool AllPricesAgree(const HistoryTask& task, double ratio) {
-  const PriceRecord& s = task.compared_stored;
-  const PriceRecord& p = task.compared_page;
-  const auto agrees = [ratio](float page, float stored) {
-    return page <= 0 || stored <= 0 || SameRatio(static_cast<double>(page) / stored, ratio);
+// by the ratio of its close; the line's prices taken times fetched.
+bool AllPricesAgree(const HistoryTask::Comparison& m, double ratio, double fetched) {
+  const auto agrees = [ratio, fetched](float page, float stored) {
+    return page <= 0 || stored <= 0 || SameRatio(page * fetched / stored, ratio);
   };
-  return agrees(p.high, s.high) && agrees(p.low, s.low);
+  return agrees(m.page.high, m.stored.high) && agrees(m.page.low, m.stored.low);
+}
+
+// What one comparison tells, the entry's rows taken times fetched (the
+// factor they are to be adjusted by, 1 for none).
+struct Verdict {
+  Basis basis = Basis::kOne;
+  float factor = 1;
+};
+
+Verdict Judge(const HistoryTask& task, const HistoryTask::Comparison& m, double fetched) {
+  Verdict v;
+  if (m.day == 0) return v;
+  const double ratio = m.page.close * fetched / m.stored.close;
+  if (SameRatio(ratio, 1) || !AllPricesAgree(m, ratio, fetched)) return v;
+  // The stored records were written before the latest splits were
+  // announced: the ratio is the product of the latest notices after the day
+  // compared, taken in the order the lines' factors take them.
+  for (size_t first = task.notices.size(); first-- > 0 && task.notices[first].day > m.day;) {
+    float product = 1;
+    for (size_t k = first; k < task.notices.size(); ++k) product *= task.notices[k].factor;
+    if (SameRatio(ratio, product)) return {Basis::kStoredAdjusted, product};
+  }
+  // The stored records have splits the entry's pages did not announce.
+  if (SplitRatio(1 / ratio, v.factor)) v.basis = Basis::kFetchedAdjusted;
+  return v;
+}
+
+bool FetchedAny(const HistoryColumns& c) {
+  return std::find(c.stored.begin(), c.stored.end(), kRowFetched) != c.stored.end();
 }
 
 void Scale(HistoryColumns& c, size_t i, float factor) {
@@ -103,16 +130,19 @@ float SplitFactorFor(const HistoryTask& task, int16_t day) {
 void NoteComparison(HistoryTask& task, int32_t row, float high, float low, float close) {
   const auto i = static_cast<size_t>(row);
   const HistoryColumns& c = task.columns;
-  if (c.stored[i] != kRowLoaded || c.close[i] <= 0 || !(close > 0) || c.day[i] < task.compared_day) return;
-  task.compared_day = c.day[i];
-  task.compared_stored = c.Record(row);
-  task.compared_page.high = high;
-  task.compared_page.low = low;
-  task.compared_page.close = close;
+  if (c.stored[i] != kRowLoaded || c.close[i] <= 0 || !(close > 0)) return;
+  HistoryTask::Comparison m;
+  m.day = c.day[i];
+  m.stored = c.Record(row);
+  m.page.high = high;
+  m.page.low = low;
+  m.page.close = close;
+  if (m.day >= task.newest_compared.day) task.newest_compared = m;
+  if (task.oldest_compared.day == 0 || m.day <= task.oldest_compared.day) task.oldest_compared = m;
 }
 
 int16_t DayToCompare(const HistoryTask& task) {
-  if (task.compared_day != 0 || task.notices.empty()) return 0;
+  if (task.newest_compared.day != 0 || task.notices.empty()) return 0;
   const HistoryColumns& c = task.columns;
   const int16_t latest = task.notices.back().day;
   int16_t newest = 0, priced = 0;
@@ -129,47 +159,42 @@ int16_t DayToCompare(const HistoryTask& task) {
 Basis SettleBasis(Run& run, HistoryTask& task, const std::vector<size_t>& taken, size_t at) {
   HistoryColumns& c = task.columns;
   Basis basis = Basis::kOne;
-  float factor = 1;
-  if (task.compared_day != 0) {
-    const double ratio = static_cast<double>(task.compared_page.close) / task.compared_stored.close;
-    if (!SameRatio(ratio, 1) && AllPricesAgree(task, ratio)) {
-      // The stored records were written before the latest splits were
-      // announced: the ratio is the product of the latest notices after the
-      // day compared, taken in the order the lines' factors take them.
-      for (size_t first = task.notices.size(); first-- > 0 && task.notices[first].day > task.compared_day;) {
-        float product = 1;
-        for (size_t k = first; k < task.notices.size(); ++k) product *= task.notices[k].factor;
-        if (SameRatio(ratio, product)) {
-          basis = Basis::kStoredAdjusted;
-          factor = product;
-          break;
-        }
-      }
-      // The stored records have splits the entry's pages did not announce.
-      if (basis == Basis::kOne && SplitRatio(1 / ratio, factor)) basis = Basis::kFetchedAdjusted;
-    }
-  } else if (DayToCompare(task) != 0) {
+  // The newest comparison tells the entry's rows and the records from its
+  // day back to the oldest one's; the oldest, when it is older, the records
+  // before it: the file's records may come from runs before and after a
+  // split (an older fetch, then the quote history's newer days), and only a
+  // day before the split tells whether the older ones lack it.
+  const Verdict newest = Judge(task, task.newest_compared, 1);
+  const float fetched = newest.basis == Basis::kFetchedAdjusted ? newest.factor : 1;
+  Verdict oldest = newest;
+  if (task.oldest_compared.day != 0 && task.oldest_compared.day < task.newest_compared.day)
+    oldest = Judge(task, task.oldest_compared, fetched);
+  const float stored_newer = newest.basis == Basis::kStoredAdjusted ? newest.factor : 1;
+  const float stored_older = oldest.basis == Basis::kStoredAdjusted ? oldest.factor : 1;
+  if (stored_newer != 1 || stored_older != 1) {
+    basis = Basis::kStoredAdjusted;
+  } else if (fetched != 1) {
+    basis = Basis::kFetchedAdjusted;
+  } else if ((task.db != Database::kTickvault || FetchedAny(c)) && DayToCompare(task) != 0) {
     // Nothing compared: a record still loaded that a notice concerns may or
-    // may not have been adjusted for it.
+    // may not have been adjusted for it. (A TICKVAULT report that brought no
+    // row changes nothing of the file: there is nothing to settle.)
     basis = Basis::kUnknown;
   }
-  switch (basis) {
-    case Basis::kOne:
-      break;
-    case Basis::kStoredAdjusted:
-      if (task.append_mode && !LoadWholeFile(run, task)) return basis;
-      for (size_t i = 0; i < c.day.size(); ++i)
-        if (c.day[i] != 0 && c.stored[i] == kRowLoaded) Scale(c, i, factor);
-      break;
-    case Basis::kFetchedAdjusted:
-      for (size_t i = 0; i < c.day.size(); ++i)
-        if (c.day[i] != 0 && c.stored[i] == kRowFetched && c.low[i] != -1) Scale(c, i, factor);
-      break;
-    case Basis::kUnknown:
-      NoteProblem(task, kNoteBasisUnknown);
-      FinishGroup(task, taken, at);
-      task.issue_ready = false;
-      break;
+  if (basis == Basis::kStoredAdjusted && task.append_mode && !LoadWholeFile(run, task)) return basis;
+  if (basis == Basis::kUnknown) {
+    NoteProblem(task, kNoteBasisUnknown);
+    FinishGroup(task, taken, at);
+    task.issue_ready = false;
+  }
+  for (size_t i = 0; i < c.day.size(); ++i) {
+    if (c.day[i] == 0) continue;
+    if (c.stored[i] == kRowLoaded) {
+      const float factor = c.day[i] < task.oldest_compared.day ? stored_older : stored_newer;
+      if (factor != 1) Scale(c, i, factor);
+    } else if (c.stored[i] == kRowFetched && c.low[i] != -1 && fetched != 1) {
+      Scale(c, i, fetched);
+    }
   }
   for (uint8_t& s : task.columns.stored)
     if (s == kRowFetched) s = 0;

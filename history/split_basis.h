@@ -1,6 +1,7 @@
 // The basis an issue's prices are on: the splits the quote-history pages
-// announced (each adjusts the prices of the days before it), and what the
-// records stored by earlier runs say of theirs. A file is to hold one basis:
+// announced (each adjusts the prices of the days before it; for a TICKVAULT
+// report, the notices asked of the quote history's years, split_years.h),
+// and what the records stored by earlier runs say of theirs. A file is to hold one basis:
 // every record adjusted once for every split announced up to the last run.
 // The page readers record the notices and, where a page's line and a stored
 // record meet on one day, the comparison of the two; SettleBasis then brings
@@ -28,8 +29,8 @@ float SplitFactorFor(const HistoryTask& task, int16_t day);
 
 // A page's line met a record loaded from the file on the same day: high, low
 // and close are the line's as the entry stores them (adjusted for the
-// notices), the row's the record's. The newest such day is kept for
-// SettleBasis. A record or line without a close compares nothing.
+// notices), the row's the record's. The newest and the oldest such days are
+// kept for SettleBasis. A record or line without a close compares nothing.
 void NoteComparison(HistoryTask& task, int32_t row, float high, float low, float close);
 
 // A row a page filled during the entry at hand (HistoryColumns::stored), until
@@ -58,14 +59,19 @@ enum class Basis : int8_t {
 // that day, and the records loaded from the file are adjusted by it (in
 // AppendMode every stored record is then loaded, and the file rewritten); a
 // split's ratio of whole numbers up to 10 the other way, and the entry's own
-// rows are brought to the records' basis (a TICKVAULT report, which is as
-// traded, after the quote history's records; a quote-history fetch whose
-// pages do not reach a split the stored records have). Any other ratio is a
-// day the service has changed since: the page's lines are taken as they are.
-// Without a comparison, a notice dated after a record that is still loaded
-// (DayToCompare) leaves the basis unknown: the issue is noted "A", its
-// entries finished, its file and record left as they were. The entry's rows
-// (kRowFetched) become plain page rows. May record a failure (loading the
+// rows are brought to the records' basis (a TICKVAULT report after the quote
+// history's records, adjusted for no split the years asked did not tell; a
+// quote-history fetch whose pages do not reach a split the stored records
+// have). Any other ratio is a day the service has changed since: the page's
+// lines are taken as they are. The newest comparison tells the entry's rows
+// and the records from the oldest compared day on; the oldest, when older,
+// the records before it (records of an older fetch, before a split, beside
+// the quote history's newer ones adjusted for it), its ratio taken after the
+// entry's rows are adjusted. Without a comparison, a notice dated after a
+// record that is still loaded (DayToCompare) leaves the basis unknown (in the
+// TICKVAULT pass only when the report filled a row): the issue is noted "A",
+// its entries finished, its file and record left as they were. The entry's
+// rows (kRowFetched) become plain page rows. May record a failure (loading the
 // whole file).
 Basis SettleBasis(Run& run, HistoryTask& task, const std::vector<size_t>& taken, size_t at);
 

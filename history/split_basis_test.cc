@@ -76,6 +76,44 @@ TEST_F(SettleBasisTest, TheLineAndTheRecordOfOneDayTellTheBasis) {
   }
 }
 
+// The file holds records of an older fetch, as traded before a split, and
+// beside them the quote history's newer days, on the latest basis; a report
+// of the days between meets both. The line of a day after the split agrees
+// with the newer records; only the line of a day before it tells that the
+// older records lack the split: those before the report's first day come to
+// the new basis, those after its last stay.
+TEST_F(SettleBasisTest, TheOldestLineTellsTheRecordsBeforeItTheNewestTheOthers) {
+  HistoryTask t = ReadyTask(Database::kTickvault, 'D', "04/01/25", "04/30/25");
+  HistoryColumns& col = t.columns;
+  const auto put = [&](const char* date, float close, uint8_t how) {
+    const auto i = static_cast<size_t>(ColumnRow(t, Day(date)));
+    col.day[i] = Day(date);
+    col.close[i] = col.high[i] = col.low[i] = close;
+    col.volume[i] = 1000;
+    col.stored[i] = how;
+    return i;
+  };
+  AddSplitNotice(t, Day("04/14/25"), 0.5f);
+  const size_t older = put("04/01/25", 300, kRowLoaded);
+  const size_t newer = put("04/28/25", 140, kRowLoaded);
+  // The report's lines (adjusted for the notice) meet a record each, then
+  // take their rows.
+  const size_t before = put("04/08/25", 310, kRowLoaded);
+  NoteComparison(t, static_cast<int32_t>(before), 155, 155, 155);
+  put("04/08/25", 155, kRowFetched);
+  const size_t after = put("04/22/25", 150, kRowLoaded);
+  NoteComparison(t, static_cast<int32_t>(after), 150, 150, 150);
+  put("04/22/25", 150, kRowFetched);
+
+  EXPECT_EQ(SettleBasis(run, t, {0}, 0), Basis::kStoredAdjusted);
+  EXPECT_FLOAT_EQ(col.close[older], 150);
+  EXPECT_FLOAT_EQ(col.volume[older], 2000);
+  EXPECT_FLOAT_EQ(col.close[newer], 140);
+  EXPECT_FLOAT_EQ(col.close[before], 155);
+  EXPECT_FLOAT_EQ(col.close[after], 150);
+  EXPECT_EQ(t.notes, "");
+}
+
 // A notice that concerns a record still loaded, and no line of a stored day
 // to tell whether the record was adjusted for it: the file is left as it
 // was, and the issue noted.

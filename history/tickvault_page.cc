@@ -54,11 +54,15 @@ void ParseTickvaultPage(HistoryTask& task, int32_t start) {
         const auto i = static_cast<size_t>(row);
         const bool na = Find(line, "NA") > 0;
         const bool not_traded = Find(line, "NOT TRADED") > 0;
-        const float close = ParseValue(Mid(page, cr + kTickCloseAt, kTickCloseWidth));
-        const bool empty = !not_traded && na && std::fabs(close) < kNoClose;
-        const float high = ParseValue(Mid(page, cr + kTickHighAt, kTickPriceWidth));
-        const float low = ParseValue(Mid(page, cr + kTickLowAt, kTickPriceWidth));
-        const float volume = ParseValue(Mid(page, cr + kTickVolumeAt, kTickVolumeWidth)) / 100;
+        // A report is as traded: the splits known after the line's day (the
+        // quote history's notices, split_years.h) adjust it.
+        const float factor = SplitFactorFor(task, day);
+        const float printed_close = ParseValue(Mid(page, cr + kTickCloseAt, kTickCloseWidth));
+        const bool empty = !not_traded && na && std::fabs(printed_close) < kNoClose;
+        const float close = printed_close * factor;
+        const float high = ParseValue(Mid(page, cr + kTickHighAt, kTickPriceWidth)) * factor;
+        const float low = ParseValue(Mid(page, cr + kTickLowAt, kTickPriceWidth)) * factor;
+        const float volume = ParseValue(Mid(page, cr + kTickVolumeAt, kTickVolumeWidth)) / 100 / factor;
         bool regular = !not_traded && !empty;
         const bool plausible = !regular || PlausibleReport(high, low, close, volume);
         if (!plausible) {

@@ -32,7 +32,8 @@ inline constexpr int32_t kTickCloseWidth = 12;
 // trading day of its own month. "NOT TRADED" marks low -1; "NA" without a
 // close marks low 0 before the first regular line (a row loaded from
 // the file is then left as it was) and -1 after it; any other line gives
-// high, low, close and the volume in hundreds. A line on the day of a record
+// high, low, close and the volume in hundreds, adjusted for the issue's
+// split notices dated after the line's day. A line on the day of a record
 // loaded from the file is compared with it first (split_basis.h); in
 // AppendMode the days up to the stored last day are only compared. "NA" is
 // noted "j". Every taken

@@ -8,6 +8,7 @@
 #include "history/history_request.h"
 #include "history/request_planning.h"
 #include "history/split_basis.h"
+#include "history/split_years.h"
 #include "history/tickvault_page.h"
 #include "history/update_rules.h"
 #include "line/reply_text.h"
@@ -230,12 +231,13 @@ void RunTickvaultPass(Run& run, HistoryTask& task) {
     const HistoryEntry& e = task.entry;
     task.page_read = task.regular_line_read = task.data_received = false;
     task.first_priced = task.first_delivered = 0;
-    task.compared_day = 0;
+    task.newest_compared = task.oldest_compared = {};
     task.earliest_day = e.to_day;
+    const int16_t report_first = e.marker > kMaxPageMarker ? e.from_day : task.range_start;
     d.period = std::string(1, e.period);
-    d.range = DayToDate(e.marker > kMaxPageMarker ? e.from_day : task.range_start) + "," +
-              DayToDate(e.to_day);
+    d.range = DayToDate(report_first) + "," + DayToDate(e.to_day);
     bool fetch = true;
+    bool waits = false;  // the entry is left for the next run as it is
     switch (AnswerPrompts(run, task, d)) {
       case Prompts::kAnswered: break;
       case Prompts::kPeriodFailed: fetch = false; break;
@@ -244,9 +246,18 @@ void RunTickvaultPass(Run& run, HistoryTask& task) {
         return;
     }
     if (fetch) {
+      switch (AskSplitYears(run, task, report_first, e.to_day)) {
+        case SplitYears::kTold: break;
+        case SplitYears::kUnavailable: fetch = false; waits = true; break;
+        case SplitYears::kFailed: fetch = false; break;
+      }
+    }
+    if (fetch) {
       FetchIssue(run, task);
-      // A report is as traded: after the quote history's records it is
-      // brought to their basis, or the issue is noted and left.
+      NoteUntoldSplits(task);
+      // A report is as traded: adjusted for the splits told, it is brought
+      // to the basis of the quote history's records, or the issue is noted
+      // and left.
       if (SettleBasis(run, task, taken, at) != Basis::kUnknown && !FailureRecorded(run)) {
         if (task.data_received) MergeEntry(task);
         MoveOnTickvaultEntry(task);
@@ -261,7 +272,7 @@ void RunTickvaultPass(Run& run, HistoryTask& task) {
       task.request = kReenter;
       task.status = 0;
       task.error_value = kGoOn;
-    } else if (task.status >= 0) {
+    } else if (task.status >= 0 && !waits) {
       task.entry.state = kEntryFinished;
       d.reentered = false;
     }

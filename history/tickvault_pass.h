@@ -1,6 +1,7 @@
 // The TICKVAULT pass of the history task, the last: the database's menu
 // dialogue ("//TICKVAULT", "2" for reports, "/SCROLL" on a fast machine),
 // then for each entry the period and range prompts when they change, the
+// quote history's split notices for the report's days (split_years.h), the
 // issue's symbol, and its report page after page, "Cr" between pages in page
 // mode and nothing in scroll mode. Pages are read by tickvault_page.h. An
 // idle time-out on an issue's pages re-enters the database once with "/T".
@@ -33,7 +34,10 @@ bool ScrollMode(const HistoryTask& task);
 std::string TickvaultSymbol(char type, const std::string& symbol);
 
 // Runs the pass. A database that cannot be entered notes "t" (the whole
-// retrieval's key) and ends the pass. An idle time-out on an issue's pages
+// retrieval's key) and ends the pass. An entry whose splits cannot be asked
+// while the quote history is down is not asked for its report: it stays
+// pending for the next run. A failed wait for a year's page is handled as a
+// failed wait for the report. An idle time-out on an issue's pages
 // notes it "C" and re-enters with "/T" once until an issue completes: the
 // time-out's error value is cleared, so the pass goes on with the next entry
 // (the one that timed out stays pending), and the prompts start afresh.

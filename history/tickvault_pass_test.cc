@@ -18,6 +18,7 @@ using testing_history::Entry;
 using testing_history::FileOf;
 using testing_history::HistoryTest;
 using testing_history::Issue;
+using testing_history::MonthsPage;
 using testing_history::Page;
 using testing_history::Rec;
 using testing_history::StoredIssue;
@@ -153,6 +154,7 @@ TEST_F(TickvaultPassTest, AnUpdatesFirstDayNotTradedCarriesTheLastStoredClose) {
   Enter();
   service.On("D", kRange);
   service.On("10/14/26,11/09/26", kIssue);
+  service.On(";XOM 26 M", MonthsPage());
   service.On("XOM", Report(true, true, {TickLine("11/09/26", "4000000", "135", "133", "134"),
                                         TickLine("11/06/26", "42406400", "137.36", "133.62", "134.04"),
                                         Cols({{1, "11/05/26"}, {30, "NOT TRADED"}}),
@@ -194,6 +196,59 @@ TEST_F(TickvaultPassTest, DaysOlderThanTheQuoteHistoryTakeTheBasisOfItsRecords) 
   EXPECT_EQ(records[3].close, 37.0f);
 }
 
+// Days older than the quote history's 22 pages, across a split: the report
+// is as traded, and only the quote history's page of the year holds the
+// notice. It is asked at the issue prompt, before the symbol; the days
+// before the split come to the new shares.
+TEST_F(TickvaultPassTest, ASplitOlderThanTheQuoteHistoryReachesIsToldByItsYearsPage) {
+  Issues({Issue("IBM", 'S', "IBM")});
+  Enter();
+  service.On("D", kRange);
+  service.On("04/09/25,04/16/25", kIssue);
+  service.On(";IBM 25 M", MonthsPage({" HISTORY REFLECTS A   2 FOR    1 SPLIT AS OF 04/14/25"}));
+  service.On("IBM", Report(true, true, {TickLine("04/16/25", "4000000", "156.2", "153.08", "153.9"),
+                                        TickLine("04/15/25", "4100000", "155", "152", "154.5"),
+                                        TickLine("04/14/25", "7945700", "156.2", "153.08", "153.9"),
+                                        TickLine("04/11/25", "2619800", "316.83", "305.75", "312.58"),
+                                        TickLine("04/10/25", "3192800", "310.91", "307.95", "308.9")}));
+  const TaskResult r = Run(TaskOf({Entry('D', 'S', 1, "04/09/25", "04/16/25", kMarkerNoEarlier)}));
+  EXPECT_EQ(r.notes, "IBM_DS    *  2 FOR    1 04/14/25");
+  EXPECT_EQ(Requests(), (std::vector<std::string>{"//TICKVAULT", "2", "/SCROLL", "D", "04/09/25,04/16/25",
+                                                  ";IBM 25 M", "IBM"}));
+  const std::vector<PriceRecord> records = Records("history/IBM.SQD");
+  ASSERT_EQ(records.size(), 5u);
+  EXPECT_EQ(records[0].day, Day("04/10/25"));
+  EXPECT_FLOAT_EQ(records[0].close, 154.45f);
+  EXPECT_FLOAT_EQ(records[0].high, 155.455f);
+  EXPECT_EQ(records[0].volume, 63856);
+  EXPECT_FLOAT_EQ(records[1].close, 156.29f);
+  EXPECT_FLOAT_EQ(records[2].close, 153.9f);
+  EXPECT_EQ(records[2].volume, 79457);
+}
+
+// The quote history is down: a report of a stock's days would be of a basis
+// nothing tells, so it is not asked. The entries wait for the next run, and
+// the quote history is asked once in the run.
+TEST_F(TickvaultPassTest, WithTheQuoteHistoryDownAStocksReportWaitsForTheNextRun) {
+  Issues({Issue("XOM", 'W', "XOM"), Issue("GE", 'S', "GE", 'W')});
+  Enter();
+  service.On("D", kRange);
+  service.On("12/01/26,12/21/26", kIssue);
+  service.On(";XOM 26 M", Page({" QUOTE HISTORY IS NOT AVAILABLE NOW - TRY AGAIN LATER", "", "Enter Issue: "}));
+  service.On("", kRange);
+  service.On("", kPeriod);
+  service.On("W", kRange);
+  service.On("12/01/26,12/21/26", kIssue);
+  const std::string record = TaskOf({Entry('D', 'W', 1, "12/01/26", "12/21/26"),
+                                     Entry('W', 'S', 2, "12/01/26", "12/21/26")});
+  const TaskResult r = Run(record);
+  EXPECT_EQ(r.notes, "XOM_DW    hGE_WS     h");
+  EXPECT_EQ(Requests(), (std::vector<std::string>{"//TICKVAULT", "2", "/SCROLL", "D", "12/01/26,12/21/26",
+                                                  ";XOM 26 M", "", "", "W", "12/01/26,12/21/26"}));
+  EXPECT_EQ(LastUpdate(), record);
+  EXPECT_EQ(fake.files.count("history/XOM.WQD"), 0u);
+}
+
 TEST_F(TickvaultPassTest, InPageModeACrAsksForEachNextPage) {
   shared.ForcePageMode = true;
   Issues({Issue("IBM", 'S', "IBM")});
@@ -222,6 +277,7 @@ TEST_F(TickvaultPassTest, OnlyThePromptsThatChangeAreAnsweredAgain) {
   service.On("GE", Report(true, true, {TickLine("12/21/26", "100", "2", "1", "1.5")}));
   service.On("", kRange);  // back from the issue prompt to the range
   service.On("12/15/26,12/21/26", kIssue);
+  service.On(";XOM 26 M", MonthsPage());
   service.On("XOM", Report(true, true, {TickLine("12/21/26", "100", "2", "1", "1.5")}));
   service.On("", kRange);
   service.On("", kPeriod);  // and on back to the period
@@ -235,7 +291,7 @@ TEST_F(TickvaultPassTest, OnlyThePromptsThatChangeAreAnsweredAgain) {
   EXPECT_EQ(r.notes, "");
   EXPECT_EQ(Requests(), (std::vector<std::string>{
                             "//TICKVAULT", "2", "/SCROLL", "D", "12/01/26,12/21/26", "IBM", "GE", "",
-                            "12/15/26,12/21/26", "XOM", "", "", "M", "01/01/26,12/21/26", "FMAGX"}));
+                            "12/15/26,12/21/26", ";XOM 26 M", "XOM", "", "", "M", "01/01/26,12/21/26", "FMAGX"}));
   EXPECT_EQ(Records("history/FUND.MQM")[0].day, Day("11/30/26"));
   EXPECT_EQ(LastUpdate(), "(none)");
 }

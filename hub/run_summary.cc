@@ -44,6 +44,7 @@ bool SaysOnlyOfTheData(char code) {
     case qm::kNoteSplit:
     case qm::kNoteIncomplete:
     case qm::kNoteNoEarlier:
+    case qm::kNoteSplitsUnknown:
       return true;
     default:
       return false;

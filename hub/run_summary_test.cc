@@ -121,15 +121,16 @@ TEST(RunSummaryTest, AHistoryRunTellsEachHistoryByIssueAndPeriod) {
   left.continuation = "N " + entry(1, 'D', ' ') + entry(2, 'D', ' ') + entry(3, 'M', ' ') +
                       entry(4, 'D', 'W') + entry(9, 'D', ' ');
   left.notes = std::string("FMAGX_DM  S") + "IBM_MS    *  2 FOR 1  04/14/25  " +
-               "XOM_DW    C" + "#9_D      V";
+               "XOM_DW    C" + "#9_D      V" + "IBM_DS    u";
   const RunSummary s = SummarizeRun(left);
   EXPECT_TRUE(s.history);
   EXPECT_EQ(s.total, 5);
-  EXPECT_EQ(s.done, 2);  // IBM daily, IBM monthly (split noted)
+  EXPECT_EQ(s.done, 2);  // IBM daily (splits of its older days unknown), IBM monthly (split noted)
   EXPECT_EQ(s.failed, 2);
   EXPECT_EQ(s.pending, 1);
   EXPECT_EQ(Printed(s),
             "summary      fetched 2 of 5 histories; 1 still to do\n"
+            "noted        IBM daily: some splits unknown\n"
             "not fetched  FMAGX daily: symbol in error\n"
             "noted        IBM monthly: split 2 FOR 1  04/14/25  \n"
             "still to do  XOM daily: communications problem\n"

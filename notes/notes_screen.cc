@@ -69,6 +69,8 @@ constexpr Explanation kExplanations[] = {
      {"A line of prices that cannot be a market day's", "was left out. Fetch those dates again."}},
     {"split basis unknown",
      {"Stored prices could not be matched to the", "split adjustment. Fetch the whole history again."}},
+    {"some splits unknown",
+     {"No split is known before the quote history's", "first day, nor for an option of an unknown stock."}},
 };
 constexpr int kExplanationCount = static_cast<int>(std::size(kExplanations));
 

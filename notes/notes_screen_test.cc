@@ -214,6 +214,8 @@ TEST_F(NotesScreenTest, ExplanationsThenTheFirstPage) {
       {13, "", "was left out. Fetch those dates again."},
       {15, "split basis unknown", "Stored prices could not be matched to the"},
       {16, "", "split adjustment. Fetch the whole history again."},
+      {18, "some splits unknown", "No split is known before the quote history's"},
+      {19, "", "first day, nor for an option of an unknown stock."},
   };
   auto expect_screen = [](const Screen& s, const auto& lines, const char* prompt) {
     EXPECT_EQ(TextAt(s, 1, 1, 29), "Message");

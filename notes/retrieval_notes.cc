@@ -40,6 +40,7 @@ constexpr NoteCode kNoteCodes[] = {
     {kNoteCarrierLost, "carrier lost"},
     {kNoteNoEarlier, "earlier dates unavailable"},
     {kNoteBasisUnknown, "split basis unknown"},
+    {kNoteSplitsUnknown, "some splits unknown"},
     {kNoteFileShared, "data file shared"},
     {kNoteImplausible, "implausible data"},
 };

@@ -42,6 +42,7 @@ TEST(DecodeNoteTest, EveryCodeAndTail) {
       {"H", "          H", 1, "carrier lost", 1},
       {"l", "GCZ4      l", 1, "earlier dates unavailable", 1},
       {"A", "IBM_DS    A", 1, "split basis unknown", 1},
+      {"u", "IBM_DS    u", 1, "some splits unknown", 1},
       {"D", "I.BM_DS   D", 1, "data file shared", 1},
       {"R", "IBM_DS    R", 1, "implausible data", 1},
       {"T is not a note code", "IBM       T", 1, "unknown problem", 1},

@@ -26,6 +26,7 @@ inline constexpr char kNoteIncomplete = 'I';      // "THROUGH": no earlier histo
 inline constexpr char kNoteCarrierLost = 'H';
 inline constexpr char kNoteNoEarlier = 'l';       // futures start after the from day
 inline constexpr char kNoteBasisUnknown = 'A';    // stored prices on a split basis not to be told
+inline constexpr char kNoteSplitsUnknown = 'u';   // days older than the quote history tells splits of
 inline constexpr char kNoteFileShared = 'D';      // the PriceFile name is another issue's
 inline constexpr char kNoteImplausible = 'R';     // a line that cannot be a market day's, left out
 // Codes with a tail: "*" a split (21 characters), "z" any other failure (its

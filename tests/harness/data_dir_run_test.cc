@@ -4,11 +4,12 @@
 // closes alone, a broker's newest first in mm/dd/yyyy), one with a split
 // beside it and one with two. Every quote line and every row of every history
 // file must be the CSV's, on the basis the README states: quotes.dat as
-// traded; a history file fetched from the quote history in the terms of the
-// latest shares (each day multiplied by the product of the splits after it,
-// old shares over new), one fetched from TICKVAULT as traded. (The quote
-// task asks current quotes by five characters of a symbol, so the stocks
-// here have five at most.)
+// traded; a history file in the terms of the latest shares (each day
+// multiplied by the product of the splits after it, old shares over new),
+// whether fetched from the quote history or from TICKVAULT (whose days the
+// quote history's pages of their years tell the splits of). (The quote task
+// asks current quotes by five characters of a symbol, so the stocks here have
+// five at most.)
 #include <unistd.h>
 
 #include <cmath>
@@ -210,13 +211,13 @@ TEST_F(DataDirRunTest, HistoryFilesHoldEveryDayOfEachCsvOnTheStatedBasis) {
     ASSERT_TRUE(disk.count(path)) << path << "\n" << run.screen;
     const std::vector<PriceRecord> got = DecodePriceFile('4', disk[path], r.record_count);
     // What the CSV says each record must be: a day, or a month gathered in
-    // the terms of its end; from the quote history in the latest shares.
+    // the terms of its end; in the latest shares, from TICKVAULT too (the
+    // quote history's pages of its years tell the split).
     std::vector<PriceRecord> want;
-    const bool adjusted = w.type == 'S';
     for (const CsvRow& raw : s.rows) {
       const CsvRow row = Served(s, raw);
       const int16_t day = DateToDay(qmhost::SlashDate(row.day));
-      const double factor = adjusted ? SplitsAfter(s, day) : 1;
+      const double factor = SplitsAfter(s, day);
       PriceRecord p;
       p.day = day;
       p.high = static_cast<float>(row.high * factor);
@@ -225,7 +226,7 @@ TEST_F(DataDirRunTest, HistoryFilesHoldEveryDayOfEachCsvOnTheStatedBasis) {
       // TICKVAULT shows shares, which the program stores in hundreds; the
       // quote history shows hundreds, which a 3-for-2 split can make a half.
       // Either is stored as the whole number, a half to the even one.
-      p.volume = static_cast<int32_t>(w.type == 'W' ? std::lrint(row.volume / 100.0)
+      p.volume = static_cast<int32_t>(w.type == 'W' ? std::lrint(row.volume / 100.0 / factor)
                                                     : std::lrint(std::round(row.volume / 100.0) / factor));
       if (w.period == 'D') {
         want.push_back(p);

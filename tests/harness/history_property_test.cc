@@ -125,6 +125,14 @@ const Asked kKinds[] = {
     {{"GOLD", 'X', "GCG27", 'D', '9'}, "12/01/26"},
     {{kCsvSymbol, 'S', kCsvSymbol, 'D', '4'}, "06/02/25"},
     {{kCsvSymbol, 'S', kCsvSymbol, 'M', '4'}, "03/01/25"},
+    // Splits in days only TICKVAULT gives, which no quote-history page of the
+    // fetch announces: IBM's of 04/14/25 in ten years daily (TICKVAULT beyond
+    // page 22), UNH's of 08/25/26 in its weeks, NKE's of 04/09/26 in the days
+    // of an issue only TICKVAULT has, and IBM's in the days of its option.
+    {{"IBM", 'S', "IBM", 'D', '4'}, "01/04/16"},
+    {{"UNH", 'S', "UNH", 'W', '4'}, "01/05/26"},
+    {{"NKETV", 'W', "NKE", 'D', '4'}, "01/02/26"},
+    {{"IBMAP", 'O', "IBMAP", 'D', '2'}, "01/02/25"},
 };
 
 // A few of them, one of each database and a split, and the CSV stock's
@@ -194,7 +202,8 @@ struct Package {
   }
 
   // Records what the task asks, for the truth: the union of the ranges and
-  // the last run's date.
+  // the date of the last run that asked for the issue (the splits after it
+  // are not yet in its file).
   void Promised(const std::string& record, const std::string& today) {
     const int16_t day = DateToDay(today);
     for (size_t k = 0; k < HistoryEntryCount(record); ++k) {
@@ -202,11 +211,8 @@ struct Package {
       Promise& p = promises[static_cast<size_t>(e.record_number - 1)];
       p.from = p.from == 0 ? e.from_day : std::min(p.from, e.from_day);
       p.to = std::max(p.to, e.to_day);
-      // Daily pages reach back 22 pages; monthly ones to the from day's year.
-      const int16_t reach = e.period == 'D' ? std::max(e.from_day, QuoteHistoryReach(day)) : e.from_day;
-      p.announced.emplace_back(reach, day);
+      p.today = day;
     }
-    for (Promise& p : promises) p.today = day;
   }
 
   // One run of qmlink on the package: the task in record (or lastupdt.dat
@@ -517,6 +523,9 @@ TEST(HistoryPropertyTest, AFirstFetchThenAnUpdateEveryMarketDayOfAMonth) {
       {{"DOWIND", 'X', "IND", 'D', '4'}, ""}, {{"TB10Y", 'T', "TB10Y", 'D', '4'}, ""},
       {{"IBMAL", 'O', "IBMAL", 'D', '2'}, ""}, {{"CRUDE", 'V', "CLF27", 'D', '7'}, ""},
       {{kCsvSymbol, 'S', kCsvSymbol, 'D', '4'}, ""}, {{kCsvSymbol, 'S', kCsvSymbol, 'M', '4'}, ""},
+      // UNH's split in days only TICKVAULT gives: its weeks, and the days of
+      // an issue only TICKVAULT has.
+      {{"UNH", 'S', "UNH", 'W', '4'}, ""},    {{"UNHTV", 'W', "UNH", 'D', '4'}, ""},
   };
   Package p(issues);
   Figure figure;

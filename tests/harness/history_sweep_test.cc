@@ -163,8 +163,6 @@ TEST_F(HistoryRunTest, EveryTypeAndPeriodIsFetchedFromItsDatabase) {
     promise.from = DateToDay(i.from);
     promise.to = DateToDay(i.to);
     promise.today = DateToDay("12/22/26");
-    promise.announced = {{i.period == 'D' ? std::max(promise.from, QuoteHistoryReach(promise.today)) : promise.from,
-                          promise.today}};
     CheckIssue(whole_->disk, ++n, issue, ExpectedRows(market, issue, promise), whole_->notes, "unbroken", figure);
   }
   std::printf("unbroken run: %s\n", FigureLine(figure).c_str());

@@ -77,17 +77,13 @@ double Decoded(double value, const std::string& codes) {
   return static_cast<double>(t) / std::pow(10.0, n == std::string_view::npos ? 2 : static_cast<double>(n));
 }
 
-// The factor the prices of day are adjusted by: every announced split after
-// it, old shares over new.
-double SplitFactor(const std::vector<qmhost::Split>& splits, qmhost::Day day, const Promise& p) {
+// The factor the prices of day are adjusted by: every split after it up to
+// the last run's date, old shares over new. (An option splits with its
+// stock; the other kinds never split.)
+double SplitFactor(const std::vector<qmhost::Split>& splits, qmhost::Day day) {
   double f = 1;
-  for (const qmhost::Split& s : splits) {
-    if (s.day <= day) continue;
-    const int16_t d = ProgramDay(s.day);
-    const bool announced = std::any_of(p.announced.begin(), p.announced.end(),
-                                       [d](const auto& a) { return d > a.first && d <= a.second; });
-    if (announced) f *= static_cast<double>(s.old_shares) / s.new_shares;
-  }
+  for (const qmhost::Split& s : splits)
+    if (s.day > day) f *= static_cast<double>(s.old_shares) / s.new_shares;
   return f;
 }
 
@@ -111,7 +107,7 @@ PriceRecord Priced(double high, double low, double close, double volume, double 
 
 // What the pages of an issue are made from, for the range promised: the
 // host's issue, the last run's date, the decimals its prices are printed
-// with, and (from the quote history, which announces them) its splits.
+// with, and its splits from the range's first day to the last run's date.
 struct Series {
   qmhost::Issue issue;
   qmhost::Day today = 0;
@@ -120,13 +116,13 @@ struct Series {
   std::vector<qmhost::Split> splits;
 };
 
-Series SeriesOf(const qmhost::Market& market, const TruthIssue& ti, const Promise& p, Source source) {
+Series SeriesOf(const qmhost::Market& market, const TruthIssue& ti, const Promise& p) {
   Series s;
   s.issue = HostIssue(ti);
   s.today = HostDay(p.today);
   s.last = std::min(HostDay(p.to), s.today);
   s.decimals = qmhost::PriceDecimals(market, s.issue);
-  if (source == Source::kQuoteHistory) s.splits = qmhost::SplitsBetween(market, s.issue, HostDay(p.from), s.today);
+  s.splits = qmhost::SplitsBetween(market, s.issue, HostDay(p.from), s.today);
   return s;
 }
 
@@ -134,7 +130,7 @@ Series SeriesOf(const qmhost::Market& market, const TruthIssue& ti, const Promis
 // from TICKVAULT before page 22), or TICKVAULT alone.
 std::vector<Item> DailyItems(const qmhost::Market& market, const TruthIssue& ti, const Promise& p,
                              Source source) {
-  const Series series = SeriesOf(market, ti, p, source);
+  const Series series = SeriesOf(market, ti, p);
   const qmhost::Issue& issue = series.issue;
   const qmhost::Day today = series.today;
   const qmhost::Day last = series.last;
@@ -159,7 +155,7 @@ std::vector<Item> DailyItems(const qmhost::Market& market, const TruthIssue& ti,
     it.day = ProgramDay(d);
     it.tickvault = tickvault;
     if (kind == DayKind::kTraded) {
-      const double f = SplitFactor(splits, d, p);
+      const double f = SplitFactor(splits, d);
       it.factor = f;
       const double volume = tickvault ? static_cast<double>(bar.volume) / 100
                                       : static_cast<double>(std::llround(static_cast<double>(bar.volume) / 100));
@@ -178,7 +174,7 @@ std::vector<Item> DailyItems(const qmhost::Market& market, const TruthIssue& ti,
 // periods, in the terms of their end, each under its last market day.
 std::vector<Item> PeriodItems(const qmhost::Market& market, const TruthIssue& ti, const Promise& p,
                               Source source) {
-  const Series series = SeriesOf(market, ti, p, source);
+  const Series series = SeriesOf(market, ti, p);
   std::vector<Item> items;
   for (const qmhost::PeriodBar& pb :
        qmhost::GatherPeriods(market, series.issue, ti.period, HostDay(p.from), series.last, series.today)) {
@@ -187,7 +183,7 @@ std::vector<Item> PeriodItems(const qmhost::Market& market, const TruthIssue& ti
     Item it;
     it.day = ProgramDay(end);
     it.tickvault = source == Source::kTickvault;
-    const double f = SplitFactor(series.splits, end, p);
+    const double f = SplitFactor(series.splits, end);
     const double volume = it.tickvault ? static_cast<double>(pb.bar.volume) / 100
                                        : static_cast<double>(std::llround(static_cast<double>(pb.bar.volume) / 100));
     const int decimals = series.decimals;

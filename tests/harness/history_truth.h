@@ -30,15 +30,14 @@ struct TruthIssue {
 
 // What the task was asked for an issue: the days of its ranges (their union,
 // from the first run's from day to the last run's to day) and the date of the
-// last run. from is also the first run's column origin, which decides what a
-// TICKVAULT carry finds. announced: for each run, the days (after the first,
-// up to the second) whose splits the quote-history pages it read announced;
-// a split announced by any run is in the prices of every row before it.
+// last run that asked for it. from is also the first run's column origin,
+// which decides what a TICKVAULT carry finds. Every split of the market up to
+// that date is in the prices of every row before it, whichever pages the runs
+// read.
 struct Promise {
   int16_t from = 0;
   int16_t to = 0;
   int16_t today = 0;
-  std::vector<std::pair<int16_t, int16_t>> announced;
 };
 
 // The oldest weekday of the 22nd daily quote-history page on today, as far
