@@ -54,8 +54,7 @@ std::string SplitSymbol(const IssueRecord& issue) {
   }
 }
 
-int32_t OldestSplitYear(int16_t first) { return YearOf(EndOfMonthBefore(first)); }
-int32_t NewestSplitYear(int16_t last) { return YearOf(EndOfMonthBefore(last)); }
+int32_t SplitPageYear(int16_t day) { return YearOf(EndOfMonthBefore(day)); }
 
 SplitYears AskSplitYears(Run& run, HistoryTask& task, int16_t first, int16_t last) {
   task.splits_told_after = kNoDay;
@@ -67,7 +66,7 @@ SplitYears AskSplitYears(Run& run, HistoryTask& task, int16_t first, int16_t las
     NoteProblem(task, kNoteNoQuoteHistory);
     return SplitYears::kUnavailable;
   }
-  for (int32_t year = NewestSplitYear(last); year >= OldestSplitYear(first); --year) {
+  for (int32_t year = SplitPageYear(last); year >= SplitPageYear(first); --year) {
     if (year < kFirstMonthlyYear) {
       task.splits_told_after = DateToDay("01/01/" + std::to_string(1900 + kFirstMonthlyYear));
       break;

@@ -30,13 +30,13 @@ namespace qm {
 // futures) and for an option symbol of 2 characters or fewer.
 std::string SplitSymbol(const IssueRecord& issue);
 
-// The years (since 1900) whose monthly pages hold the notices of every split
-// from the day after first to last: the page of a year holds the splits from
-// its February to the next January (the notice goes with the month before the
-// split's), so from the year of the month before first's to the year of the
-// month before last's. Newest first in the asking.
-int32_t OldestSplitYear(int16_t first);
-int32_t NewestSplitYear(int16_t last);
+// The year (since 1900) whose monthly page holds the notice of a split on
+// day: the page of a year holds the splits from its February to the next
+// January (the notice goes with the month before the split's), so the year
+// of the month before day's. The splits from the day after first to last are
+// on the pages from SplitPageYear(first) to SplitPageYear(last), asked newest
+// first.
+int32_t SplitPageYear(int16_t day);
 
 enum class SplitYears : int8_t {
   kTold = 0,         // the notices are kept, as far as the quote history tells them

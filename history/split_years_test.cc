@@ -31,8 +31,8 @@ TEST(SplitYearsTest, EachSplitTheDaysCanHaveIsOnThePageOfTheYearOfTheMonthBefore
       {"01/04/16", "11/20/25", 115, 125},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(OldestSplitYear(Day(c.first)), c.oldest) << c.first;
-    EXPECT_EQ(NewestSplitYear(Day(c.last)), c.newest) << c.last;
+    EXPECT_EQ(SplitPageYear(Day(c.first)), c.oldest) << c.first;
+    EXPECT_EQ(SplitPageYear(Day(c.last)), c.newest) << c.last;
   }
   EXPECT_EQ(SplitSymbol(testing_history::Issue("IBM", 'S', "IBM")), "IBM");
   EXPECT_EQ(SplitSymbol(testing_history::Issue("XOM", 'W', "XOM")), "XOM");
