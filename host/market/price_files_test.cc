@@ -9,15 +9,10 @@
 
 #include "gtest/gtest.h"
 #include "host/market/market_terms.h"
+#include "host/market/test_days.h"
 
 namespace qmhost {
 namespace {
-
-Day Iso(const char* text) {
-  Day d = 0;
-  EXPECT_TRUE(ParseIsoDate(text, d)) << text;
-  return d;
-}
 
 // A folder of price files that goes away with the test.
 class PriceFolder {

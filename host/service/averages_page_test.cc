@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "host/market/test_days.h"
 #include "host/service/history_days.h"
 #include "host/service/history_readers.h"
 #include "host/service/page_readers.h"
@@ -13,12 +14,6 @@ namespace qmhost {
 namespace {
 
 using readers::Filtered;
-
-Day Iso(const char* text) {
-  Day d = 0;
-  EXPECT_TRUE(ParseIsoDate(text, d)) << text;
-  return d;
-}
 
 std::string Reply(const std::string& request, const std::string& page) {
   return Filtered(request + "\r\n" + page + "\x1e");

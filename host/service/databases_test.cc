@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "host/market/test_days.h"
 #include "host/service/documents.h"
 #include "host/service/page_readers.h"
 #include "host/line/test_caller.h"
@@ -15,12 +16,6 @@ namespace {
 using readers::Filtered;
 
 constexpr char kMark = 30;
-
-Day Iso(const char* text) {
-  Day d = 0;
-  EXPECT_TRUE(ParseIsoDate(text, d)) << text;
-  return d;
-}
 
 HostConfig ConfigWith(DatabaseSettings settings = {}, uint64_t seed = kDefaultSeed) {
   if (settings.today == 0) settings.today = Iso("2026-12-22");

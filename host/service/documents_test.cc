@@ -4,16 +4,11 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "host/market/test_days.h"
 #include "host/service/page_text.h"
 
 namespace qmhost {
 namespace {
-
-Day Iso(const char* text) {
-  Day d = 0;
-  EXPECT_TRUE(ParseIsoDate(text, d)) << text;
-  return d;
-}
 
 // The document cut as a terminal in page mode cuts it: a page ends at CR LF
 // CR LF CR, and the last CR begins the next page.

@@ -10,6 +10,7 @@
 
 #include "gtest/gtest.h"
 #include "host/market/price_files.h"
+#include "host/market/test_days.h"
 #include "host/service/futures_page.h"
 #include "host/service/history_readers.h"
 #include "host/service/news.h"
@@ -18,12 +19,6 @@
 
 namespace qmhost {
 namespace {
-
-Day Iso(const char* text) {
-  Day d = 0;
-  EXPECT_TRUE(ParseIsoDate(text, d)) << text;
-  return d;
-}
 
 // The page's line that starts with start, or "".
 std::string LineStarting(const std::string& page, const std::string& start) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "host/market/test_days.h"
 #include "host/service/history_readers.h"
 #include "host/service/page_readers.h"
 
@@ -15,12 +16,6 @@ namespace {
 using readers::Filtered;
 using readers::FuturesReading;
 using readers::ReadFutures;
-
-Day Iso(const char* text) {
-  Day d = 0;
-  EXPECT_TRUE(ParseIsoDate(text, d)) << text;
-  return d;
-}
 
 std::string Reply(const std::string& request, const std::string& page) {
   return Filtered(request + "\r\n" + page + "\x1e");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "host/market/test_days.h"
 #include "host/service/databases.h"
 #include "host/service/history_days.h"
 #include "host/service/history_readers.h"
@@ -15,12 +16,6 @@
 
 namespace qmhost {
 namespace {
-
-Day Iso(const char* text) {
-  Day d = 0;
-  EXPECT_TRUE(ParseIsoDate(text, d)) << text;
-  return d;
-}
 
 bool Holds(const std::string& text, std::string_view what) { return text.find(what) != std::string::npos; }
 

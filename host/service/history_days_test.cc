@@ -5,15 +5,10 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "host/market/test_days.h"
 
 namespace qmhost {
 namespace {
-
-Day Iso(const char* text) {
-  Day d = 0;
-  EXPECT_TRUE(ParseIsoDate(text, d)) << text;
-  return d;
-}
 
 TEST(HistoryDaysTest, TheQuoteHistoryStartsTenYearsBeforeTodaysYear) {
   const Market market;

@@ -13,17 +13,12 @@
 #include "gtest/gtest.h"
 #include "host/market/market_terms.h"
 #include "host/market/market.h"
+#include "host/market/test_days.h"
 #include "host/service/news.h"
 #include "host/market/universe.h"
 
 namespace qmhost {
 namespace {
-
-Day Iso(const char* text) {
-  Day d = 0;
-  EXPECT_TRUE(ParseIsoDate(text, d)) << text;
-  return d;
-}
 
 // The trading days of 2026.
 std::vector<Day> YearOfDays() {

@@ -4,18 +4,13 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "host/market/test_days.h"
 #include "host/service/page_readers.h"
 
 namespace qmhost {
 namespace {
 
 using readers::Filtered;
-
-Day Iso(const char* text) {
-  Day d = 0;
-  EXPECT_TRUE(ParseIsoDate(text, d)) << text;
-  return d;
-}
 
 class NewsTest : public ::testing::Test {
  protected:

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "host/market/test_days.h"
 #include "host/service/averages_page.h"
 #include "host/service/history_days.h"
 #include "host/service/history_readers.h"
@@ -19,12 +20,6 @@ using readers::HistoryPageReading;
 using readers::ReadHistoryPage;
 
 constexpr std::string_view kPrompt = "ENTER QUERY";
-
-Day Iso(const char* text) {
-  Day d = 0;
-  EXPECT_TRUE(ParseIsoDate(text, d)) << text;
-  return d;
-}
 
 bool Holds(const std::string& text, std::string_view what) { return text.find(what) != std::string::npos; }
 

@@ -7,6 +7,7 @@
 
 #include "gtest/gtest.h"
 #include "host/market/market_terms.h"
+#include "host/market/test_days.h"
 #include "host/service/news.h"
 #include "host/service/page_readers.h"
 #include "host/service/page_text.h"
@@ -17,12 +18,6 @@ namespace {
 using readers::Filtered;
 using readers::NumberOf;
 using readers::ReadQuoteTable;
-
-Day Iso(const char* text) {
-  Day d = 0;
-  EXPECT_TRUE(ParseIsoDate(text, d)) << text;
-  return d;
-}
 
 // What the program holds after sending request: the echo, the page, the mark.
 std::string Reply(const std::string& request, const std::string& page) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "host/market/test_days.h"
 #include "host/service/history_readers.h"
 #include "host/service/page_readers.h"
 
@@ -14,12 +15,6 @@ namespace qmhost {
 namespace {
 
 using readers::Filtered;
-
-Day Iso(const char* text) {
-  Day d = 0;
-  EXPECT_TRUE(ParseIsoDate(text, d)) << text;
-  return d;
-}
 
 bool Holds(const std::string& text, const char* what) { return text.find(what) != std::string::npos; }
 
