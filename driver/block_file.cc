@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -121,7 +122,7 @@ bool NextCodePoint(const std::string& s, size_t& i, char32_t& cp) {
 }
 
 bool ReadText(const Json& v, std::string& out) {
-  return v.is_string() && FromJsonText(v.get<std::string>(), out);
+  return v.is_string() && FromJsonText(v.get_ref<const std::string&>(), out);
 }
 
 bool ReadInteger(const Json& v, int16_t& out) {
@@ -187,8 +188,9 @@ std::string LineAndColumn(const std::string& text, size_t position) {
 bool NestingWithin(const std::string& text, int limit, std::string& error) {
   int depth = 0;
   bool in_string = false, escaped = false;
-  std::string last_string, key;
-  size_t string_start = 0;
+  std::string key;
+  // The last string, as a span of text: the issue list alone is thousands.
+  size_t string_start = 0, string_end = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (in_string) {
@@ -198,7 +200,7 @@ bool NestingWithin(const std::string& text, int limit, std::string& error) {
         escaped = true;
       } else if (c == '"') {
         in_string = false;
-        last_string = text.substr(string_start, i - string_start);
+        string_end = i;
       }
       continue;
     }
@@ -206,7 +208,7 @@ bool NestingWithin(const std::string& text, int limit, std::string& error) {
       in_string = true;
       string_start = i + 1;
     } else if (c == ':' && depth == 1) {
-      key = last_string;
+      key = text.substr(string_start, string_end - string_start);
     } else if (c == '{' || c == '[') {
       if (++depth > limit) {
         const std::string shown = key.empty() ? "the block" : "key \"" + key + "\"";
@@ -219,6 +221,140 @@ bool NestingWithin(const std::string& text, int limit, std::string& error) {
     }
   }
   return true;
+}
+
+constexpr bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Moves i past the string that opens at text[i]; false when it never ends.
+// escapes tells whether it held any.
+bool SkipString(const std::string& text, size_t& i, bool& escapes) {
+  escapes = false;
+  for (++i; i < text.size(); ++i) {
+    if (text[i] == '"') return true;
+    if (text[i] == '\\') {
+      escapes = true;
+      ++i;
+    }
+  }
+  return false;
+}
+
+// The span [begin, end) of the array that is the value of the top-level key
+// name, when the key is there once and spelt without escapes; false when it
+// is not, or when the text is too odd to tell (the full parse then decides).
+bool TopLevelArray(const std::string& text, std::string_view name, size_t& begin, size_t& end) {
+  int depth = 0;
+  int found = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      --depth;
+    } else if (c == '"') {
+      const size_t start = i + 1;
+      bool escapes = false;
+      if (!SkipString(text, i, escapes)) return false;
+      if (depth != 1) continue;
+      size_t j = i + 1;
+      while (j < text.size() && IsJsonSpace(text[j])) ++j;
+      if (j >= text.size() || text[j] != ':') continue;  // a value, not a key
+      // A key spelt with escapes might be the name itself.
+      if (escapes) return false;
+      if (std::string_view(text).substr(start, i - start) != name) continue;
+      for (++j; j < text.size() && IsJsonSpace(text[j]);) ++j;
+      if (j >= text.size() || text[j] != '[' || ++found > 1) return false;
+      int nested = 0;
+      size_t k = j;
+      for (; k < text.size(); ++k) {
+        if (text[k] == '"') {
+          if (!SkipString(text, k, escapes)) return false;
+        } else if (text[k] == '[' || text[k] == '{') {
+          ++nested;
+        } else if ((text[k] == ']' || text[k] == '}') && --nested == 0) {
+          break;
+        }
+      }
+      if (k >= text.size()) return false;
+      begin = j;
+      end = k + 1;
+      i = k;
+    }
+  }
+  return found == 1;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Reads a JSON array of strings of exactly length characters U+0000 to
+// U+00FF into list, as bytes. False for anything else (numbers, other
+// lengths, a byte JSON does not allow), which the full parse then judges.
+bool ReadByteList(std::string_view a, size_t length, std::vector<std::string>& list) {
+  size_t i = 0;
+  const auto skip = [&] {
+    while (i < a.size() && IsJsonSpace(a[i])) ++i;
+  };
+  skip();
+  if (i >= a.size() || a[i++] != '[') return false;
+  skip();
+  if (i < a.size() && a[i] == ']') return i + 1 == a.size();
+  for (;;) {
+    if (i >= a.size() || a[i++] != '"') return false;
+    std::string entry;
+    entry.reserve(length);
+    for (;;) {
+      if (i >= a.size()) return false;
+      const auto b = static_cast<unsigned char>(a[i++]);
+      if (b == '"') break;
+      if (b < 0x20) return false;
+      if (b == '\\') {
+        if (i >= a.size()) return false;
+        switch (a[i++]) {
+          case '"': entry += '"'; break;
+          case '\\': entry += '\\'; break;
+          case '/': entry += '/'; break;
+          case 'b': entry += '\b'; break;
+          case 'f': entry += '\f'; break;
+          case 'n': entry += '\n'; break;
+          case 'r': entry += '\r'; break;
+          case 't': entry += '\t'; break;
+          case 'u': {
+            if (i + 4 > a.size()) return false;
+            int v = 0;
+            for (int k = 0; k < 4; ++k) {
+              const int h = HexValue(a[i++]);
+              if (h < 0) return false;
+              v = v * 16 + h;
+            }
+            if (v > 0xFF) return false;
+            entry += static_cast<char>(v);
+            break;
+          }
+          default: return false;
+        }
+      } else if (b < 0x80) {
+        entry += static_cast<char>(b);
+      } else if ((b == 0xC2 || b == 0xC3) && i < a.size() &&
+                 (static_cast<unsigned char>(a[i]) & 0xC0) == 0x80) {
+        entry += static_cast<char>(((b & 0x1F) << 6) | (static_cast<unsigned char>(a[i++]) & 0x3F));
+      } else {
+        return false;
+      }
+    }
+    if (entry.size() != length) return false;
+    list.push_back(std::move(entry));
+    skip();
+    if (i >= a.size()) return false;
+    const char c = a[i++];
+    if (c == ']') return i == a.size();
+    if (c != ',') return false;
+    skip();
+  }
 }
 
 }  // namespace
@@ -239,6 +375,10 @@ std::string ToJsonText(const std::string& bytes) {
 }
 
 bool FromJsonText(const std::string& utf8, std::string& bytes) {
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    bytes = utf8;
+    return true;
+  }
   std::string out;
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
@@ -252,9 +392,31 @@ bool FromJsonText(const std::string& utf8, std::string& bytes) {
 
 bool ParseBlock(const std::string& text, SharedBlock& block, Json& json, std::string& error) {
   if (!NestingWithin(text, kMaxBlockNesting, error)) return false;
+  // The issue list may hold thousands of entries, each a plain string of
+  // bytes: it is read here, several times faster than the JSON library reads
+  // it, and the library reads the rest with an empty list in its place. A
+  // list this cannot read, or a rest the library refuses, goes to the
+  // library whole, which judges and words the error as always.
+  const char* list_name = nullptr;
+  for (const Field& f : Fields())
+    if (f.kind == Kind::kList) list_name = f.name;
+  std::vector<std::string> fast_list;
+  bool fast = false;
   Json parsed;
+  size_t begin = 0, end = 0;
+  if (TopLevelArray(text, list_name, begin, end) &&
+      ReadByteList(std::string_view(text).substr(begin, end - begin), kIssueEntryLength,
+                   fast_list)) {
+    try {
+      parsed = Json::parse(text.substr(0, begin) + "[]" + text.substr(end));
+      fast = parsed.is_object();
+    } catch (const Json::exception&) {
+      fast = false;
+    }
+  }
+  if (!fast) fast_list.clear();
   try {
-    parsed = Json::parse(text);
+    if (!fast) parsed = Json::parse(text);
   } catch (const Json::parse_error& e) {
     error = "not JSON: syntax error at " + LineAndColumn(text, e.byte);
     return false;
@@ -283,6 +445,11 @@ bool ParseBlock(const std::string& text, SharedBlock& block, Json& json, std::st
              (out.*std::get<0>(f.member)).size() == kIssueRecordLength;
         break;
       case Kind::kList: {
+        if (fast) {
+          ok = true;
+          out.*std::get<2>(f.member) = std::move(fast_list);
+          break;
+        }
         ok = it->is_array();
         std::vector<std::string> list;
         for (size_t i = 0; ok && i < it->size(); ++i) {
@@ -345,13 +512,99 @@ bool LoadBlock(const std::string& path, SharedBlock& block, BlockFile& file, std
   return true;
 }
 
+namespace {
+
+// A string as the JSON library's dump writes it (UTF-8 kept, controls
+// escaped), so that the text comes out the same byte for byte.
+void AppendDumpedString(std::string& out, const std::string& s) {
+  const auto escaped = [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\';
+  };
+  out += '"';
+  for (auto it = s.begin(); it != s.end();) {
+    const auto next = std::find_if(it, s.end(), escaped);
+    out.append(it, next);
+    if (next == s.end()) break;
+    switch (const char c = *next) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+        out += hex;
+      }
+    }
+    it = next + 1;
+  }
+  out += '"';
+}
+
+bool AllStrings(const Json& list) {
+  return list.is_array() &&
+         std::all_of(list.begin(), list.end(), [](const Json& v) { return v.is_string(); });
+}
+
+}  // namespace
+
 std::string BlockText(const BlockFile& file, const SharedBlock& block) {
-  Json json = file.json;
+  // The issue list may hold thousands of entries, and the library's writer
+  // costs several times what a plain loop does for each: the list is left
+  // empty in the object and written in its place afterwards, from the
+  // block's bytes, as the library would write it. (A list the block file
+  // held is the block's own, or it differs and is written anew.)
+  const char* list_name = nullptr;
+  for (const Field& f : Fields())
+    if (f.kind == Kind::kList) list_name = f.name;
+  Json json = Json::object();
+  bool write_list = false;
+  if (file.json.is_object()) {
+    for (auto it = file.json.begin(); it != file.json.end(); ++it) {
+      if (it.key() == list_name && AllStrings(it.value())) {
+        write_list = true;
+        json[it.key()] = Json::array();
+      } else {
+        json[it.key()] = it.value();
+      }
+    }
+  } else {
+    json = file.json;
+  }
   for (const Field& f : Fields()) {
     if (SameValue(block, file.loaded, f)) continue;
-    json[f.name] = ToJson(block, f);
+    if (f.kind == Kind::kList && json.is_object()) {
+      write_list = true;
+      json[f.name] = Json::array();
+    } else {
+      json[f.name] = ToJson(block, f);
+    }
   }
-  return json.dump(2) + "\n";
+  std::string text = json.dump(2);
+  if (write_list && !block.IssueList.empty()) {
+    const std::string empty = std::string("\n  \"") + list_name + "\": []";
+    // A raw line end is never inside a JSON string, so this is the key at
+    // the top level.
+    const size_t at = text.find(empty);
+    std::string written = "[";
+    written.reserve(block.IssueList.size() * 30 + 8);
+    for (size_t i = 0; i < block.IssueList.size(); ++i) {
+      written += i == 0 ? "\n    " : ",\n    ";
+      AppendDumpedString(written, ToJsonText(block.IssueList[i]));
+    }
+    written += "\n  ]";
+    if (at == std::string::npos) {
+      Json list = Json::array();
+      for (const std::string& e : block.IssueList) list.push_back(ToJsonText(e));
+      json[list_name] = std::move(list);
+      return json.dump(2) + "\n";
+    }
+    text.replace(at + empty.size() - 2, 2, written);
+  }
+  return text + "\n";
 }
 
 bool SaveBlock(const BlockFile& file, const SharedBlock& block, std::string& error) {

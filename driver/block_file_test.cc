@@ -78,6 +78,119 @@ TEST_F(BlockFileTest, EveryByteAndEveryUnknownKeyComeBack) {
   EXPECT_EQ(bytes, all);
 }
 
+// The issue list is written past the JSON library; the text must be the
+// library's own, byte for byte, whether the list is kept, changed, emptied,
+// added or absent, and whatever bytes its entries hold.
+TEST_F(BlockFileTest, TheIssueListIsWrittenAsTheJsonLibraryWouldWriteIt) {
+  std::vector<std::string> every_byte;  // the 256 bytes over entries of 20
+  for (int b = 0; b < 260; b += 20) {
+    std::string e;
+    for (int k = 0; k < 20; ++k) e += static_cast<char>((b + k) % 256);
+    every_byte.push_back(e);
+  }
+  const std::vector<std::string> plain = {std::string(20, 'A'), "S IBM     \"q\\uote\\ x"};
+  struct Case {
+    const char* what;
+    bool stored;  // the block file holds a list
+    std::vector<std::string> stored_list;
+    bool change;
+    std::vector<std::string> new_list;
+  };
+  const Case cases[] = {
+      {"kept", true, every_byte, false, {}},
+      {"changed", true, plain, true, every_byte},
+      {"emptied", true, every_byte, true, {}},
+      {"added", false, {}, true, plain},
+      {"absent", false, {}, false, {}},
+      {"kept empty", true, {}, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Json json = Json::object();
+    json["Before"] = "x\ny";
+    if (c.stored) {
+      Json list = Json::array();
+      for (const std::string& e : c.stored_list) list.push_back(ToJsonText(e));
+      json["IssueList"] = list;
+    }
+    json["After"] = {{"IssueList", Json::array()}};
+    Write(json.dump(2));
+    SharedBlock block;
+    BlockFile file;
+    std::string error;
+    ASSERT_TRUE(LoadBlock(path_, block, file, error)) << error;
+    ASSERT_EQ(block.IssueList, c.stored_list);
+    if (c.change) block.IssueList = c.new_list;
+    block.RunOutcome = "done";
+
+    Json want = json;
+    if (c.change) {
+      Json list = Json::array();
+      for (const std::string& e : c.new_list) list.push_back(ToJsonText(e));
+      want["IssueList"] = list;
+    }
+    want["RunOutcome"] = "done";
+    EXPECT_EQ(BlockText(file, block), want.dump(2) + "\n");
+  }
+}
+
+// The issue list is read past the JSON library when it can be; what a block
+// yields must be what the library reads, for every spelling of the list.
+TEST_F(BlockFileTest, TheIssueListReadsAsTheJsonLibraryReadsIt) {
+  const std::string a20(20, 'A');
+  const std::string cases[] = {
+      R"({"IssueList": ["AAAAAAAAAAAAAAAAAAAA", "S IBM     \"q\\uote\\/x"]})",
+      "{\"IssueList\":[\"\\u00e9\\u00FF\\u0000\\b\\f\\n\\r\\t\xc3\xa9\xc2\x80" "ABCDEFGHIJ\"]}",
+      " {\r\n\t\"A\" : [1, {\"IssueList\": 2}],\n \"IssueList\" :\n [ \"" + a20 + "\" ,\"" + a20 + "\" ] \n}",
+      R"({"IssueList": []})",
+      R"({"IssueList": ["AAAAAAAAAAAAAAAAAAAA"], "Note": "IssueList\": [1]"})",
+      // The library's own verdicts: a later key wins, an escaped key is the
+      // key, and what is no list of 20 characters is refused.
+      R"({"IssueList": ["BBBBBBBBBBBBBBBBBBBB"], "IssueList": ["AAAAAAAAAAAAAAAAAAAA"]})",
+      R"({"Issue\u004cist": ["AAAAAAAAAAAAAAAAAAAA"]})",
+      R"({"IssueList": ["AAAAAAAAAAAAAAAAAAA"]})",
+      R"({"IssueList": ["AAAAAAAAAAAAAAAAAAAA", 5]})",
+      R"({"IssueList": "AAAAAAAAAAAAAAAAAAAA"})",
+      R"({"IssueList": ["\u0100AAAAAAAAAAAAAAAAAAA"]})",
+      R"({"IssueList": ["AAAAAAAAAAAAAAAAAAAA"], "AutoRunCount": x})",
+      R"({"IssueList": ["AAAAAAAAAAAAAAAAAAAA"],})",
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text);
+    bool want_ok = true;
+    std::vector<std::string> want;
+    std::string want_error;
+    try {
+      const Json j = Json::parse(text);
+      if (j.contains("IssueList")) {
+        const Json& list = j["IssueList"];
+        want_ok = list.is_array();
+        for (size_t i = 0; want_ok && i < list.size(); ++i) {
+          std::string bytes;
+          want_ok = list[i].is_string() && FromJsonText(list[i].get<std::string>(), bytes) &&
+                    bytes.size() == 20;
+          want.push_back(bytes);
+        }
+        want_error = "key \"IssueList\" must be";
+      }
+    } catch (const Json::exception&) {
+      want_ok = false;
+      want_error = "not JSON: syntax error at line 1, column ";
+    }
+    SharedBlock block;
+    Json json;
+    std::string error;
+    const bool ok = ParseBlock(text, block, json, error);
+    EXPECT_EQ(ok, want_ok) << error;
+    if (ok) {
+      EXPECT_EQ(block.IssueList, want);
+    }
+    if (!ok) {
+      EXPECT_EQ(error.rfind(want_error, 0), 0u) << error;
+    }
+  }
+}
+
 TEST_F(BlockFileTest, WriteBackKeepsPermissionsButNeverForOthers) {
   Write(R"({"Password":"DEMO123456"})", 0664);
   SharedBlock block;

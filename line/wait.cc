@@ -209,11 +209,17 @@ void WaitForReply(Run& run, int16_t line_limit, double time_out, std::string_vie
 }
 
 std::string StripControls(std::string_view text, int16_t low_code) {
+  const auto dropped = [low_code](char c) {
+    return static_cast<unsigned char>(c) < low_code && c != '\r';
+  };
+  // Kept bytes go over a stretch at a time; a page drops little but its LFs.
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    const int code = static_cast<unsigned char>(c);
-    if (code >= low_code || c == '\r') out += c;
+  for (auto it = text.begin(); it != text.end();) {
+    const auto next = std::find_if(it, text.end(), dropped);
+    out.append(it, next);
+    if (next == text.end()) break;
+    it = next + 1;
   }
   return out;
 }

@@ -133,9 +133,10 @@ class Platform {
   virtual void OpenLine(const LineSettings& settings) = 0;
   virtual bool LineIsOpen() = 0;
   // Bytes received and not yet read. A tcp or exec line whose peer has gone
-  // delivers "NO CARRIER" CR LF once, as a modem would.
+  // delivers "NO CARRIER" CR LF once, as a modem would. Bytes that arrive
+  // while some are still unread may wait for the next Idle to be counted.
   virtual int32_t LineWaiting() = 0;
-  // All bytes waiting, each masked to 7 bits.
+  // All bytes waiting, each masked to 7 bits (with the same proviso).
   virtual std::string LineRead() = 0;
   // Throws PlatformError(kErrDeviceIO) on a line that is closed or dead.
   virtual void LineSend(std::string_view bytes) = 0;

@@ -264,9 +264,17 @@ void PosixPlatform::Idle(double seconds, Wake wake) {
   CheckSignals();
   if (!(seconds > 0)) seconds = 0;  // also NaN
   const double end = MonotonicSeconds() + seconds;
+  // A wait with time to spend learns of bytes already in the kernel from its
+  // poll, which returns at once for them; only a wait of no time asks first.
+  bool ask = seconds == 0;
+  short key_events = 0;
+  short line_events = 0;
   for (;;) {
-    CollectKeys();
-    line_.Collect();
+    if (ask || key_events != 0) CollectKeys();
+    if (ask) line_.Collect();
+    if (line_events != 0) line_.Collect(line_events);
+    ask = false;
+    key_events = line_events = 0;
     const double now = MonotonicSeconds();
     SettleEscape(now);
     if (wake == Wake::kOnInput && InputWaiting()) return;
@@ -287,9 +295,22 @@ void PosixPlatform::Idle(double seconds, Wake wake) {
     // poll return at once, for ever.
     pollfd fds[2];
     nfds_t n = 0;
-    if (key_fd_ >= 0 && decoder_.QueuedKeys() < kMaxQueuedKeys) fds[n++] = pollfd{key_fd_, POLLIN, 0};
-    if (line_.WaitFd() >= 0) fds[n++] = pollfd{line_.WaitFd(), POLLIN, 0};
-    if (::poll(fds, n, timeout) < 0 && errno == EINTR) CheckSignals();
+    int key_slot = -1;
+    int line_slot = -1;
+    if (key_fd_ >= 0 && decoder_.QueuedKeys() < kMaxQueuedKeys) {
+      key_slot = static_cast<int>(n);
+      fds[n++] = pollfd{key_fd_, POLLIN, 0};
+    }
+    if (line_.WaitFd() >= 0) {
+      line_slot = static_cast<int>(n);
+      fds[n++] = pollfd{line_.WaitFd(), POLLIN, 0};
+    }
+    if (::poll(fds, n, timeout) < 0) {
+      if (errno == EINTR) CheckSignals();
+      continue;
+    }
+    if (key_slot >= 0) key_events = fds[key_slot].revents;
+    if (line_slot >= 0) line_events = fds[line_slot].revents;
   }
 }
 
@@ -324,13 +345,15 @@ void PosixPlatform::LineFailed(const std::string& why) {
 
 int32_t PosixPlatform::LineWaiting() {
   CheckSignals();
-  line_.Collect();
+  // Bytes already taken in are news enough; the line is asked only when
+  // there are none, and a wait's poll brings the rest.
+  if (line_.Waiting() == 0) line_.Collect();
   return static_cast<int32_t>(std::min<size_t>(line_.Waiting(), INT32_MAX));
 }
 
 std::string PosixPlatform::LineRead() {
   CheckSignals();
-  line_.Collect();
+  if (line_.Waiting() == 0) line_.Collect();
   std::string chunk = line_.Take();
   if (trace == nullptr && !line_.Died()) return chunk;
   std::string why;

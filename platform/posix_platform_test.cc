@@ -239,6 +239,24 @@ TEST_F(TcpLineTest, TalksToThePeerUntilItHangsUp) {
   p.CloseLine();
 }
 
+TEST_F(TcpLineTest, APageLongerThanOneReadAndTheHangUpAfterItArriveWholeAndInOrder) {
+  PosixPlatform p(Quiet());
+  p.OpenLine(Port(target_));
+  const int peer = ::accept(listener_, nullptr, nullptr);
+  ASSERT_GE(peer, 0);
+  std::string page;
+  for (int i = 0; page.size() < 20000; ++i) page += "LINE " + std::to_string(i) + " OF THE PAGE\r\n";
+  for (size_t sent = 0; sent < page.size();) {
+    const ssize_t n = ::send(peer, page.data() + sent, page.size() - sent, 0);
+    ASSERT_GT(n, 0);
+    sent += static_cast<size_t>(n);
+  }
+  ::close(peer);
+  EXPECT_EQ(ReadUntil(p, [](const std::string& s) { return Contains(s, "NO CARRIER"); }),
+            page + "NO CARRIER\r\n");
+  p.CloseLine();
+}
+
 TEST_F(TcpLineTest, ARefusedConnectionFailsToOpen) {
   ::close(listener_);  // nobody listens on that port now
   listener_ = -1;

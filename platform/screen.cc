@@ -1,6 +1,7 @@
 #include "platform/screen.h"
 
 #include <algorithm>
+#include <array>
 
 namespace qm {
 
@@ -42,9 +43,15 @@ constexpr char32_t kCp437[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+std::array<Cell, kScreenCols> BlankRow(const Screen& s) {
+  std::array<Cell, kScreenCols> row;
+  row.fill(Cell{' ', s.fg, s.bg});
+  return row;
+}
+
 void ScrollWindow(Screen& s) {
   for (int r = s.top; r < s.bottom; ++r) s.cells[r - 1] = s.cells[r];
-  for (Cell& c : s.cells[s.bottom - 1]) c = Cell{' ', s.fg, s.bg};
+  s.cells[s.bottom - 1] = BlankRow(s);
 }
 
 void NewLine(Screen& s) {
@@ -107,12 +114,38 @@ void Color(Screen& s, int fg, int bg) {
   s.bg = static_cast<uint8_t>(bg & 7);
 }
 
+namespace {
+
+// The bytes Print acts on; every other byte is a glyph.
+constexpr std::array<bool, 256> kPrintControls = [] {
+  std::array<bool, 256> t{};
+  for (char c : {'\r', '\n', '\b', '\a'}) t[static_cast<uint8_t>(c)] = true;
+  return t;
+}();
+
+}  // namespace
+
 void Print(Screen& s, std::string_view text) {
-  for (char c : text) {
-    const auto ch = static_cast<uint8_t>(c);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const size_t size = text.size();
+  size_t i = 0;
+  while (i < size) {
+    if (!kPrintControls[bytes[i]]) {
+      // A run of glyphs goes in a row at a time: a reply's screen is
+      // thousands of them.
+      if (s.col > kScreenCols) NewLine(s);
+      s.last_was_cr = false;
+      Cell* row = s.cells[s.row - 1].data();
+      int col = s.col;
+      const uint8_t fg = s.fg, bg = s.bg;
+      while (col <= kScreenCols && i < size && !kPrintControls[bytes[i]])
+        row[col++ - 1] = Cell{bytes[i++], fg, bg};
+      s.col = col;
+      continue;
+    }
     const bool after_cr = s.last_was_cr;
     s.last_was_cr = false;
-    switch (ch) {
+    switch (bytes[i++]) {
       case '\r':
         NewLine(s);
         s.last_was_cr = true;
@@ -123,10 +156,8 @@ void Print(Screen& s, std::string_view text) {
       case '\b':
         if (s.col > 1) --s.col;
         break;
-      case '\a':
+      default:  // the bell
         break;
-      default:
-        PutGlyph(s, ch);
     }
   }
   s.dirty = true;
@@ -156,14 +187,13 @@ void SetWindow(Screen& s, int top, int bottom) {
 void ResetWindow(Screen& s) { SetWindow(s, 1, kScreenRows); }
 
 void ClearScreen(Screen& s) {
-  for (auto& row : s.cells)
-    for (Cell& c : row) c = Cell{' ', s.fg, s.bg};
+  s.cells.fill(BlankRow(s));
   ResetWindow(s);
 }
 
 void ClearWindow(Screen& s) {
-  for (int r = s.top; r <= s.bottom; ++r)
-    for (Cell& c : s.cells[r - 1]) c = Cell{' ', s.fg, s.bg};
+  const std::array<Cell, kScreenCols> blank = BlankRow(s);
+  for (int r = s.top; r <= s.bottom; ++r) s.cells[r - 1] = blank;
   Locate(s, s.top, 1);
 }
 

@@ -294,14 +294,21 @@ void SerialLine::MarkDead(int err) {
   received_ += kNoCarrierBytes;
 }
 
-void SerialLine::Collect() {
+void SerialLine::Collect(short polled) {
   char buf[4096];
   while (WaitFd() >= 0) {
-    pollfd p{fd_, POLLIN, 0};
-    const int r = ::poll(&p, 1, 0);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return;
-    if (p.revents & POLLNVAL) {
+    // A device read with VMIN 0 returns 0 both for no bytes and for a
+    // hang-up; only a readable poll tells the two apart.
+    short revents = polled;
+    polled = 0;
+    if (revents == 0) {
+      pollfd p{fd_, POLLIN, 0};
+      const int r = ::poll(&p, 1, 0);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return;
+      revents = p.revents;
+    }
+    if (revents & POLLNVAL) {
       MarkDead(EBADF);
       return;
     }
@@ -309,10 +316,13 @@ void SerialLine::Collect() {
     const ssize_t n = ::read(fd_, buf, room);
     if (n > 0) {
       received_.append(buf, static_cast<size_t>(n));
+      // Less than asked for is all there was: what comes later wakes the
+      // next wait's poll, and a reply costs one poll and one read.
+      if (static_cast<size_t>(n) < room) return;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !(p.revents & (POLLHUP | POLLERR)))
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !(revents & (POLLHUP | POLLERR)))
       return;
     // End of file after a readable poll, EIO from a pseudo-terminal whose
     // command has ended, a reset connection, a hung-up device.

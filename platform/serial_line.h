@@ -63,8 +63,10 @@ class SerialLine {
   // for (closed, dead, or the buffer full).
   [[nodiscard]] int WaitFd() const;
 
-  // Reads whatever has arrived, without blocking.
-  void Collect();
+  // Reads whatever has arrived, without blocking. polled is the revents a
+  // poll of WaitFd() has just reported, which spares asking the kernel
+  // again; 0 when nobody has polled.
+  void Collect(short polled = 0);
   [[nodiscard]] size_t Waiting() const { return received_.size(); }
   // Takes every waiting byte, each masked to 7 bits.
   std::string Take();
