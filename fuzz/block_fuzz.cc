@@ -1,8 +1,10 @@
 // The block file reader: any text is refused with a message naming the
 // problem, or read; what is read, written back and read again gives the same
-// values, and writing back a block nobody changed gives the same values too.
+// values, and writing back a block nobody changed gives the same values too;
+// the issue list is what the JSON library reads.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "driver/block_file.h"
 #include "fuzz/fuzz_check.h"
@@ -33,6 +35,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!qm::ParseBlock(text, block, file.json, error)) {
     FUZZ_CHECK(!error.empty());
     return 0;
+  }
+  // The issue list reads as the JSON library itself reads the text.
+  try {
+    const auto whole = nlohmann::ordered_json::parse(text);
+    std::vector<std::string> list;
+    if (whole.contains("IssueList")) {
+      for (const auto& v : whole["IssueList"]) {
+        std::string bytes;
+        FUZZ_CHECK(qm::FromJsonText(v.get<std::string>(), bytes));
+        list.push_back(bytes);
+      }
+    }
+    FUZZ_CHECK(list == block.IssueList);
+  } catch (const nlohmann::ordered_json::exception&) {
+    FUZZ_CHECK(!"a block read is JSON the library reads");
   }
   file.loaded = block;
   // Unchanged: the text written back reads as the same block.
