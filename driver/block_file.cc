@@ -308,6 +308,15 @@ bool ReadByteList(std::string_view a, size_t length, std::vector<std::string>& l
     std::string entry;
     entry.reserve(length);
     for (;;) {
+      // Plain characters go over a stretch at a time.
+      size_t plain = i;
+      while (plain < a.size()) {
+        const auto b = static_cast<unsigned char>(a[plain]);
+        if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\') break;
+        ++plain;
+      }
+      entry.append(a.data() + i, plain - i);
+      i = plain;
       if (i >= a.size()) return false;
       const auto b = static_cast<unsigned char>(a[i++]);
       if (b == '"') break;

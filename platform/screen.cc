@@ -135,12 +135,14 @@ void Print(Screen& s, std::string_view text) {
       // thousands of them.
       if (s.col > kScreenCols) NewLine(s);
       s.last_was_cr = false;
-      Cell* row = s.cells[s.row - 1].data();
-      int col = s.col;
+      const size_t limit = std::min(static_cast<size_t>(kScreenCols + 1 - s.col), size - i);
+      size_t n = 1;
+      while (n < limit && !kPrintControls[bytes[i + n]]) ++n;
+      Cell* cell = &s.cells[s.row - 1][s.col - 1];
       const uint8_t fg = s.fg, bg = s.bg;
-      while (col <= kScreenCols && i < size && !kPrintControls[bytes[i]])
-        row[col++ - 1] = Cell{bytes[i++], fg, bg};
-      s.col = col;
+      for (size_t k = 0; k < n; ++k) cell[k] = Cell{bytes[i + k], fg, bg};
+      s.col += static_cast<int>(n);
+      i += n;
       continue;
     }
     const bool after_cr = s.last_was_cr;

@@ -1,16 +1,21 @@
 #include "run/issue_entry.h"
 
+#include <array>
+
 #include "run/fixed_field.h"
 
 namespace qm {
 
 IssueEntry DecodeIssueEntry(std::string_view bytes) {
-  const std::string e = FixedField(bytes, kIssueEntryLength);
+  // Blank-padded on the stack: every issue is decoded several times a run.
+  std::array<char, kIssueEntryLength> e;
+  e.fill(' ');
+  bytes.copy(e.data(), e.size());
   IssueEntry entry;
   entry.type = e[0];
-  entry.code = e.substr(1, kIssueCodeLength);
+  entry.code.assign(e.data() + 1, kIssueCodeLength);
   entry.news = e[1 + kIssueCodeLength];
-  entry.symbol = e.substr(kCodeFieldLength, kSymbolFieldLength);
+  entry.symbol.assign(e.data() + kCodeFieldLength, kSymbolFieldLength);
   return entry;
 }
 
