@@ -225,6 +225,17 @@ bool NestingWithin(const std::string& text, int limit, std::string& error) {
 
 constexpr bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// The escapes JSON writes as a backslash and a letter: {letter, byte}.
+constexpr std::pair<char, char> kJsonEscapes[] = {{'"', '"'},  {'\\', '\\'}, {'b', '\b'}, {'f', '\f'},
+                                                  {'n', '\n'}, {'r', '\r'},   {'t', '\t'}};
+
+// The key of the block's one list field.
+const char* ListKey() {
+  for (const Field& f : Fields())
+    if (f.kind == Kind::kList) return f.name;
+  return "";
+}
+
 // Moves i past the string that opens at text[i]; false when it never ends.
 // escapes tells whether it held any.
 bool SkipString(const std::string& text, size_t& i, bool& escapes) {
@@ -323,28 +334,24 @@ bool ReadByteList(std::string_view a, size_t length, std::vector<std::string>& l
       if (b < 0x20) return false;
       if (b == '\\') {
         if (i >= a.size()) return false;
-        switch (a[i++]) {
-          case '"': entry += '"'; break;
-          case '\\': entry += '\\'; break;
-          case '/': entry += '/'; break;
-          case 'b': entry += '\b'; break;
-          case 'f': entry += '\f'; break;
-          case 'n': entry += '\n'; break;
-          case 'r': entry += '\r'; break;
-          case 't': entry += '\t'; break;
-          case 'u': {
-            if (i + 4 > a.size()) return false;
-            int v = 0;
-            for (int k = 0; k < 4; ++k) {
-              const int h = HexValue(a[i++]);
-              if (h < 0) return false;
-              v = v * 16 + h;
-            }
-            if (v > 0xFF) return false;
-            entry += static_cast<char>(v);
-            break;
+        const char letter = a[i++];
+        if (letter == 'u') {
+          if (i + 4 > a.size()) return false;
+          int v = 0;
+          for (int k = 0; k < 4; ++k) {
+            const int h = HexValue(a[i++]);
+            if (h < 0) return false;
+            v = v * 16 + h;
           }
-          default: return false;
+          if (v > 0xFF) return false;
+          entry += static_cast<char>(v);
+        } else if (letter == '/') {
+          entry += '/';  // read, never written
+        } else {
+          const auto* e = std::find_if(std::begin(kJsonEscapes), std::end(kJsonEscapes),
+                                       [letter](const auto& x) { return x.first == letter; });
+          if (e == std::end(kJsonEscapes)) return false;
+          entry += e->second;
         }
       } else if (b < 0x80) {
         entry += static_cast<char>(b);
@@ -406,9 +413,7 @@ bool ParseBlock(const std::string& text, SharedBlock& block, Json& json, std::st
   // it, and the library reads the rest with an empty list in its place. A
   // list this cannot read, or a rest the library refuses, goes to the
   // library whole, which judges and words the error as always.
-  const char* list_name = nullptr;
-  for (const Field& f : Fields())
-    if (f.kind == Kind::kList) list_name = f.name;
+  const char* list_name = ListKey();
   std::vector<std::string> fast_list;
   bool fast = false;
   Json parsed;
@@ -534,19 +539,16 @@ void AppendDumpedString(std::string& out, const std::string& s) {
     const auto next = std::find_if(it, s.end(), escaped);
     out.append(it, next);
     if (next == s.end()) break;
-    switch (const char c = *next) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
-        out += hex;
-      }
+    const char c = *next;
+    const auto* e = std::find_if(std::begin(kJsonEscapes), std::end(kJsonEscapes),
+                                 [c](const auto& x) { return x.second == c; });
+    if (e != std::end(kJsonEscapes)) {
+      out += '\\';
+      out += e->first;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+      out += hex;
     }
     it = next + 1;
   }
@@ -566,9 +568,7 @@ std::string BlockText(const BlockFile& file, const SharedBlock& block) {
   // empty in the object and written in its place afterwards, from the
   // block's bytes, as the library would write it. (A list the block file
   // held is the block's own, or it differs and is written anew.)
-  const char* list_name = nullptr;
-  for (const Field& f : Fields())
-    if (f.kind == Kind::kList) list_name = f.name;
+  const char* list_name = ListKey();
   Json json = Json::object();
   bool write_list = false;
   if (file.json.is_object()) {
@@ -598,6 +598,11 @@ std::string BlockText(const BlockFile& file, const SharedBlock& block) {
     // A raw line end is never inside a JSON string, so this is the key at
     // the top level.
     const size_t at = text.find(empty);
+    if (at == std::string::npos) {
+      for (const Field& f : Fields())
+        if (f.kind == Kind::kList) json[f.name] = ToJson(block, f);
+      return json.dump(2) + "\n";
+    }
     std::string written = "[";
     written.reserve(block.IssueList.size() * 30 + 8);
     for (size_t i = 0; i < block.IssueList.size(); ++i) {
@@ -605,12 +610,6 @@ std::string BlockText(const BlockFile& file, const SharedBlock& block) {
       AppendDumpedString(written, ToJsonText(block.IssueList[i]));
     }
     written += "\n  ]";
-    if (at == std::string::npos) {
-      Json list = Json::array();
-      for (const std::string& e : block.IssueList) list.push_back(ToJsonText(e));
-      json[list_name] = std::move(list);
-      return json.dump(2) + "\n";
-    }
     text.replace(at + empty.size() - 2, 2, written);
   }
   return text + "\n";
