@@ -43,13 +43,26 @@ void PutEntry(std::string& record, size_t k, const HistoryEntry& entry) {
                  EncodeHistoryEntry(entry));
 }
 
+namespace {
+
+char SavedState(char state) { return state == kEntryUnavailable ? 'S' : state; }
+
+}  // namespace
+
 std::string RecordToSave(std::string_view record) {
   std::string out(record);
-  for (size_t k = 0; k < HistoryEntryCount(out); ++k) {
+  const size_t count = HistoryEntryCount(out);
+  for (size_t k = 0; k < count; ++k) {
     char& state = out[kHistoryHeadLength + k * kHistoryEntryLength + 1];
-    if (state == kEntryUnavailable) state = 'S';
+    state = SavedState(state);
   }
   return out;
+}
+
+void SaveEntry(std::string& saved, std::string_view record, size_t k) {
+  const size_t at = kHistoryHeadLength + k * kHistoryEntryLength;
+  saved.replace(at, kHistoryEntryLength, record.substr(at, kHistoryEntryLength));
+  saved[at + 1] = SavedState(saved[at + 1]);
 }
 
 }  // namespace qm

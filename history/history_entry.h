@@ -53,6 +53,9 @@ void PutEntry(std::string& record, size_t k, const HistoryEntry& entry);
 // The record as lastupdt.dat keeps it: state letters "s" turned back into
 // "S", so that the next run asks the quote-history database again.
 std::string RecordToSave(std::string_view record);
+// Entry k of saved (a record as RecordToSave gives it, as long as record)
+// brought up to the same entry of record.
+void SaveEntry(std::string& saved, std::string_view record, size_t k);
 
 }  // namespace qm
 

@@ -184,6 +184,7 @@ bool Checkpoint(Run& run, HistoryTask& task) {
       FileStep(run, task, [&] { ReplaceFile(run.p, LastUpdatePath(run.shared), record); });
   if (!ok) return false;
   task.safe_record = record;
+  task.entries_put.clear();
   task.issues_since_checkpoint = 0;
   task.checkpoint_clock = run.p.Clock();
   return true;

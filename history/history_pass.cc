@@ -10,7 +10,7 @@ namespace qm {
 void BeginEntry(HistoryTask& task, const std::vector<size_t>& taken, size_t at) {
   SetIssueGrouping(task, taken, at);
   if (task.new_issue) {
-    task.safe_record = RecordToSave(task.record);
+    AdvanceSafeRecord(task);
     task.issue_ready = false;
   }
 }
@@ -20,7 +20,7 @@ bool GroupGivenUp(const HistoryTask& task) { return !task.new_issue && !task.iss
 bool EndEntry(Run& run, HistoryTask& task) {
   if (task.entry.state == kEntryFinished && EntryAt(task.record, task.k).state != kEntryFinished)
     ++task.entries_finished_unsaved;
-  PutEntry(task.record, task.k, task.entry);
+  PutTaskEntry(task, task.k, task.entry);
   if (FailureRecorded(run)) return false;
   if (task.error_value < 0) task.last_of_issue = true;
   if (!task.last_of_issue) return true;

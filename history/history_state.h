@@ -42,6 +42,9 @@ struct HistoryTask {
   // hand, which is redone on resume).
   std::string record;
   std::string safe_record;
+  // The entries put into record (PutTaskEntry) since safe_record last took
+  // record's entries: bringing it up to date costs the group, not the list.
+  std::vector<size_t> entries_put;
   Handler line_handler;  // the line's steps: CommRetryHandler
   Handler file_handler;  // the files' steps: CommSaveTasksHandler(safe_record),
                          // the issue records written first made durable
@@ -143,6 +146,23 @@ struct HistoryTask {
   bool regular_line_read = false;
   bool data_received = false;
 };
+
+// Every change of task.record's entries goes through here, so that the
+// safe record can follow it (AdvanceSafeRecord).
+inline void PutTaskEntry(HistoryTask& task, size_t k, const HistoryEntry& entry) {
+  PutEntry(task.record, k, entry);
+  task.entries_put.push_back(k);
+}
+
+// The safe record becomes the record as it stands, to be saved.
+inline void AdvanceSafeRecord(HistoryTask& task) {
+  if (task.safe_record.size() != task.record.size()) {
+    task.safe_record = RecordToSave(task.record);
+  } else {
+    for (const size_t k : task.entries_put) SaveEntry(task.safe_record, task.record, k);
+  }
+  task.entries_put.clear();
+}
 
 }  // namespace qm
 

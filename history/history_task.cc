@@ -60,10 +60,10 @@ void FinishUntakeable(Run& run, HistoryTask& task) {
     task.entry = e;
     NoteProblem(task, kNoteRequestProblem);
     e.state = kEntryFinished;
-    PutEntry(task.record, k, e);
+    PutTaskEntry(task, k, e);
   }
   task.issue_key = std::string(kIssueKeyLength, ' ');
-  task.safe_record = RecordToSave(task.record);
+  AdvanceSafeRecord(task);
   task.entry_count = static_cast<int32_t>(HistoryEntryCount(task.record));
   for (size_t k = 0; k < HistoryEntryCount(task.record); ++k)
     if (EntryAt(task.record, k).state == kEntryFinished) ++task.entries_done;

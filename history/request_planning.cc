@@ -123,7 +123,7 @@ void FinishGroup(HistoryTask& task, const std::vector<size_t>& taken, size_t at)
   for (size_t g = at + 1; g < GroupEnd(task, taken, at); ++g) {
     HistoryEntry e = EntryAt(task.record, taken[g]);
     e.state = kEntryFinished;
-    PutEntry(task.record, taken[g], e);
+    PutTaskEntry(task, taken[g], e);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "gtest/gtest.h"
 #include "history/history_entry.h"
+#include "history/history_pass.h"
 #include "history/history_testing.h"
 #include "line/wait.h"
 
@@ -34,6 +35,35 @@ TEST(HistoryEntryTest, EntriesRoundTripInTheirNineBytes) {
   EXPECT_EQ(HistoryEntryCount("N"), 0u);
   EXPECT_EQ(RecordToSave("s " + Entry('D', 's', 1, "12/01/26", "12/21/26") + b),
             "s " + Entry('D', 'S', 1, "12/01/26", "12/21/26") + b);
+}
+
+// A failure of a file saves the record as it stood before the issue at hand;
+// the safe record follows the entries put since, not the whole list.
+TEST(HistoryEntryTest, TheSafeRecordIsTheRecordBeforeTheIssueAtHand) {
+  HistoryTask task;
+  task.record = TaskOf({Entry('D', 'S', 1, "12/01/26", "12/21/26"),
+                        Entry('W', 'S', 1, "12/01/26", "12/21/26"),
+                        Entry('D', 'S', 2, "12/01/26", "12/21/26"),
+                        Entry('D', 'S', 3, "12/01/26", "12/21/26"),
+                        Entry('D', 'S', 4, "12/01/26", "12/21/26")});
+  task.safe_record = RecordToSave(task.record);
+  const std::vector<size_t> taken = {0, 1, 2, 3, 4};
+  // What each entry's pass leaves in its state letter.
+  const char states[] = {kEntryUnavailable, kEntryFinished, kEntryUnavailable, kEntryFinished,
+                         kEntryFinished};
+  std::string before_issue;
+  for (size_t at = 0; at < taken.size(); ++at) {
+    BeginEntry(task, taken, at);
+    if (task.new_issue) before_issue = task.record;
+    EXPECT_EQ(task.safe_record, RecordToSave(before_issue)) << "entry " << at;
+    HistoryEntry e = task.entry;
+    e.state = states[at];
+    PutTaskEntry(task, task.k, e);
+  }
+  AdvanceSafeRecord(task);
+  EXPECT_EQ(task.safe_record, RecordToSave(task.record));
+  EXPECT_EQ(EntryAt(task.safe_record, 0).state, 'S');
+  EXPECT_EQ(EntryAt(task.safe_record, 1).state, kEntryFinished);
 }
 
 TEST(CountHistoryPagesTest, PagesOfTwelveTradingDaysBackFromYesterday) {
