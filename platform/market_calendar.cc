@@ -1,5 +1,7 @@
 #include "platform/market_calendar.h"
 
+#include <array>
+
 #include <ql/time/calendars/unitedstates.hpp>
 
 #include "platform/dates.h"
@@ -29,7 +31,9 @@ int DaysInMonth(int year, int month) {
 
 }  // namespace
 
-int16_t IsMarketClosed(int16_t day) {
+namespace {
+
+int16_t AskCalendar(int16_t day) {
   const CalendarDate date = DayToCalendar(day);
   if (date.year == 0) return 1;
   for (const Closing& c : kLateClosings) {
@@ -38,6 +42,17 @@ int16_t IsMarketClosed(int16_t day) {
   static const QuantLib::UnitedStates nyse(QuantLib::UnitedStates::NYSE);
   const QuantLib::Date ql_date(date.day, static_cast<QuantLib::Month>(date.month), date.year);
   return nyse.isBusinessDay(ql_date) ? 0 : 1;
+}
+
+}  // namespace
+
+int16_t IsMarketClosed(int16_t day) {
+  // Every page line and every stored record asks about its day, and the
+  // library's answer costs a hundred times a lookup: each day is asked once.
+  static std::array<int8_t, 1 << 16> known{};  // 0 not asked, 1 open, 2 closed
+  int8_t& answer = known[static_cast<uint16_t>(day)];
+  if (answer == 0) answer = static_cast<int8_t>(AskCalendar(day) + 1);
+  return static_cast<int16_t>(answer - 1);
 }
 
 int16_t PeriodDay(int16_t day, char period) {
