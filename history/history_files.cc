@@ -27,7 +27,11 @@ bool ReadIssueBytes(Run& run, const HistoryTask& task, int16_t n, std::string& b
   int32_t records = 0;
   if (!FileStep(run, task, [&] { records = RecordCount(p, kChannelIssues); })) return false;
   if (n < 1 || n > records) return false;
-  if (!FileStep(run, task, [&] { bytes = GetRecord(p, kChannelIssues, n); })) return false;
+  if (const auto waiting = task.records_unwritten.find(n); waiting != task.records_unwritten.end()) {
+    bytes = waiting->second.what;
+  } else if (!FileStep(run, task, [&] { bytes = GetRecord(p, kChannelIssues, n); })) {
+    return false;
+  }
   run.shared.IssueRecord = bytes;
   return true;
 }
@@ -140,9 +144,9 @@ bool WriteIssue(Run& run, HistoryTask& task) {
         CloseFile(p, kChannelFile);
         OpenFile(p, kChannelFile, path, FileMode::kBinary);
         PutBytes(p, kChannelFile, (task.append_mode ? task.stored_count : 0) * length + 1, image);
-        SyncFile(p, kChannelFile);
         CloseFile(p, kChannelFile);
       });
+      if (ok) task.files_unsynced.push_back({path, task.issue_key});
     }
   } else if (rows_changed && (!image.empty() || p.FileExists(path))) {
     ok = FileStep(run, task, [&] {
@@ -154,13 +158,35 @@ bool WriteIssue(Run& run, HistoryTask& task) {
   if (!ok) return false;
   const std::string bytes = EncodeIssueRecord(r);
   if (bytes == task.issue_bytes) return true;
-  ok = FileStep(run, task, [&] { PutRecord(p, kChannelIssues, task.entry.record_number, bytes); });
-  if (ok) {
-    run.shared.IssueRecord = bytes;
-    task.issue_bytes = bytes;
+  task.records_unwritten[task.entry.record_number] = {bytes, task.issue_key};
+  run.shared.IssueRecord = bytes;
+  task.issue_bytes = bytes;
+  return true;
+}
+
+void CommitGroupFiles(Platform& p, HistoryTask& task, std::string* key_of_step) {
+  for (const HistoryTask::GroupWrite& file : task.files_unsynced) {
+    if (key_of_step != nullptr) *key_of_step = file.key;
+    CloseFile(p, kChannelFile);
+    OpenFile(p, kChannelFile, file.what, FileMode::kBinary);
+    SyncFile(p, kChannelFile);
+    CloseFile(p, kChannelFile);
+  }
+  task.files_unsynced.clear();
+  for (const auto& [n, record] : task.records_unwritten) {
+    if (key_of_step != nullptr) *key_of_step = record.key;
+    PutRecord(p, kChannelIssues, n, record.what);
     task.issues_unsynced = true;
   }
-  return ok;
+  task.records_unwritten.clear();
+}
+
+bool CommitGroup(Run& run, HistoryTask& task) {
+  // A failure is noted under the issue whose file or record failed.
+  const std::string at_hand = task.issue_key;
+  if (!FileStep(run, task, [&] { CommitGroupFiles(run.p, task, &task.issue_key); })) return false;
+  task.issue_key = at_hand;
+  return SyncIssueFile(run, task);
 }
 
 bool SyncIssueFile(Run& run, HistoryTask& task) {
@@ -178,12 +204,13 @@ bool Checkpoint(Run& run, HistoryTask& task) {
       ElapsedSince(run.p, task.checkpoint_clock) < kCheckpointSeconds) {
     return true;
   }
-  if (!SyncIssueFile(run, task)) return false;
+  if (!CommitGroup(run, task)) return false;
   const std::string record = RecordToSave(task.record);
   const bool ok =
       FileStep(run, task, [&] { ReplaceFile(run.p, LastUpdatePath(run.shared), record); });
   if (!ok) return false;
   task.safe_record = record;
+  task.checkpoint_record = record;
   task.entries_put.clear();
   task.issues_since_checkpoint = 0;
   task.checkpoint_clock = run.p.Clock();

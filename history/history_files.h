@@ -1,13 +1,14 @@
 // The files the history task owns and how it writes them so that a stop at
 // any moment, a full disk included, loses no stored record, with as few
-// syncs as that allows: an issue's PriceFile (written in place and synced
-// when it held no records or is extended after them; rewritten beside itself
-// and renamed into place when records it held change), then its issue record
-// in the IssueFile (channel 3, in place); then, for a group of issues,
-// the IssueFile synced and lastupdt.dat replaced whole. A failure of any step
-// goes to the task's file handler, which makes the issue records written so
-// far durable, saves task.safe_record once and records the failure; the
-// steps after it are not run.
+// syncs as that allows: an issue's PriceFile (written in place when it held
+// no records or is extended after them; rewritten beside itself and renamed
+// into place when records it held change); then, for a group of issues, the
+// files written in place synced, the issue records written to the IssueFile
+// (channel 3, in place) and synced, and lastupdt.dat replaced whole. A
+// failure of any step goes to the task's file handler, which makes the
+// group's issues before the one at hand durable and saves task.safe_record
+// once (the checkpoint's record when they could not be), and records the
+// failure; the steps after it are not run.
 #ifndef QM_HISTORY_HISTORY_FILES_H_
 #define QM_HISTORY_HISTORY_FILES_H_
 
@@ -57,13 +58,22 @@ bool LoadLastRecords(Run& run, HistoryTask& task);
 // Writes the issue at hand back, once its group's last entry is done: the
 // settled rows' records into its PriceFile, when rows changed: a file that
 // held no records is written in place from its start (bytes beyond the new
-// records kept) and synced, as is one extended after its stored count in
-// AppendMode; one whose records change is rewritten whole beside it and
-// renamed into place, the records beyond the new count kept. Then its issue
-// record when its bytes changed (in place, synced with the group:
-// Checkpoint). The issue record only ever counts records on the disk.
-// Returns false when a step failed.
+// records kept), as is one extended after its stored count in AppendMode,
+// both synced at the group's end; one whose records change is rewritten
+// whole beside it and renamed into place, the records beyond the new count
+// kept. Its issue record, when its bytes changed, waits for the group's end
+// (CommitGroup), and ReadIssueRecord gives it meanwhile. The issue record
+// only ever counts records on the disk. Returns false when a step failed.
 bool WriteIssue(Run& run, HistoryTask& task);
+
+// The group's end: syncs the price files written in place, then writes the
+// issue records that waited for them and syncs the IssueFile. CommitGroupFiles
+// does the first two without a handler (it throws), for the handlers and the
+// task's end, and sets *key_of_step to the key of each issue as it comes to
+// its file or record; CommitGroup runs it under the task's file handler, a
+// failure noted under the issue whose step failed. False on a failure.
+void CommitGroupFiles(Platform& p, HistoryTask& task, std::string* key_of_step = nullptr);
+bool CommitGroup(Run& run, HistoryTask& task);
 
 // The issues written between two replacements of lastupdt.dat: a stop in
 // between has the next run fetch them again (to the same files), so a group
@@ -75,8 +85,8 @@ inline constexpr int32_t kIssuesPerCheckpoint = 16;
 inline constexpr int32_t kCheckpointsPerList = 32;
 inline constexpr double kCheckpointSeconds = 30;
 
-// Counts the issue just written; at the end of a group syncs
-// the IssueFile when it holds unsynced records, then replaces lastupdt.dat
+// Counts the issue just written; at the end of a group commits it
+// (CommitGroup), then replaces lastupdt.dat
 // under DataPath with the record as it is to be saved (RecordToSave), which
 // becomes the task's safe record. False on a failure.
 bool Checkpoint(Run& run, HistoryTask& task);

@@ -115,8 +115,10 @@ TEST_F(HistoryFilesTest, AnAppendedFileIsExtendedInPlaceAndSyncedBeforeItsIssueR
     if (path == kGe || path == kIssueFile) ops.push_back(std::string(op) + " " + path);
   };
   EXPECT_EQ(Run().notes, "");
-  const std::vector<std::string> ge_ops(ops.end() - 4, ops.end());
-  EXPECT_EQ(ge_ops, (std::vector<std::string>{"write history/GE.SQD", "sync history/GE.SQD",
+  // Both records wait for the group's files.
+  const std::vector<std::string> ge_ops(ops.end() - 6, ops.end());
+  EXPECT_EQ(ge_ops, (std::vector<std::string>{"write history/GE.SQD", "open history/GE.SQD",
+                                              "sync history/GE.SQD", "write issues.dat",
                                               "write issues.dat", "sync issues.dat"}));
   EXPECT_EQ(fake.files[kGe].substr(0, before.size()), before);
   const std::vector<PriceRecord> records = Records(kGe);
@@ -294,11 +296,16 @@ TEST_F(HistoryFilesTest, EachFailureOfAFileStopsTheTaskWithItsNoteAndSavesTheRec
                                                           c.notes.size() - c.notes.rfind("xcannot") - 2));
     ExpectNoRecordLost(1, kIbm, stored_ibm);
     ExpectNoRecordLost(2, kGe, stored_ge);
-    // The record is saved as it stood before the issue that failed.
+    // The record is saved as it stood before the issue that failed. The
+    // issue records wait for the group's end: when one cannot be written,
+    // the whole group stays pending.
     if (std::string(c.path) == kGe) {
       EXPECT_EQ(EntryAt(LastUpdate(), 0).state, ' ');
       EXPECT_EQ(EntryAt(LastUpdate(), 1).state, 'S');
       EXPECT_EQ(IssueAt(2).record_count, 3);
+    } else if (std::string(c.path) == kIssueFile) {
+      EXPECT_EQ(LastUpdate(), record);
+      EXPECT_EQ(service.requests, (std::vector<std::string>{";IBM P1", ";GE P1"}));
     } else {
       EXPECT_EQ(LastUpdate(), record);
       EXPECT_EQ(service.requests, (std::vector<std::string>{";IBM P1"}));
@@ -377,6 +384,51 @@ TEST_F(HistoryFilesTest, AStopAtAnyFileStepLeavesOnlyValidRecords) {
     ExpectNoRecordLost(2, kGe, stored_ge);
     const std::string saved = LastUpdate();
     EXPECT_TRUE(saved == kOlderRecord || saved == "(none)" || saved.size() == record.size()) << saved;
+  }
+}
+
+// The power fails at any file step: whatever the disk kept of each file,
+// every issue record reads only records the disk holds, none stored before
+// is lost, and the next run resumes to the files of a run never stopped.
+TEST_F(HistoryFilesTest, APowerLossAtAnyFileStepLeavesOnlyRecordsOnTheDisk) {
+  struct Killed {};
+  SetUpPackage();
+  int ops = 0;
+  fake.on_file_op = [&](const char*, const std::string&) { ++ops; };
+  ASSERT_EQ(Run().notes, "");
+  const int total = ops;
+  const std::string whole_ibm = fake.files[kIbm];
+  const std::string whole_ge = fake.files[kGe];
+  const std::string whole_issues = fake.files[kIssueFile];
+  for (int stop = 0; stop < total; ++stop) {
+    SCOPED_TRACE("power lost at file step " + std::to_string(stop));
+    Afresh();
+    fake.synced = fake.files;
+    int seen = 0;
+    fake.on_file_op = [&](const char*, const std::string&) {
+      if (seen++ == stop) throw Killed{};
+    };
+    EXPECT_THROW(Run(), Killed);
+    fake.on_file_op = nullptr;
+    std::vector<std::string> paths;
+    for (const auto& [path, bytes] : fake.files) paths.push_back(path);
+    fake.LosePower(paths);
+    ExpectNoRecordLost(1, kIbm, stored_ibm);
+    ExpectNoRecordLost(2, kGe, stored_ge);
+
+    const std::string saved = LastUpdate();
+    ASSERT_TRUE(saved == kOlderRecord || saved.size() == record.size()) << saved;
+    run.State<CommFailures>() = CommFailures{};
+    service = testing_history::Service();
+    service.Attach(fake);
+    Serve();
+    if (saved.size() == record.size()) record = saved;
+    ASSERT_EQ(Run().notes, "");
+    EXPECT_EQ(fake.files[kIbm], whole_ibm);
+    EXPECT_EQ(fake.files[kGe], whole_ge);
+    EXPECT_EQ(fake.files[kIssueFile], whole_issues);
+    record = TaskOf({Entry('D', 'S', 1, "12/01/26", "12/21/26"),
+                     Entry('D', 'S', 2, "12/01/26", "12/21/26")});
   }
 }
 

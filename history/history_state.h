@@ -53,6 +53,21 @@ struct HistoryTask {
   int32_t issues_since_checkpoint = 0;
   double checkpoint_clock = 0;
   bool issues_unsynced = false;
+  // The group's writes that wait for its end (CommitGroup): the price files
+  // written in place and not yet synced, and the issue records that count
+  // their records, by record number. A record goes to the IssueFile only
+  // once the files are synced, so that it never counts records the disk may
+  // not hold; syncing a group's new files together costs the file system far
+  // less than a sync after each.
+  struct GroupWrite {
+    std::string what;  // the PriceFile's path, or the issue record's bytes
+    std::string key;   // the issue's key, which a failure is noted under
+  };
+  std::vector<GroupWrite> files_unsynced;
+  std::map<int16_t, GroupWrite> records_unwritten;
+  // What lastupdt.dat holds (the record of the last checkpoint, or of the
+  // task's start): saved again when a group could not be made durable.
+  std::string checkpoint_record;
 
   int16_t today = 0;
   int16_t speed_threshold = 0;

@@ -27,12 +27,15 @@ void StartTask(Run& run, HistoryTask& task) {
   task.line_handler = CommRetryHandler(run);
   // The record saved tells the issues before the one at hand finished:
   // their issue records go to the disk first.
-  task.file_handler = [&run, save = CommSaveTasksHandler(run, true, task.safe_record)](int16_t code,
-                                                                                      int16_t repeats) {
+  task.file_handler = [&run, &task, save = CommSaveTasksHandler(run, true, task.safe_record)](
+                          int16_t code, int16_t repeats) {
     if (code != kErrSubscript && run.State<CommFailures>().saved_error == 0) {
       try {
+        CommitGroupFiles(run.p, task);
         SyncFile(run.p, kChannelIssues);
       } catch (const PlatformError&) {
+        // The group's issues are not all on the disk: they stay pending.
+        task.safe_record = task.checkpoint_record;
       }
     }
     return save(code, repeats);
@@ -64,6 +67,7 @@ void FinishUntakeable(Run& run, HistoryTask& task) {
   }
   task.issue_key = std::string(kIssueKeyLength, ' ');
   AdvanceSafeRecord(task);
+  task.checkpoint_record = task.safe_record;
   task.entry_count = static_cast<int32_t>(HistoryEntryCount(task.record));
   for (size_t k = 0; k < HistoryEntryCount(task.record); ++k)
     if (EntryAt(task.record, k).state == kEntryFinished) ++task.entries_done;
@@ -93,8 +97,13 @@ void EndTask(Run& run, HistoryTask& task) {
   RunStep(p.errors, flag, [&] { CloseFile(p, kChannelFile); });
   task.columns.Size(-1);
   const std::string path = LastUpdatePath(run.shared);
-  if (task.issues_unsynced) RunStep(p.errors, flag, [&] { SyncFile(p, kChannelIssues); });
-  if (Pending(task.record)) {
+  bool durable = RunStep(p.errors, flag, [&] { CommitGroupFiles(p, task); });
+  if (task.issues_unsynced)
+    durable = RunStep(p.errors, flag, [&] { SyncFile(p, kChannelIssues); }) && durable;
+  if (!durable) {
+    // The last group's issues are fetched again by the next run.
+    RunStep(p.errors, flag, [&] { ReplaceFile(p, path, task.checkpoint_record); });
+  } else if (Pending(task.record)) {
     task.record = RecordToSave(task.record);
     RunStep(p.errors, flag, [&] { ReplaceFile(p, path, task.record); });
   } else {
@@ -118,6 +127,7 @@ TaskResult RunHistoryTask(Run& run) {
     pass(run, task);
     if (FailureRecorded(run) || task.error_value != kGoOn) break;
   }
+  if (!FailureRecorded(run)) CommitGroup(run, task);
 
   TaskResult result;
   result.line_lost = task.carrier_lost || task.error_value == kReplyCarrierLost;

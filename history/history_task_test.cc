@@ -252,14 +252,41 @@ TEST_F(RunHistoryTaskTest, EntriesOfOneIssueShareOneReadAndOneWrite) {
                                    Entry('D', ' ', 2, "12/01/26", "12/21/26"),
                                    Entry('D', 'S', 1, "11/02/26", "11/30/26")}));
   EXPECT_EQ(Handed(r), " ");
-  // A file that held nothing is written in place, synced, then its record.
-  EXPECT_EQ(ops, (std::vector<std::string>{"open history/IBM.SQD", "write history/IBM.SQD", "sync history/IBM.SQD",
+  // A file that held nothing is written in place, and synced (opened again
+  // at the group's end) before its record is written.
+  EXPECT_EQ(ops, (std::vector<std::string>{"open history/IBM.SQD", "write history/IBM.SQD",
+                                           "open history/IBM.SQD", "sync history/IBM.SQD",
                                            "write issues.dat", "sync issues.dat"}));
   const std::vector<PriceRecord> records = Records("history/IBM.SQD");
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[0].day, Day("11/02/26"));
   EXPECT_EQ(records[3].day, Day("12/21/26"));
   EXPECT_EQ(IssueAt(1).first_day, Day("11/02/26"));
+}
+
+// An issue's record waits for the end of the group of issues; an issue taken
+// again within the group is prepared from the record as it was written, not
+// as it stands on the disk.
+TEST_F(RunHistoryTaskTest, AnIssueTakenTwiceInAGroupReadsTheRecordItsFirstTurnWrote) {
+  Issues({Issue("IBM", 'S', "IBM"), Issue("GE", 'S', "GE")});
+  service.On(";IBM P1", QuotePage({QuoteLine("12/21/26", "10", "9", "9.5"),
+                                   QuoteLine("12/01/26", "10", "9", "9.5")}));
+  service.On(";IBM P2", QuotePage({QuoteLine("11/30/26", "10", "9", "9.5"),
+                                   QuoteLine("11/02/26", "10", "9", "9.5")}));
+  service.On(";GE P1", QuotePage({QuoteLine("12/21/26", "20", "19", "19.5"),
+                                  QuoteLine("12/01/26", "20", "19", "19.5")}));
+  const TaskResult r = Run(TaskOf({Entry('D', 'S', 1, "12/01/26", "12/21/26"),
+                                   Entry('D', 'S', 2, "12/01/26", "12/21/26"),
+                                   Entry('D', 'S', 1, "11/02/26", "11/30/26")}));
+  EXPECT_EQ(Handed(r), " ") << r.notes << " requests " << testing::PrintToString(service.requests);
+  const std::vector<PriceRecord> records = Records("history/IBM.SQD");
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[0].day, Day("11/02/26"));
+  EXPECT_EQ(records[3].day, Day("12/21/26"));
+  EXPECT_EQ(IssueAt(1).record_count, 4);
+  EXPECT_EQ(IssueAt(1).first_day, Day("11/02/26"));
+  EXPECT_EQ(IssueAt(1).last_day, Day("12/21/26"));
+  EXPECT_EQ(IssueAt(2).record_count, 2);
 }
 
 // Years since 1900 keep the monthly formulas: December 1999, the months of
