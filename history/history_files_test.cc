@@ -103,8 +103,31 @@ class HistoryFilesTest : public HistoryTest {
     }
   }
 
+  // The files of a run never stopped.
+  void KeepWhole() {
+    whole_ibm = fake.files[kIbm];
+    whole_ge = fake.files[kGe];
+    whole_issues = fake.files[kIssueFile];
+  }
+  // The next run, from the record the stopped one saved (or, if even that
+  // could not be written, the run's own), finishes the work to those files.
+  void ExpectResumedToWhole() {
+    const std::string saved = LastUpdate();
+    ASSERT_TRUE(saved == kOlderRecord || saved.size() == record.size()) << saved;
+    run.State<CommFailures>() = CommFailures{};
+    service = testing_history::Service();
+    service.Attach(fake);
+    Serve();
+    if (saved.size() == record.size()) record = saved;
+    ASSERT_EQ(Run().notes, "");
+    EXPECT_EQ(fake.files[kIbm], whole_ibm);
+    EXPECT_EQ(fake.files[kGe], whole_ge);
+    EXPECT_EQ(fake.files[kIssueFile], whole_issues);
+  }
+
   std::vector<PriceRecord> stored_ibm, stored_ge;
   std::string record;
+  std::string whole_ibm, whole_ge, whole_issues;
 };
 
 TEST_F(HistoryFilesTest, AnAppendedFileIsExtendedInPlaceAndSyncedBeforeItsIssueRecord) {
@@ -326,9 +349,7 @@ TEST_F(HistoryFilesTest, DiskFullAtEveryByteCountLosesNoStoredRecord) {
   fake.disk_free = 1 << 20;
   ASSERT_EQ(Run().notes, "");
   const int64_t needed = (1 << 20) - fake.disk_free;
-  const std::string whole_ibm = fake.files[kIbm];
-  const std::string whole_ge = fake.files[kGe];
-  const std::string whole_issues = fake.files[kIssueFile];
+  KeepWhole();
   ASSERT_GT(needed, 100);
 
   for (int64_t free = 0; free < needed; ++free) {
@@ -340,24 +361,11 @@ TEST_F(HistoryFilesTest, DiskFullAtEveryByteCountLosesNoStoredRecord) {
     ASSERT_EQ(r.notes.substr(r.notes.size() - 12), ": disk full\r") << r.notes;
     ExpectNoRecordLost(1, kIbm, stored_ibm);
     ExpectNoRecordLost(2, kGe, stored_ge);
-    const std::string saved = LastUpdate();
-    ASSERT_TRUE(saved == kOlderRecord || saved.size() == record.size()) << saved;
     for (const auto& [path, bytes] : fake.files) EXPECT_EQ(path.find(".tmp"), std::string::npos) << path;
 
-    // Room again: the saved record (or, if even that could not be written,
-    // the run's own) finishes the work.
+    // Room again.
     fake.disk_free = -1;
-    run.State<CommFailures>() = CommFailures{};
-    service = testing_history::Service();
-    service.Attach(fake);
-    Serve();
-    if (saved.size() == record.size()) record = saved;
-    ASSERT_EQ(Run().notes, "");
-    EXPECT_EQ(fake.files[kIbm], whole_ibm);
-    EXPECT_EQ(fake.files[kGe], whole_ge);
-    EXPECT_EQ(fake.files[kIssueFile], whole_issues);
-    record = TaskOf({Entry('D', 'S', 1, "12/01/26", "12/21/26"),
-                     Entry('D', 'S', 2, "12/01/26", "12/21/26")});
+    ExpectResumedToWhole();
   }
 }
 
@@ -397,9 +405,7 @@ TEST_F(HistoryFilesTest, APowerLossAtAnyFileStepLeavesOnlyRecordsOnTheDisk) {
   fake.on_file_op = [&](const char*, const std::string&) { ++ops; };
   ASSERT_EQ(Run().notes, "");
   const int total = ops;
-  const std::string whole_ibm = fake.files[kIbm];
-  const std::string whole_ge = fake.files[kGe];
-  const std::string whole_issues = fake.files[kIssueFile];
+  KeepWhole();
   for (int stop = 0; stop < total; ++stop) {
     SCOPED_TRACE("power lost at file step " + std::to_string(stop));
     Afresh();
@@ -415,20 +421,7 @@ TEST_F(HistoryFilesTest, APowerLossAtAnyFileStepLeavesOnlyRecordsOnTheDisk) {
     fake.LosePower(paths);
     ExpectNoRecordLost(1, kIbm, stored_ibm);
     ExpectNoRecordLost(2, kGe, stored_ge);
-
-    const std::string saved = LastUpdate();
-    ASSERT_TRUE(saved == kOlderRecord || saved.size() == record.size()) << saved;
-    run.State<CommFailures>() = CommFailures{};
-    service = testing_history::Service();
-    service.Attach(fake);
-    Serve();
-    if (saved.size() == record.size()) record = saved;
-    ASSERT_EQ(Run().notes, "");
-    EXPECT_EQ(fake.files[kIbm], whole_ibm);
-    EXPECT_EQ(fake.files[kGe], whole_ge);
-    EXPECT_EQ(fake.files[kIssueFile], whole_issues);
-    record = TaskOf({Entry('D', 'S', 1, "12/01/26", "12/21/26"),
-                     Entry('D', 'S', 2, "12/01/26", "12/21/26")});
+    ExpectResumedToWhole();
   }
 }
 
