@@ -103,6 +103,25 @@ class HistoryFilesTest : public HistoryTest {
     }
   }
 
+  // The file steps of a whole run from the package as SetUpPackage makes it.
+  int FileStepsOfARun() {
+    SetUpPackage();
+    int ops = 0;
+    fake.on_file_op = [&](const char*, const std::string&) { ++ops; };
+    EXPECT_EQ(Run().notes, "");
+    fake.on_file_op = nullptr;
+    return ops;
+  }
+  // A run stopped before file step stop, as a kill would stop it.
+  void RunStoppedAt(int stop) {
+    struct Killed {};
+    int seen = 0;
+    fake.on_file_op = [&](const char*, const std::string&) {
+      if (seen++ == stop) throw Killed{};
+    };
+    EXPECT_THROW(Run(), Killed);
+    fake.on_file_op = nullptr;
+  }
   // The files of a run never stopped.
   void KeepWhole() {
     whole_ibm = fake.files[kIbm];
@@ -372,22 +391,12 @@ TEST_F(HistoryFilesTest, DiskFullAtEveryByteCountLosesNoStoredRecord) {
 // A stop at any file step (as a kill would) leaves every issue record
 // reading only valid records, and no stored record lost.
 TEST_F(HistoryFilesTest, AStopAtAnyFileStepLeavesOnlyValidRecords) {
-  struct Killed {};
-  SetUpPackage();
-  int ops = 0;
-  fake.on_file_op = [&](const char*, const std::string&) { ++ops; };
-  ASSERT_EQ(Run().notes, "");
-  const int total = ops;
+  const int total = FileStepsOfARun();
   ASSERT_GT(total, 10);
   for (int stop = 0; stop < total; ++stop) {
     SCOPED_TRACE("stopped at file step " + std::to_string(stop));
     Afresh();
-    int seen = 0;
-    fake.on_file_op = [&](const char*, const std::string&) {
-      if (seen++ == stop) throw Killed{};
-    };
-    EXPECT_THROW(Run(), Killed);
-    fake.on_file_op = nullptr;
+    RunStoppedAt(stop);
     ExpectNoRecordLost(1, kIbm, stored_ibm);
     ExpectNoRecordLost(2, kGe, stored_ge);
     const std::string saved = LastUpdate();
@@ -399,23 +408,13 @@ TEST_F(HistoryFilesTest, AStopAtAnyFileStepLeavesOnlyValidRecords) {
 // every issue record reads only records the disk holds, none stored before
 // is lost, and the next run resumes to the files of a run never stopped.
 TEST_F(HistoryFilesTest, APowerLossAtAnyFileStepLeavesOnlyRecordsOnTheDisk) {
-  struct Killed {};
-  SetUpPackage();
-  int ops = 0;
-  fake.on_file_op = [&](const char*, const std::string&) { ++ops; };
-  ASSERT_EQ(Run().notes, "");
-  const int total = ops;
+  const int total = FileStepsOfARun();
   KeepWhole();
   for (int stop = 0; stop < total; ++stop) {
     SCOPED_TRACE("power lost at file step " + std::to_string(stop));
     Afresh();
     fake.synced = fake.files;
-    int seen = 0;
-    fake.on_file_op = [&](const char*, const std::string&) {
-      if (seen++ == stop) throw Killed{};
-    };
-    EXPECT_THROW(Run(), Killed);
-    fake.on_file_op = nullptr;
+    RunStoppedAt(stop);
     std::vector<std::string> paths;
     for (const auto& [path, bytes] : fake.files) paths.push_back(path);
     fake.LosePower(paths);
