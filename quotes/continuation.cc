@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "quotes/quotes_file.h"
 #include "run/last_update.h"
 
 namespace qm {
@@ -416,6 +417,9 @@ bool RecordProgress(Run& run, QuoteTask& task, bool due_now) {
         now - task.progress_at < run.State<CheckpointPace>().seconds)
       return true;
   }
+  // The lines go before the entry that counts them; lines that cannot be
+  // written leave their issues out of it.
+  FlushQuotesLines(run, task);
   if (task.dealt_since.empty() && task.notes_recorded == task.notes.size() &&
       task.news_recorded == task.news_list.size() && task.quotes_recorded == task.quotes_length)
     return true;

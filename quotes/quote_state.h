@@ -131,6 +131,12 @@ struct QuoteTask {
   // Bytes of quotes.dat that hold whole lines; a failed write is cut back
   // to it.
   int64_t quotes_length = 0;
+  // Lines taken for quotes.dat and not yet written (quotes_file.h), and the
+  // issues they deal with, each beside the state it had before, so that a
+  // write that fails can give them back to the continuation.
+  std::string unwritten_lines;
+  std::vector<std::pair<int32_t, IssueState>> unwritten_issues;
+  double lines_written_at = -1;  // Clock() of the last write of them; -1 for none yet
   // Issues of earlier runs of the same list whose quotes are written and
   // whose headlines are still wanted (encoded entries, list order), asked
   // again by the headline pass because headline.dat is made anew.

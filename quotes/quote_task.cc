@@ -192,11 +192,15 @@ TaskResult RunQuoteTask(Run& run) {
     if (task.first_x_position > -1) WriteIndexLines(run, task);
   }
 
+  // Everything priced is written and recorded (and quotes.dat synced)
+  // before the headlines: a stop in the headline pass resumes to them alone,
+  // and a complete task may delete its record only once its lines are safe.
+  // Lines that cannot be written leave their issues pending.
+  if (!too_long) {
+    FlushQuotesLines(run, task);
+    RecordProgress(run, task, true);
+  }
   const bool pending = !too_long && AnyPending(task);
-  // Everything priced is recorded (and quotes.dat synced) before the
-  // headlines: a stop in the headline pass resumes to them alone, and a
-  // complete task may delete its record only once its lines are safe.
-  if (!too_long) RecordProgress(run, task, true);
 
   task.handler = CommFailFlagHandler();
   CloseQuotesFile(run, task);

@@ -119,69 +119,7 @@ struct Outcome {
 // The package's files between runs.
 using Files = std::map<std::string, std::string>;
 
-Outcome RunTask(Files& files, const std::string& record, const std::vector<std::string>& list,
-                Stop stop = Stop::kNone, int64_t at = 0, int drop_at = 0) {
-  FakePlatform fake;
-  fake.files = files;
-  fake.OpenLine(LineSettings{});
-  DatabaseService service;
-  Script(service);
-  service.drop_at = drop_at;
-  service.Attach(fake);
-  SharedBlock shared;
-  shared.DataPath = "data/";
-  shared.AutoRunCount = 1;
-  shared.TaskRecord = record;
-  shared.IssueList = list;
-  qm::Run run(fake, shared);
-  // Progress after every batch: the most points at which to stop.
-  run.State<CheckpointPace>().seconds = 0;
-  Outcome out;
-  fake.on_file_op = [&](const char*, const std::string&) {
-    if (stop == Stop::kKill && out.file_ops == at) throw Killed{};
-    ++out.file_ops;
-  };
-  const int64_t room = stop == Stop::kDiskFull ? at : int64_t{1} << 40;
-  fake.disk_free = room;
-  fake.partial_writes = true;
-  try {
-    const TaskResult result = RunQuoteTask(run);
-    out.notes = result.notes;
-    out.lost = result.notes.find(kListLost) != std::string::npos;
-  } catch (const Killed&) {
-    out.killed = true;
-  }
-  out.bytes = room - fake.disk_free;
-  files = fake.files;
-  return out;
-}
-
 std::string OriginalRecord() { return "C12/22/26" + std::to_string(List().size()); }
-
-// The menu program after a run: a continuation record starts the next "X"
-// task; without one, a run that never handed back, or that said its list
-// was lost, is run again whole. Returns false when the list never completes.
-// resumable counts the stops after which a record was there to resume.
-bool PlayMenu(Files& files, Outcome last, std::string& notes, int& resumable) {
-  for (int round = 0; round < 6; ++round) {
-    const auto it = files.find("data/lastupdt.dat");
-    if (it != files.end()) {
-      QuoteContinuation c;
-      if (!DecodeQuoteContinuation(it->second, c)) {
-        ADD_FAILURE() << "lastupdt.dat does not resume: " << it->second.size() << " bytes";
-        return false;
-      }
-      if (last.killed || !last.notes.empty()) ++resumable;
-      last = RunTask(files, "X" + c.quote_date + std::to_string(c.entries.size()), c.entries);
-    } else if (last.killed || last.lost) {
-      last = RunTask(files, OriginalRecord(), List());
-    } else {
-      notes = last.notes;
-      return true;
-    }
-  }
-  return false;
-}
 
 // The lines of quotes.dat: the date line first, then the rest in order of
 // text (a resume writes a stopped run's index lines after the lines it
@@ -236,8 +174,75 @@ int LinesToAskAgain(const Files& files) {
   return lines;
 }
 
-class QuoteTaskResumeTest : public ::testing::Test {
+// How often the runs record their progress (seconds): after every batch,
+// which makes the most points to stop at; at the task's own pace; or only
+// when the run ends, so that the quote lines of every batch wait to be
+// written together.
+class QuoteTaskResumeTest : public ::testing::TestWithParam<double> {
  protected:
+  const double pace_ = GetParam();
+
+  Outcome RunTask(Files& files, const std::string& record, const std::vector<std::string>& list,
+                  Stop stop = Stop::kNone, int64_t at = 0, int drop_at = 0) {
+    FakePlatform fake;
+    fake.files = files;
+    fake.OpenLine(LineSettings{});
+    DatabaseService service;
+    Script(service);
+    service.drop_at = drop_at;
+    service.Attach(fake);
+    SharedBlock shared;
+    shared.DataPath = "data/";
+    shared.AutoRunCount = 1;
+    shared.TaskRecord = record;
+    shared.IssueList = list;
+    qm::Run run(fake, shared);
+    run.State<CheckpointPace>().seconds = pace_;
+    Outcome out;
+    fake.on_file_op = [&](const char*, const std::string&) {
+      if (stop == Stop::kKill && out.file_ops == at) throw Killed{};
+      ++out.file_ops;
+    };
+    const int64_t room = stop == Stop::kDiskFull ? at : int64_t{1} << 40;
+    fake.disk_free = room;
+    fake.partial_writes = true;
+    try {
+      const TaskResult result = RunQuoteTask(run);
+      out.notes = result.notes;
+      out.lost = result.notes.find(kListLost) != std::string::npos;
+    } catch (const Killed&) {
+      out.killed = true;
+    }
+    out.bytes = room - fake.disk_free;
+    files = fake.files;
+    return out;
+  }
+
+  // The menu program after a run: a continuation record starts the next "X"
+  // task; without one, a run that never handed back, or that said its list
+  // was lost, is run again whole. Returns false when the list never completes.
+  // resumable counts the stops after which a record was there to resume.
+  bool PlayMenu(Files& files, Outcome last, std::string& notes, int& resumable) {
+    for (int round = 0; round < 6; ++round) {
+      const auto it = files.find("data/lastupdt.dat");
+      if (it != files.end()) {
+        QuoteContinuation c;
+        if (!DecodeQuoteContinuation(it->second, c)) {
+          ADD_FAILURE() << "lastupdt.dat does not resume: " << it->second.size() << " bytes";
+          return false;
+        }
+        if (last.killed || !last.notes.empty()) ++resumable;
+        last = RunTask(files, "X" + c.quote_date + std::to_string(c.entries.size()), c.entries);
+      } else if (last.killed || last.lost) {
+        last = RunTask(files, OriginalRecord(), List());
+      } else {
+        notes = last.notes;
+        return true;
+      }
+    }
+    return false;
+  }
+
   void SetUp() override {
     Files files;
     unbroken_ = RunTask(files, OriginalRecord(), List());
@@ -335,13 +340,13 @@ class QuoteTaskResumeTest : public ::testing::Test {
   Written want_;
 };
 
-TEST_F(QuoteTaskResumeTest, AKillBeforeAnyFileOperationOfTheRunResumesToTheSameLines) {
+TEST_P(QuoteTaskResumeTest, AKillBeforeAnyFileOperationOfTheRunResumesToTheSameLines) {
   int identical = 0, resumable = 0;
   for (int k = 0; k < unbroken_.file_ops; ++k) {
     Files files;
     const Outcome stopped = RunTask(files, OriginalRecord(), List(), Stop::kKill, k);
     ASSERT_TRUE(stopped.killed) << k;
-    EXPECT_LE(LinesToAskAgain(files), kQuoteBatchEntries) << "kill at " << k;
+    if (pace_ == 0) EXPECT_LE(LinesToAskAgain(files), kQuoteBatchEntries) << "kill at " << k;
     identical += EndsAsUnbroken(files, stopped, "kill before file operation " + std::to_string(k),
                                 resumable);
   }
@@ -349,7 +354,7 @@ TEST_F(QuoteTaskResumeTest, AKillBeforeAnyFileOperationOfTheRunResumesToTheSameL
   EXPECT_EQ(identical, unbroken_.file_ops);
 }
 
-TEST_F(QuoteTaskResumeTest, AKillBeforeAnyFileOperationOfTheResumeResumesToTheSameLines) {
+TEST_P(QuoteTaskResumeTest, AKillBeforeAnyFileOperationOfTheResumeResumesToTheSameLines) {
   Outcome broken;
   const Files after_break = Broken(broken);
   const std::vector<std::string> rest = ResumeList(after_break);
@@ -369,7 +374,7 @@ TEST_F(QuoteTaskResumeTest, AKillBeforeAnyFileOperationOfTheResumeResumesToTheSa
   EXPECT_EQ(identical, ops);
 }
 
-TEST_F(QuoteTaskResumeTest, ADiskFullAtAnyByteOfTheRunResumesToTheSameLines) {
+TEST_P(QuoteTaskResumeTest, ADiskFullAtAnyByteOfTheRunResumesToTheSameLines) {
   int identical = 0, resumable = 0;
   const int64_t bytes = unbroken_.bytes;
   for (int64_t b = 0; b <= bytes; ++b) {
@@ -384,7 +389,7 @@ TEST_F(QuoteTaskResumeTest, ADiskFullAtAnyByteOfTheRunResumesToTheSameLines) {
   EXPECT_EQ(identical, bytes + 1);
 }
 
-TEST_F(QuoteTaskResumeTest, ADiskFullAtAnyByteOfTheResumeResumesToTheSameLines) {
+TEST_P(QuoteTaskResumeTest, ADiskFullAtAnyByteOfTheResumeResumesToTheSameLines) {
   Outcome broken;
   const Files after_break = Broken(broken);
   const std::vector<std::string> rest = ResumeList(after_break);
@@ -403,7 +408,7 @@ TEST_F(QuoteTaskResumeTest, ADiskFullAtAnyByteOfTheResumeResumesToTheSameLines) 
   EXPECT_EQ(identical, bytes + 1);
 }
 
-TEST_F(QuoteTaskResumeTest, AKilledWriteNeverLeavesAnEmptyOrCutRecord) {
+TEST_P(QuoteTaskResumeTest, AKilledWriteNeverLeavesAnEmptyOrCutRecord) {
   // Whatever the moment of the kill, lastupdt.dat is a whole record (or not
   // there at all): it is written beside itself and renamed.
   for (int k = 0; k < unbroken_.file_ops; ++k) {
@@ -417,6 +422,12 @@ TEST_F(QuoteTaskResumeTest, AKilledWriteNeverLeavesAnEmptyOrCutRecord) {
     EXPECT_FALSE(it->second.empty()) << k;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Paces, QuoteTaskResumeTest, ::testing::Values(0.0, 1.0, 1e9),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                           if (info.param == 0) return std::string("EveryBatch");
+                           return std::string(info.param == 1 ? "OwnPace" : "AtTheEnd");
+                         });
 
 }  // namespace
 }  // namespace qm

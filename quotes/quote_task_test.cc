@@ -7,6 +7,7 @@
 #include "gtest/gtest.h"
 #include "notes/retrieval_notes.h"
 #include "platform/library.h"
+#include "quotes/continuation.h"
 #include "quotes/quote_testing.h"
 
 namespace qm {
@@ -510,6 +511,9 @@ TEST_F(RunQuoteTaskTest, AFullDiskStopsThePricingOnceAndCutsTheLineItCouldNotEnd
   for (int k = 0; k < 150; ++k) service.On("AAPL", SymbolPage());
   // The disk fills in the middle of the third close line (33 + 2 x 70 bytes
   // fit), which keeps the part that fitted, as a real disk does.
+  // Each line is written as it is taken, as at the progress pace of a slow
+  // line: the failure is met at the line it hits.
+  run.State<CheckpointPace>().seconds = 0;
   fake.partial_writes = true;
   int quotes_writes = 0;
   fake.on_file_op = [&](const char* op, const std::string& path) {

@@ -21,6 +21,7 @@
 #include "platform/fake_platform.h"
 #include "platform/files.h"
 #include "quotes/quote_state.h"
+#include "quotes/quotes_file.h"
 
 namespace qm {
 namespace testing_quotes {
@@ -136,7 +137,11 @@ struct Session {
     task.batch_size = task.issue_count;
   }
   void OpenQuotes() { OpenFile(fake, kChannelFile, "quotes.dat", FileMode::kOutput); }
-  std::string Quotes() { return fake.files["quotes.dat"]; }
+  // quotes.dat as the task's next checkpoint leaves it.
+  std::string Quotes() {
+    if (IsOpen(fake, kChannelFile)) FlushQuotesLines(run, task);
+    return fake.files["quotes.dat"];
+  }
 
   FakePlatform fake;
   SharedBlock shared;
