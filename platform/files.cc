@@ -25,12 +25,13 @@ void Write(Platform& p, FileChannel& ch, std::string_view bytes) {
   if (bytes.empty()) return;
   p.FileWriteAt(ch.handle, ch.position, bytes);
   ch.position += static_cast<int64_t>(bytes.size());
-  for (char c : bytes) {
-    if (c == '\n' || c == '\r')
-      ch.column = 1;
-    else
-      ++ch.column;
-  }
+  // Only the bytes after the last line end move the column: a write of many
+  // lines is not walked byte by byte.
+  const size_t end = bytes.find_last_of("\r\n");
+  if (end == std::string_view::npos)
+    ch.column += static_cast<int32_t>(bytes.size());
+  else
+    ch.column = 1 + static_cast<int32_t>(bytes.size() - end - 1);
 }
 
 }  // namespace

@@ -54,5 +54,31 @@ TEST(ReplaceFileTest, AFullDiskKeepsTheOldContentAndLeavesNoTemporaryFile) {
   EXPECT_EQ(fake.files.count("rec.dat.tmp"), 0u);
 }
 
+// The column rule follows whatever came before: a line end anywhere in a
+// write starts the count again after it.
+TEST(AdvanceToColumnTest, CountsFromTheLastLineEndOfEveryWrite) {
+  struct Case {
+    const char* written;
+    int col;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"AB", 5, "AB  "},
+      {"x\r\nyz", 4, "x\r\nyz "},
+      {"one\r\ntwo\r\n", 3, "one\r\ntwo\r\n  "},
+      {"lf only\nab", 3, "lf only\nab"},
+      {"abcdef", 3, "abcdef\r\n  "},
+      {"", 2, " "},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    OpenFile(fake, 1, "out.txt", FileMode::kOutput);
+    WriteText(fake, 1, c.written, false);
+    AdvanceToColumn(fake, 1, c.col);
+    CloseFile(fake, 1);
+    EXPECT_EQ(fake.files["out.txt"], c.file) << c.written;
+  }
+}
+
 }  // namespace
 }  // namespace qm
