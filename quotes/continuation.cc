@@ -294,11 +294,13 @@ uint64_t RecordHash(std::string_view record) {
 }
 
 std::string PendingRecord(const Run& run, const QuoteTask& task) {
-  QuoteContinuation rest;
-  rest.quote_date = task.quote_date;
+  // Built in place: at the start of a task it holds the whole list.
+  std::string record = QuoteContinuationHead(task.quote_date);
+  record.reserve(kQuoteContinuationHead +
+                 static_cast<size_t>(std::max(task.issue_count, 0)) * kIssueEntryLength);
   for (int32_t p = 1; p <= task.issue_count; ++p)
-    if (Pending(task, p)) rest.entries.push_back(run.shared.IssueList[static_cast<size_t>(p - 1)]);
-  return EncodeQuoteContinuation(rest);
+    if (Pending(task, p)) AppendQuoteEntry(record, run.shared.IssueList[static_cast<size_t>(p - 1)]);
+  return record;
 }
 
 bool Reconcile(const ResumeNotes& notes, uint64_t record_hash, ResumeState& state,

@@ -346,7 +346,9 @@ TEST_P(QuoteTaskResumeTest, AKillBeforeAnyFileOperationOfTheRunResumesToTheSameL
     Files files;
     const Outcome stopped = RunTask(files, OriginalRecord(), List(), Stop::kKill, k);
     ASSERT_TRUE(stopped.killed) << k;
-    if (pace_ == 0) EXPECT_LE(LinesToAskAgain(files), kQuoteBatchEntries) << "kill at " << k;
+    if (pace_ == 0) {
+      EXPECT_LE(LinesToAskAgain(files), kQuoteBatchEntries) << "kill at " << k;
+    }
     identical += EndsAsUnbroken(files, stopped, "kill before file operation " + std::to_string(k),
                                 resumable);
   }

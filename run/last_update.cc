@@ -8,9 +8,20 @@ std::string LastUpdatePath(const SharedBlock& shared) {
   return shared.DataPath + std::string(kLastUpdateName);
 }
 
+std::string QuoteContinuationHead(std::string_view quote_date) {
+  return kQuoteContinuationLetter + FixedField(quote_date, kQuoteDateLength);
+}
+
+void AppendQuoteEntry(std::string& record, std::string_view entry) {
+  const std::string_view kept = entry.substr(0, kIssueEntryLength);
+  record += kept;
+  record.append(kIssueEntryLength - kept.size(), ' ');
+}
+
 std::string EncodeQuoteContinuation(const QuoteContinuation& c) {
-  std::string record = kQuoteContinuationLetter + FixedField(c.quote_date, kQuoteDateLength);
-  for (const std::string& e : c.entries) record += EncodeIssueEntry(DecodeIssueEntry(e));
+  std::string record = QuoteContinuationHead(c.quote_date);
+  record.reserve(kQuoteContinuationHead + c.entries.size() * kIssueEntryLength);
+  for (const std::string& e : c.entries) AppendQuoteEntry(record, e);
   return record;
 }
 

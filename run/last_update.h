@@ -34,6 +34,10 @@ struct QuoteContinuation {
 };
 
 std::string EncodeQuoteContinuation(const QuoteContinuation& c);
+// The parts of that form, for a record built in place: "X" and the quote
+// date, and one entry appended, blank-padded or cut to its 20 bytes.
+std::string QuoteContinuationHead(std::string_view quote_date);
+void AppendQuoteEntry(std::string& record, std::string_view entry);
 // False when bytes is not the quote task's form (another letter, a cut-off
 // entry).
 bool DecodeQuoteContinuation(std::string_view bytes, QuoteContinuation& out);

@@ -67,6 +67,9 @@ TEST(LastUpdateTest, TheQuoteTasksRecordRoundTripsAndOtherFormsAreRefused) {
   EXPECT_EQ(back.entries, entries);
   ASSERT_TRUE(DecodeQuoteContinuation("X12/22/26", back));
   EXPECT_TRUE(back.entries.empty());
+  // An entry shorter or longer than its 20 bytes is padded or cut.
+  EXPECT_EQ(EncodeQuoteContinuation({"12/22/26", {"SIBM", entries[1] + "extra"}}),
+            "X12/22/26SIBM                " + entries[1]);
   for (const std::string& bad : {std::string("N12/22/26"), bytes.substr(0, bytes.size() - 1),
                                 std::string("X12/22")}) {
     EXPECT_FALSE(DecodeQuoteContinuation(bad, back)) << bad;
