@@ -1,7 +1,6 @@
 #include "line/status.h"
 
 #include <array>
-#include <string>
 
 #include "platform/screen.h"
 
@@ -97,11 +96,10 @@ const Message* FindMessage(int16_t code) {
 }
 
 void DrawBoxRow(Screen& s, int row, char left, char fill, char right) {
-  std::string text(1, left);
-  text.append(kBoxInner, fill);
-  text += right;
   Locate(s, row, kBoxLeft);
-  Print(s, text);
+  PrintRepeated(s, left, 1);
+  PrintRepeated(s, fill, kBoxInner);
+  PrintRepeated(s, right, 1);
 }
 
 }  // namespace
@@ -123,10 +121,9 @@ void ShowStatus(Run& run, int16_t code) {
     return;
   }
 
-  const std::string blanks(kMessageWidth, ' ');
   for (int i = 0; i < kMessageRows; ++i) {
     Locate(s, kMessageRow + i, kMessageCol);
-    Print(s, blanks);
+    PrintRepeated(s, ' ', kMessageWidth);
   }
   const Message* m = FindMessage(code);
   if (m == nullptr) return;
@@ -157,11 +154,10 @@ void SetLineWindow(Run& run, int16_t mode) {
     return;
   }
   if (mode == kWindowFresh) {
-    const std::string rule(78, '-');
     Locate(s, 2, 2);
-    Print(s, rule);
+    PrintRepeated(s, '-', 78);
     Locate(s, 18, 2);
-    Print(s, rule);
+    PrintRepeated(s, '-', 78);
     SetWindow(s, 3, 17);
     ClearWindow(s);
     Locate(s, 3, 1, true);

@@ -165,6 +165,23 @@ void Print(Screen& s, std::string_view text) {
   s.dirty = true;
 }
 
+void PrintRepeated(Screen& s, char ch, int count) {
+  const auto byte = static_cast<uint8_t>(ch);
+  if (kPrintControls[byte]) {
+    for (int k = 0; k < count; ++k) Print(s, std::string_view(&ch, 1));
+    return;
+  }
+  while (count > 0) {
+    if (s.col > kScreenCols) NewLine(s);
+    s.last_was_cr = false;
+    const int n = std::min(kScreenCols + 1 - s.col, count);
+    std::fill_n(&s.cells[s.row - 1][s.col - 1], n, Cell{byte, s.fg, s.bg});
+    s.col += n;
+    count -= n;
+  }
+  s.dirty = true;
+}
+
 void PrintLine(Screen& s, std::string_view text) {
   Print(s, text);
   Print(s, "\r");

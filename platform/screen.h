@@ -48,6 +48,9 @@ void Color(Screen& s, int fg, int bg);
 void Print(Screen& s, std::string_view text);
 // Print, then end the line.
 void PrintLine(Screen& s, std::string_view text);
+// Print of count copies of ch, without the text: a box's edges and a
+// cleared field are drawn this way for every request.
+void PrintRepeated(Screen& s, char ch, int count);
 // Advances to column col; when the cursor is already past it, to column col
 // of the next line.
 void TabTo(Screen& s, int col);

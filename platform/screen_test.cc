@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 namespace qm {
 namespace {
 
@@ -57,6 +60,38 @@ TEST(ScreenTest, TabToFollowsTheColumnRule) {
     TabTo(s, c.col);
     EXPECT_EQ(s.row, c.want_row) << c.before;
     EXPECT_EQ(s.col, c.want_col) << c.before;
+  }
+}
+
+// The same screen as Print of the repeated text, wherever the cursor stands.
+TEST(ScreenTest, PrintRepeatedDrawsWhatPrintOfTheTextWould) {
+  struct Case {
+    int row, col;
+    char ch;
+    int count;
+  };
+  const Case cases[] = {
+      {20, 6, static_cast<char>(196), 66},  // a box edge
+      {3, 75, '=', 12},                      // wraps past the last column
+      {5, 81, 'x', 3},                       // the cursor already past it
+      {24, 70, '-', 100},                    // scrolls the window
+      {2, 4, '\r', 2},                       // a control acts as itself
+      {2, 4, 'y', 0},
+  };
+  for (const Case& c : cases) {
+    Screen by_text, repeated;
+    for (Screen* s : {&by_text, &repeated}) {
+      SetWindow(*s, 2, 24);
+      Color(*s, 14, 1);
+      Locate(*s, c.row, std::min(c.col, kScreenCols));
+      s->col = c.col;
+    }
+    Print(by_text, std::string(static_cast<size_t>(c.count), c.ch));
+    PrintRepeated(repeated, c.ch, c.count);
+    EXPECT_EQ(ScreenText(repeated), ScreenText(by_text)) << c.row << "," << c.col;
+    EXPECT_EQ(repeated.row, by_text.row);
+    EXPECT_EQ(repeated.col, by_text.col);
+    EXPECT_EQ(repeated.cells[repeated.row - 1][0].fg, by_text.cells[by_text.row - 1][0].fg);
   }
 }
 
