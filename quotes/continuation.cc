@@ -211,7 +211,7 @@ Progress ProgressOf(const Run& run, const QuoteTask& task) {
         task.issues[static_cast<size_t>(at - 1)] != IssueState::kWritten)
       continue;
     const std::string& entry = run.shared.IssueList[static_cast<size_t>(at - 1)];
-    if (DecodeIssueEntry(entry).news == kNewsWanted) p.news_entries.push_back(entry);
+    if (NewsFlagOf(entry) == kNewsWanted) p.news_entries.push_back(entry);
   }
   return p;
 }

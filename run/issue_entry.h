@@ -33,6 +33,11 @@ IssueEntry DecodeIssueEntry(std::string_view bytes);
 std::string EncodeIssueEntry(const IssueEntry& entry);
 // Bytes 1-10 (type letter, code, news flag) of an encoded entry.
 std::string CodeField(const IssueEntry& entry);
+// The news flag of an encoded entry, read in place (a blank when the entry
+// is too short to have one).
+inline char NewsFlagOf(std::string_view bytes) {
+  return bytes.size() > 1 + kIssueCodeLength ? bytes[1 + kIssueCodeLength] : ' ';
+}
 
 }  // namespace qm
 

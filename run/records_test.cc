@@ -19,6 +19,8 @@ TEST(IssueEntryTest, FieldsSitAtTheirBytesAndShortEntriesReadAsBlankPadded) {
   EXPECT_EQ(back.code, "CRUDE   ");
   EXPECT_EQ(back.news, 'n');
   EXPECT_EQ(back.symbol, "CLF27    4");
+  EXPECT_EQ(NewsFlagOf(bytes), 'n');
+  EXPECT_EQ(NewsFlagOf("SIBM     "), ' ');
   // A menu program that wrote a short entry: the rest reads as blanks.
   const IssueEntry shortened = DecodeIssueEntry("SIBM");
   EXPECT_EQ(shortened.code, "IBM     ");
