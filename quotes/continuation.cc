@@ -410,15 +410,15 @@ void TakeOverResumeNotes(Run& run, QuoteTask& task) {
   }
 }
 
+bool PaceIsUp(Run& run, double since) {
+  const double now = run.p.Clock();
+  // A clock that went back has passed midnight: the interval is up.
+  return now < since || now - since >= run.State<CheckpointPace>().seconds;
+}
+
 bool RecordProgress(Run& run, QuoteTask& task, bool due_now) {
   if (task.notes_record == 0) return false;
-  if (!due_now) {
-    const double now = run.p.Clock();
-    // A clock that went back has passed midnight: the interval is up.
-    if (now >= task.progress_at &&
-        now - task.progress_at < run.State<CheckpointPace>().seconds)
-      return true;
-  }
+  if (!due_now && !PaceIsUp(run, task.progress_at)) return true;
   // The lines go before the entry that counts them; lines that cannot be
   // written leave their issues out of it.
   FlushQuotesLines(run, task);

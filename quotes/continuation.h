@@ -41,6 +41,10 @@ struct CheckpointPace {
   double seconds = 1.0;
 };
 
+// Whether CheckpointPace's interval has passed since the Clock() time since
+// (-1 for never).
+bool PaceIsUp(Run& run, double since);
+
 // DataPath + "lastquot.dat".
 std::string ResumeNotesPath(const SharedBlock& shared);
 

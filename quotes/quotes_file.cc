@@ -59,13 +59,8 @@ bool WriteQuotesLines(Run& run, QuoteTask& task, std::string_view line,
       task.unwritten_issues.emplace_back(position, task.issues[static_cast<size_t>(position - 1)]);
     MarkWritten(task, position);
   }
-  if (task.unwritten_lines.size() < kMaxUnwrittenBytes) {
-    const double now = run.p.Clock();
-    // A clock that went back has passed midnight: the interval is up.
-    if (now >= task.lines_written_at &&
-        now - task.lines_written_at < run.State<CheckpointPace>().seconds)
-      return true;
-  }
+  if (task.unwritten_lines.size() < kMaxUnwrittenBytes && !PaceIsUp(run, task.lines_written_at))
+    return true;
   return FlushQuotesLines(run, task);
 }
 
